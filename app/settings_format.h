@@ -1,0 +1,28 @@
+#pragma once
+// The content of QLX.INI, in plain C++ so that the parser can be fuzzed whole.
+//
+// One line: each material name quoted and followed by a comma, then END, a
+// comma, the quoted edit file name, CR LF. Names are bytes, written as held.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+struct SettingsContent {
+    std::vector<std::string> material_files;
+    std::string edit_file_name;
+};
+
+// Fields up to the end marker "END" (compared exactly) are material names; the
+// field after it is the edit file. A file that ends early keeps what was read:
+// the names so far, and no edit file when its field is missing.
+SettingsContent parse_settings(std::string_view text);
+
+std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
+                            const std::string& edit_file_name);
+
+// Whether a name can stand in a quoted field of the file (no quote, CR or LF).
+bool storable_in_settings(std::string_view name);
+
+}  // namespace app

@@ -1,0 +1,19 @@
+#pragma once
+#include "editor/editor_state.h"
+
+namespace platform {
+class Form;
+}
+
+namespace app {
+
+// Connects the state to the window, reads the settings file and loads both
+// sheets. The caller then runs editor::run_main_loop.
+void start_up(editor::EditorState& state, platform::Form& main_form);
+
+// Each loads its sheet into an empty bitmap object, or a blank sheet when no
+// file is named or the file cannot be loaded; only that load is guarded.
+void load_material_sheet(editor::EditorState& state);
+void load_edit_sheet(editor::EditorState& state);
+
+}  // namespace app

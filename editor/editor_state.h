@@ -1,0 +1,111 @@
+#pragma once
+// EditorState: everything the program remembers between two steps.
+//
+// There is exactly one, made at start-up and alive until the program ends. It
+// is never copied and has no accessors: every routine takes it by reference
+// and reads and writes its fields directly. Tests make a fresh one each, run
+// passes one at a time and inspect it together with the window image.
+//
+// Numeric fields are single-precision floats holding whole numbers (the only
+// fractions are sheet sizes divided by the chip size, which floats hold
+// exactly); the four scroll positions are 16-bit integers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace platform {
+class Form;
+class Control;
+class ScrollBar;
+class TextBox;
+}  // namespace platform
+
+namespace editor {
+
+inline constexpr int initial_material_slots = 51;
+
+struct EditorState {
+    EditorState() = default;
+    EditorState(const EditorState&) = delete;
+    EditorState& operator=(const EditorState&) = delete;
+
+    // Sheets
+    platform::Bitmap edit_bitmap;
+    platform::Bitmap material_bitmap;  // never drawn into
+    float edit_sheet_width = 0;        // pixels, read at each loop entry
+    float edit_sheet_height = 0;
+    float material_sheet_width = 0;
+    float material_sheet_height = 0;
+    float chip_size = 32;
+
+    // Files. Entries of material_files from material_count on are not part of
+    // the list; they may still hold names left over from a discard. The list
+    // grows past its first 51 slots when needed.
+    std::string edit_file_name;
+    std::vector<std::string> material_files;
+    float material_count = 0;
+    float material_index = 0;
+    std::string dialog_file_name;
+    std::string material_position_text;
+
+    // Views: the sheet chip at each view's top-left corner, and the edit
+    // scroll position the edit rulers were last drawn for.
+    std::int16_t edit_scroll_x = 0;
+    std::int16_t edit_scroll_y = 0;
+    std::int16_t material_scroll_x = 0;
+    std::int16_t material_scroll_y = 0;
+    float edit_ruler_x = 0;
+    float edit_ruler_y = 0;
+
+    // Selection, in material view chips (not sheet chips: it stays put on the
+    // screen when the material view scrolls), and the drag that makes it.
+    float sel_left = 0;
+    float sel_right = 0;
+    float sel_top = 0;
+    float sel_bottom = 0;
+    float drag_start_col = 0;
+    float drag_start_row = 0;
+    float drag_end_col = 0;
+    float drag_end_row = 0;
+    float dragging = 0;
+
+    // Pointer sample, rewritten in every pass.
+    float pointer_x = 0;
+    float pointer_y = 0;
+    float hover_col = 0;
+    float hover_row = 0;
+    float material_hover_col = 0;
+    float sel_span_x = 0;
+    float sel_span_y = 0;
+    float frame_span_x = 0;
+    float frame_span_y = 0;
+
+    // The one pending command or key code; empty when none.
+    std::string pending_command;
+
+    // Scratch
+    float loop_index = 0;
+    float exit_answer = 0;
+    std::string settings_record;
+
+    // Handles, looked up once at start-up.
+    platform::Form* main_form = nullptr;
+    platform::ScrollBar* hscroll1 = nullptr;
+    platform::ScrollBar* vscroll1 = nullptr;
+    platform::ScrollBar* hscroll2 = nullptr;
+    platform::ScrollBar* vscroll2 = nullptr;
+    platform::TextBox* edit2 = nullptr;
+    platform::Control* button1 = nullptr;
+    platform::Control* button2 = nullptr;
+    platform::Control* button9 = nullptr;
+    platform::Control* button89 = nullptr;
+    platform::Control* button93 = nullptr;
+    platform::Control* button118 = nullptr;
+    platform::Control* button119 = nullptr;
+    platform::Control* button122 = nullptr;
+    platform::Control* button123 = nullptr;
+};
+
+}  // namespace editor

@@ -1,0 +1,13 @@
+#pragma once
+#include "editor/editor_state.h"
+
+namespace editor {
+
+// Each returns true when it replaced the material sheet, so that the loop
+// must be entered again.
+bool add_material(EditorState& state);       // "RDR"
+bool next_material(EditorState& state);      // "NEX"
+bool previous_material(EditorState& state);  // "BAK"
+bool discard_material(EditorState& state);   // "DEL"
+
+}  // namespace editor

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "editor/editor_state.h"
+
+namespace platform {
+class Form;
+}
+
+namespace input {
+
+// The filter text of all three file dialogs.
+extern const char* const sheet_file_filter;
+
+// What follows the last "/" of path; the whole path when it has none; empty
+// for an empty path or one that ends with "/".
+std::string file_name_part(std::string_view path);
+
+// The three dialog handlers: each leaves the dialog's result in
+// dialog_file_name and posts its command, or empties pending_command.
+void choose_material_file(editor::EditorState& state, platform::Form& owner);
+void choose_edit_file(editor::EditorState& state, platform::Form& owner);
+void choose_save_file_name(editor::EditorState& state, platform::Form& owner);
+
+}  // namespace input

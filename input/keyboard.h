@@ -1,0 +1,10 @@
+#pragma once
+#include "editor/editor_state.h"
+
+namespace input {
+
+// Reads the twenty keys in table order into pending_command; Esc runs the
+// exit confirmation instead and ends the poll.
+void poll_keyboard(editor::EditorState& state);
+
+}  // namespace input

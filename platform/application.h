@@ -1,0 +1,24 @@
+#pragma once
+#include <memory>
+
+namespace platform {
+
+// The toolkit for the lifetime of the program: the application object, the
+// toolkit's own translations for the system locale (dialog buttons), and the
+// Japanese Gothic faces. One per process.
+class Application {
+public:
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Shows a runtime error that nothing caught, naming it (no owner window).
+    static void report_error(const char* what);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

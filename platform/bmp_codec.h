@@ -1,0 +1,36 @@
+#pragma once
+// Reading and writing of bitmap files, in plain C++ with no toolkit, so that it
+// can be fuzzed and sanitised whole.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform::bmp {
+
+// Pixels are 0xFFRRGGBB, rows top first, no padding.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Largest image any loader accepts, checked before anything is allocated.
+inline constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
+inline constexpr int max_side = 65535;
+
+// True when the bytes start like a bitmap file ("BM").
+bool looks_like_bmp(std::span<const std::uint8_t> bytes);
+
+// Decodes a whole bitmap file. Returns false (with a short reason) for a file
+// that is not a bitmap or is damaged; out is then left empty. Pixels that a
+// valid file leaves undefined are black.
+bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr);
+
+// Encodes an uncompressed 24-bit bitmap file: 14-byte file header, 40-byte
+// information header, pixel data at offset 54, rows bottom first, each padded
+// to 4 bytes. pixels holds width * height values, rows top first.
+std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_t* pixels);
+
+}  // namespace platform::bmp

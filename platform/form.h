@@ -1,0 +1,183 @@
+#pragma once
+// The main window and its controls, built from a window description held as
+// data; the control-event queue; the persistent client image and the drawing
+// operations on it; pointer and key state; the pause; the modal dialogs.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+class QWidget;
+
+namespace platform {
+
+class Bitmap;
+
+enum class ControlKind { PushButton, HorizontalScrollBar, VerticalScrollBar, TextBox, GroupBox };
+
+struct ControlDescription {
+    std::string name;     // as the description spells it; looked up without regard to case
+    ControlKind kind;
+    std::string caption;  // UTF-8
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::string> events;  // e.g. "BUTTON89_ON", "HSCROLL1_CHANGE"
+    int arrow_step = 1;               // scroll bars only
+    int trough_step = 1;              // scroll bars only
+};
+
+struct FormDescription {
+    std::string name;
+    std::string caption;
+    int client_width = 0;   // the client area the window opens with
+    int client_height = 0;
+    int background_colour = 14;  // palette index
+    std::vector<ControlDescription> controls;
+};
+
+// The 16-colour palette, as 0xRRGGBB.
+std::uint32_t palette_colour(int index);
+
+class Control {
+public:
+    virtual ~Control() = default;
+    const ControlDescription& description() const { return description_; }
+    // The toolkit widget behind the control, for tests that click it.
+    QWidget* widget() const { return widget_; }
+
+protected:
+    Control(ControlDescription description, QWidget* widget)
+        : description_(std::move(description)), widget_(widget) {}
+
+private:
+    ControlDescription description_;
+    QWidget* widget_;
+};
+
+class ScrollBar : public Control {
+public:
+    // Neither raises a change event. A maximum below the minimum and a
+    // position outside the range are passed on to the toolkit as they are.
+    void set_range(int minimum, int maximum);
+    void set_position(int position);
+    int position() const;
+    int minimum() const;
+    int maximum() const;
+
+protected:
+    using Control::Control;
+};
+
+class TextBox : public Control {
+public:
+    void set_text(std::string_view utf8);
+    std::string text() const;
+
+protected:
+    using Control::Control;
+};
+
+// The twenty keys that the program polls.
+enum class Key {
+    Down, Left, Right, Up, Space, Enter, Escape, Control,
+    Keypad2, Keypad4, Keypad6, Keypad8,
+    X, A, D, W, PageUp, PageDown, End, Home,
+};
+
+struct PointerPosition {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+
+class Form {
+public:
+    using EventHandler = std::function<void(Form& owner)>;
+
+    // Creates and shows the window, centred on the screen. Needs a running
+    // toolkit (platform::Application).
+    explicit Form(const FormDescription& description);
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const FormDescription& description() const;
+
+    // Lookup by name without regard to case; a missing name, or a control of
+    // another kind, is a runtime error.
+    Control& control(std::string_view name);
+    ScrollBar& scroll_bar(std::string_view name);
+    TextBox& text_box(std::string_view name);
+
+    // Control events. The toolkit's signals only queue them; handlers run when
+    // the program dispatches one. Binding a name that the description does not
+    // declare is a runtime error; declared events without a handler are never
+    // queued.
+    void bind(std::string_view event_name, EventHandler handler);
+    bool event_waiting() const;
+    void dispatch_one_event();
+    // Queues an event as the toolkit would (tests).
+    void post_event(std::string_view event_name);
+
+    // Drawing on the persistent client image, in client pixels, both corners
+    // or end points included; pixels outside the image are clipped.
+    void fill_box(float x1, float y1, float x2, float y2, int colour);
+    void line(float x1, float y1, float x2, float y2, int colour);
+    // Border pixels of the box, exclusive-or with white: drawn twice, it
+    // leaves the image as it was.
+    void xor_frame(float x1, float y1, float x2, float y2);
+    // Top-left of the first character cell at (x, y), in the window's
+    // fixed-pitch font; only the glyphs are painted.
+    void text(float x, float y, std::string_view utf8, int colour);
+    // The w x h rectangle at (sx, sy) of the bitmap, to the window at (dx, dy).
+    // Source pixels outside the bitmap show black.
+    void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // A pixel of the client image as 0xRRGGBB (tests, benchmarks).
+    std::uint32_t pixel(int x, int y) const;
+    int client_width() const;
+    int client_height() const;
+
+    // Pointer state as last reported, in client pixels (also outside the
+    // window while the button is held), and the left button.
+    PointerPosition pointer_position() const;
+    bool left_button_down() const;
+
+    // Keyboard: whether the key is physically down now, and whether this
+    // window is the active window.
+    bool key_down(Key key) const;
+    bool is_active_window() const;
+
+    // Pauses for units x 10 ms while the toolkit runs: it repaints what
+    // changed, records input and queues control events. With the pause
+    // turned off (tests) it only pumps the waiting events.
+    void pause(int units_of_10ms);
+    void set_pause_enabled(bool enabled);
+
+    // True once the window was closed by other means than the program (its
+    // close box, the window manager, the session).
+    bool closed() const;
+
+    // Modal dialogs owned by this window. With a script set, they answer from
+    // it at once and record the call instead of opening.
+    std::string choose_open_file(std::string_view title, std::string_view proposed_name,
+                                 std::string_view filter, int file_may_be_missing);
+    std::string choose_save_file(std::string_view title, std::string_view proposed_name,
+                                 std::string_view filter, int no_overwrite_question);
+    Answer ask_yes_no(std::string_view title, std::string_view text);  // warning icon, yes default
+    void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    DialogScript& dialog_script();
+
+    // The window itself (tests send it input; the X11 key state needs it).
+    QWidget* widget() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Quillox in the current directory.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/scripts/setup.sh"
+start_dir=$(pwd)
+cd "$here"
+quillox_install "${QUILLOX_PACKAGES[@]}"
+quillox_build build
+cd "$start_dir"
+exec "$here/build/quillox"

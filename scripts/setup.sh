@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need (only what is missing), then
+# configures and builds into build/. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+QUILLOX_PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-translations-l10n libx11-dev
+  libgtest-dev libbenchmark-dev
+  fonts-ipafont-gothic
+  xvfb xauth xdotool openbox wmctrl x11-utils imagemagick
+  clang-14 libclang-rt-14-dev
+)
+
+quillox_missing_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]:-}"
+}
+
+quillox_install() {
+  local missing
+  missing=$(quillox_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: $missing"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # shellcheck disable=SC2086
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+quillox_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,136 @@
+#include "support/program.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "app/start_up.h"
+#include "editor/main_loop.h"
+#include "platform/bmp_codec.h"
+
+namespace test {
+
+ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath())
+{
+    if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
+        throw std::runtime_error("cannot make a temporary working directory");
+}
+
+ScopedWorkDir::~ScopedWorkDir() { QDir::setCurrent(previous_); }
+
+std::string ScopedWorkDir::path() const { return QDir(dir_.path()).canonicalPath().toStdString(); }
+
+std::string ScopedWorkDir::file(const std::string& name) const { return path() + "/" + name; }
+
+Program::Program()
+{
+    form.set_pause_enabled(false);
+    form.dialog_script().enabled = true;
+}
+
+void Program::start()
+{
+    app::start_up(state, form);
+    editor::enter_main_loop(state);
+}
+
+int Program::pass()
+{
+    const editor::Flow flow = editor::main_loop_pass(state);
+    if (flow == editor::Flow::ReenterLoop)
+        editor::enter_main_loop(state);
+    return static_cast<int>(flow);
+}
+
+void Program::passes(int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (pass() == static_cast<int>(editor::Flow::EndProgram))
+            return;
+}
+
+std::uint32_t chip_colour(int col, int row)
+{
+    // Distinct per chip, never pure white or black.
+    const std::uint32_t r = static_cast<std::uint32_t>(16 + (col * 37) % 224);
+    const std::uint32_t g = static_cast<std::uint32_t>(16 + (row * 53) % 224);
+    const std::uint32_t b = static_cast<std::uint32_t>(16 + ((col * 7 + row * 11) % 224));
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+static void write_pixels(const std::string& path, int width, int height,
+                         const std::vector<std::uint32_t>& pixels)
+{
+    const auto bytes = platform::bmp::encode_24bit(width, height, pixels.data());
+    write_bytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void write_chip_sheet_bmp(const std::string& path, int width, int height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = chip_colour(x / 32, y / 32);
+    write_pixels(path, width, height, pixels);
+}
+
+void write_solid_bmp(const std::string& path, int width, int height, std::uint32_t rgb)
+{
+    write_pixels(path, width, height,
+                 std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, rgb | 0xFF000000u));
+}
+
+void write_bytes(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_bytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path);
+    return file.readAll().toStdString();
+}
+
+void send_pointer(platform::Form& form, int x, int y, bool left_down)
+{
+    QWidget* window = form.widget();
+    const QPointF local(x, y);
+    const QPointF global = window->mapToGlobal(local);
+    const bool was_down = form.left_button_down();
+    const Qt::MouseButtons buttons = left_down ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, was_down ? Qt::LeftButton : Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    if (left_down != was_down) {
+        QMouseEvent press(left_down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global,
+                          Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+    }
+}
+
+void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers, bool auto_repeat)
+{
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, QString(), auto_repeat);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.widget();
+    QApplication::sendEvent(target, &event);
+}
+
+void activate(platform::Form& form)
+{
+    QWidget* window = form.widget();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace test

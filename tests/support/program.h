@@ -1,0 +1,68 @@
+#pragma once
+// A fresh program for one test: the real main window (offscreen), the one
+// state record, scripted dialogs and no pause, in a temporary working
+// directory of its own (the settings file lives in the current directory).
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <Qt>
+
+#include "app/main_form_description.h"
+#include "editor/editor_state.h"
+#include "platform/form.h"
+
+namespace test {
+
+// Makes a temporary directory the current directory while it lives.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir();
+    ~ScopedWorkDir();
+    std::string path() const;                      // absolute, no trailing "/"
+    std::string file(const std::string& name) const;  // path() + "/" + name
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+struct Program {
+    ScopedWorkDir work_dir;
+    platform::Form form{app::main_form_description()};
+    editor::EditorState state;
+
+    Program();
+    // start_up (settings file, both sheets), then the loop entry.
+    void start();
+    // One pass of the main loop; returns the loop's verdict as an int of
+    // editor::Flow so that the header needs no more includes.
+    int pass();
+    // Passes until the loop asks for re-entry (then enters again) or ends;
+    // at most n passes.
+    void passes(int n);
+
+    platform::DialogScript& dialogs() { return form.dialog_script(); }
+};
+
+// Sheets whose every 32 x 32 chip is a different solid colour, so that a
+// pixel tells which chip it came from.
+std::uint32_t chip_colour(int col, int row);
+void write_chip_sheet_bmp(const std::string& path, int width, int height);
+void write_solid_bmp(const std::string& path, int width, int height, std::uint32_t rgb);
+void write_bytes(const std::string& path, const std::string& bytes);
+std::string read_bytes(const std::string& path);
+
+// Real toolkit input sent to the main window, through the same filters as
+// the user's: pointer at client (x, y) with the left button down or up.
+void send_pointer(platform::Form& form, int x, int y, bool left_down);
+void send_key(platform::Form& form, Qt::Key key, bool down,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool auto_repeat = false);
+// Makes the main window the active window (the offscreen platform does not
+// always activate on show).
+void activate(platform::Form& form);
+
+}  // namespace test
