@@ -1,0 +1,61 @@
+#include "input/file_dialogs.h"
+
+#include "app/settings_format.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+
+namespace input {
+
+const char* const sheet_file_filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
+
+std::string file_name_part(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return std::string(path);
+    }
+    return std::string(path.substr(slash + 1));
+}
+
+namespace {
+
+// Takes a dialog's result: posts the command for a chosen name, nothing for a
+// cancel. A name the settings file could not hold is refused with a message,
+// since the list and the edit file's name are written there at exit.
+void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result,
+                        const char* command) {
+    if (result != platform::cancel_marker && !app::storable_in_settings(result)) {
+        owner.show_message("ファイル名",
+                           "このファイル名は使えません。\n"
+                           "二重引用符（\"）や改行を含む名前は設定ファイルに保存できないため、"
+                           "別の名前を選んでください。\n\n" +
+                               result);
+        result = platform::cancel_marker;
+    }
+    state.dialog_file_name = std::move(result);
+    if (state.dialog_file_name == platform::cancel_marker) {
+        state.pending_command.clear();
+    } else {
+        state.pending_command = command;
+    }
+}
+
+}  // namespace
+
+void choose_material_file(editor::EditorState& state, platform::Form& owner) {
+    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter, 1),
+                       "RDR");
+}
+
+void choose_edit_file(editor::EditorState& state, platform::Form& owner) {
+    take_dialog_result(state, owner,
+                       owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter, 1), "RDL");
+}
+
+void choose_save_file_name(editor::EditorState& state, platform::Form& owner) {
+    // Only the file name is carried over: the dialog opens in the current directory.
+    const std::string proposed = file_name_part(state.edit_file_name);
+    take_dialog_result(state, owner,
+                       owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter, 0), "SAV");
+}
+
+}  // namespace input
