@@ -27,4 +27,10 @@ int to_index(float value)
     return static_cast<int>(rounded);
 }
 
+std::string number_text(float value)
+{
+    const long long whole = std::llround(value);
+    return (whole < 0 ? "-" : " ") + std::to_string(whole < 0 ? -whole : whole);
+}
+
 }  // namespace platform

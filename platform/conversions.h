@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -14,5 +15,9 @@ int to_index(float value);
 
 // Into pixel coordinates of the drawing and copying operations.
 inline float to_pixels(float value) { return value; }
+
+// A whole number as the user sees it: decimal, with one leading sign position
+// (a space for zero and positive numbers, "-" for negative ones).
+std::string number_text(float value);
 
 }  // namespace platform

@@ -1,0 +1,91 @@
+#include "app/start_up.h"
+
+#include <cstddef>
+
+#include "app/settings_file.h"
+#include "input/control_handlers.h"
+#include "platform/conversions.h"
+#include "platform/form.h"
+#include "platform/runtime_error.h"
+
+namespace app {
+
+namespace {
+
+constexpr int blank_side = 512;
+
+}  // namespace
+
+void start_up(editor::EditorState& state, platform::Form& main_form)
+{
+    state.main_form = &main_form;
+
+    // The description spells every name in capitals; the lookup ignores case.
+    state.hscroll1 = &main_form.scroll_bar("HSCROLL1");
+    state.vscroll1 = &main_form.scroll_bar("VSCROLL1");
+    state.hscroll2 = &main_form.scroll_bar("HSCROLL2");
+    state.vscroll2 = &main_form.scroll_bar("VSCROLL2");
+    state.edit2 = &main_form.text_box("edit2");
+    state.button1 = &main_form.control("button1");
+    state.button2 = &main_form.control("button2");
+    state.button118 = &main_form.control("button118");
+    state.button119 = &main_form.control("button119");
+    state.button89 = &main_form.control("button89");
+    state.button93 = &main_form.control("button93");
+    state.button122 = &main_form.control("button122");
+    state.button123 = &main_form.control("button123");
+    state.button9 = &main_form.control("button9");
+    input::bind_control_handlers(state, main_form);
+
+    state.material_files.assign(editor::initial_material_slots, std::string());
+    read_settings(state);
+
+    // Nothing of the view survives a restart: every run starts at the first
+    // material, both views at their top-left chip.
+    state.edit_scroll_x = 0;
+    state.edit_scroll_y = 0;
+    state.material_scroll_x = 0;
+    state.material_scroll_y = 0;
+    state.material_index = 0;
+    state.chip_size = 32;
+
+    load_material_sheet(state);
+    load_edit_sheet(state);
+}
+
+void load_material_sheet(editor::EditorState& state)
+{
+    try {
+        if (state.material_count == 0) {
+            state.material_bitmap.create_blank(blank_side, blank_side);
+        } else {
+            const int index = platform::to_index(state.material_index);
+            if (index < 0 || static_cast<std::size_t>(index) >= state.material_files.size())
+                state.material_bitmap.create_blank(blank_side, blank_side);
+            else
+                state.material_bitmap.load(state.material_files[static_cast<std::size_t>(index)]);
+        }
+    } catch (const platform::RuntimeError&) {
+        // A material that cannot be loaded shows as a blank sheet; its name stays.
+        state.material_bitmap.create_blank(blank_side, blank_side);
+    }
+
+    state.material_position_text =
+        platform::number_text(state.material_index + 1) + "/" + platform::number_text(state.material_count);
+    state.edit2->set_text(state.material_position_text);
+}
+
+void load_edit_sheet(editor::EditorState& state)
+{
+    try {
+        if (!state.edit_file_name.empty())
+            state.edit_bitmap.load(state.edit_file_name);
+        else
+            state.edit_bitmap.create_blank(blank_side, blank_side);
+    } catch (const platform::RuntimeError&) {
+        // An edit file that cannot be loaded gives a blank sheet; the name is kept.
+        state.edit_bitmap.create_blank(blank_side, blank_side);
+    }
+}
+
+}  // namespace app

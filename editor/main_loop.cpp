@@ -1,0 +1,132 @@
+#include "editor/main_loop.h"
+
+#include "app/exit_confirmation.h"
+#include "editor/keyboard_scrolling.h"
+#include "editor/material_list.h"
+#include "editor/sheet_commands.h"
+#include "platform/conversions.h"
+#include "platform/form.h"
+#include "pointer/pointer_editing.h"
+#include "render/view_rendering.h"
+
+namespace editor {
+
+int run_main_loop(EditorState& state)
+{
+    // The outer loop is the loop entry: a command that replaced a sheet or
+    // changed the material list abandons its pass and comes back here.
+    for (;;) {
+        enter_main_loop(state);
+        for (;;) {
+            const Flow flow = main_loop_pass(state);
+            if (flow == Flow::EndProgram)
+                return 0;
+            if (flow == Flow::ReenterLoop)
+                break;
+        }
+    }
+}
+
+void enter_main_loop(EditorState& state)
+{
+    // Sheet sizes as they are now.
+    state.edit_sheet_height = static_cast<float>(state.edit_bitmap.height());
+    state.edit_sheet_width = static_cast<float>(state.edit_bitmap.width());
+    state.material_sheet_height = static_cast<float>(state.material_bitmap.height());
+    state.material_sheet_width = static_cast<float>(state.material_bitmap.width());
+
+    // Ranges from the sheet sizes; the positions stay what they were, even
+    // outside the new ranges.
+    const float chip = state.chip_size;
+    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - 11));
+    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - 11));
+    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - 11));
+    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - 11));
+    state.hscroll1->set_position(state.edit_scroll_x);
+    state.vscroll1->set_position(state.edit_scroll_y);
+    state.hscroll2->set_position(state.material_scroll_x);
+    state.vscroll2->set_position(state.material_scroll_y);
+
+    render::draw_ruler_frames(state);
+    state.sel_left = 0;
+    state.sel_right = 0;
+    state.sel_top = 0;
+    state.sel_bottom = 0;
+    render::redraw_material_view(state);
+
+    // Events that waited meanwhile may move the views, but their commands
+    // are dropped.
+    while (state.main_form->event_waiting())
+        state.main_form->dispatch_one_event();
+    state.pending_command.clear();
+}
+
+Flow main_loop_pass(EditorState& state)
+{
+    // Show the edit sheet (this also wipes the last hover frame).
+    render::redraw_edit_view(state);
+    // One control event, or else the keyboard.
+    pointer::service_input(state);
+    // Hover frame, the pause, drag selection and paste.
+    pointer::pointer_step(state);
+    if (state.main_form->closed())
+        return Flow::EndProgram;
+
+    if (state.pending_command.empty())
+        return Flow::Continue;
+    const Flow flow = dispatch_command(state);
+    if (flow != Flow::Continue)
+        return flow;
+    if (!state.pending_command.empty()) {
+        state.hscroll1->set_position(state.edit_scroll_x);
+        state.vscroll1->set_position(state.edit_scroll_y);
+    }
+    return Flow::Continue;
+}
+
+Flow dispatch_command(EditorState& state)
+{
+    // The tests run in this order; a material scroll turns its code into "!",
+    // which the test after them then acts on in the same pass.
+    std::string& code = state.pending_command;
+    if (code == "W" || code == "A" || code == "D" || code == "X")
+        scroll_material_view(state);
+    if (code == "!") {
+        state.hscroll2->set_position(state.material_scroll_x);
+        state.vscroll2->set_position(state.material_scroll_y);
+        render::redraw_material_view(state);
+    }
+    if (code == "9")
+        return Flow::EndProgram;
+    if (code == "NEW")
+        clear_edit_sheet(state);
+    if (code == "COP")
+        copy_material_sheet(state);
+    if (code == "SAV")
+        save_edit_sheet(state);
+    if (code == "RDL") {
+        load_edit_sheet_file(state);
+        return Flow::ReenterLoop;
+    }
+    if (code == "RDR" && add_material(state))
+        return Flow::ReenterLoop;
+    if (code == "NEX" && next_material(state))
+        return Flow::ReenterLoop;
+    if (code == "BAK" && previous_material(state))
+        return Flow::ReenterLoop;
+    if (code == "DEL") {
+        discard_material(state);
+        return Flow::ReenterLoop;
+    }
+    if (code == "END") {
+        app::exit_confirmation(state);
+        if (code == "9")
+            return Flow::EndProgram;
+        code.clear();
+    }
+    if (code == "8" || code == "4" || code == "6" || code == "2")
+        scroll_edit_view(state);
+    return Flow::Continue;
+}
+
+}  // namespace editor

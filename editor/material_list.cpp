@@ -1,0 +1,67 @@
+#include "editor/material_list.h"
+
+#include <cstddef>
+
+#include "app/start_up.h"
+#include "platform/conversions.h"
+
+namespace editor {
+
+namespace {
+
+std::size_t slot(float index) { return static_cast<std::size_t>(platform::to_index(index)); }
+
+void show_material(EditorState& state)
+{
+    state.material_bitmap.release();
+    app::load_material_sheet(state);
+}
+
+}  // namespace
+
+bool add_material(EditorState& state)
+{
+    // The list has no fixed capacity: past its first slots it grows.
+    const std::size_t at = slot(state.material_count);
+    if (at >= state.material_files.size())
+        state.material_files.resize(at + 1);
+    state.material_files[at] = state.dialog_file_name;
+    state.material_count += 1;
+    state.material_index = state.material_count - 1;
+    show_material(state);
+    return true;
+}
+
+bool next_material(EditorState& state)
+{
+    if (!(state.material_index < state.material_count - 1))
+        return false;
+    state.material_index += 1;
+    show_material(state);
+    return true;
+}
+
+bool previous_material(EditorState& state)
+{
+    if (state.material_index == 0)
+        return false;
+    state.material_index -= 1;
+    show_material(state);
+    return true;
+}
+
+bool discard_material(EditorState& state)
+{
+    if (state.material_count == 0)
+        return false;
+    // Close the gap; the last entry is left as it was, outside the list.
+    for (state.loop_index = state.material_index; state.loop_index <= state.material_count - 2; ++state.loop_index)
+        state.material_files[slot(state.loop_index)] = state.material_files[slot(state.loop_index + 1)];
+    state.material_count -= 1;
+    if (state.material_index != 0)
+        state.material_index -= 1;
+    show_material(state);
+    return true;
+}
+
+}  // namespace editor

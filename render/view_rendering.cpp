@@ -1,0 +1,125 @@
+#include "render/view_rendering.h"
+
+#include <string>
+
+#include "platform/conversions.h"
+#include "platform/form.h"
+
+namespace render {
+
+namespace {
+
+constexpr int black = 0;
+constexpr int white = 15;
+constexpr float view_pixels = 352;
+
+}  // namespace
+
+std::string ruler_label(float n)
+{
+    const std::string text = platform::number_text(n);
+    return text.substr(text.size() - 2);
+}
+
+void draw_ruler_frames(editor::EditorState& state)
+{
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+
+    // Edit view: strips, border lines, a tick on every chip boundary.
+    form.fill_box(8, 396, 360, 376, white);
+    form.fill_box(396, 8, 376, 360, white);
+    form.line(8, 396, 360, 396, black);
+    form.line(396, 8, 396, 360, black);
+    for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
+        const float at = platform::to_pixels(state.loop_index * chip);
+        form.line(8 + at, 376, 8 + at, 396, black);
+        form.line(376, 8 + at, 396, 8 + at, black);
+    }
+
+    // Material view: the same at its own place.
+    form.fill_box(400, 396, 752, 376, white);
+    form.fill_box(788, 8, 768, 360, white);
+    form.line(400, 396, 752, 396, black);
+    form.line(788, 8, 788, 360, black);
+    for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
+        const float at = platform::to_pixels(state.loop_index * chip);
+        form.line(400 + at, 376, 400 + at, 396, black);
+        form.line(768, 8 + at, 788, 8 + at, black);
+    }
+
+    draw_edit_rulers(state);
+    draw_material_rulers(state);
+}
+
+// Clears each cell of a ruler pair and writes its chip number: columns along
+// the strip below the view, rows along the strip beside it.
+static void draw_rulers(editor::EditorState& state, float column_left, float row_left, float first_column,
+                        float first_row)
+{
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+    for (state.loop_index = 0; state.loop_index <= 10; ++state.loop_index) {
+        const float at = platform::to_pixels(state.loop_index * chip + 9);
+        form.fill_box(column_left + at, 376, column_left + at + 12, 392, white);
+        form.text(column_left + at, 376, ruler_label(first_column + state.loop_index), black);
+        form.fill_box(row_left, at, row_left + 16, at + 12, white);
+        form.text(row_left, at, ruler_label(first_row + state.loop_index), black);
+    }
+}
+
+void draw_edit_rulers(editor::EditorState& state)
+{
+    draw_rulers(state, 0, 378, state.edit_scroll_x, state.edit_scroll_y);
+}
+
+void draw_material_rulers(editor::EditorState& state)
+{
+    draw_rulers(state, 392, 770, state.material_scroll_x, state.material_scroll_y);
+}
+
+void redraw_edit_view(editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    state.main_form->copy_bitmap(state.edit_bitmap, platform::to_pixels(state.edit_scroll_x * chip),
+                                 platform::to_pixels(state.edit_scroll_y * chip), view_pixels, view_pixels, 8, 8);
+    if (state.edit_ruler_x != state.edit_scroll_x || state.edit_ruler_y != state.edit_scroll_y)
+        draw_edit_rulers(state);
+    state.edit_ruler_x = state.edit_scroll_x;
+    state.edit_ruler_y = state.edit_scroll_y;
+}
+
+void redraw_material_view(editor::EditorState& state)
+{
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+    form.copy_bitmap(state.material_bitmap, platform::to_pixels(state.material_scroll_x * chip),
+                     platform::to_pixels(state.material_scroll_y * chip), view_pixels, view_pixels, 400, 8);
+
+    if (state.drag_start_col <= state.drag_end_col) {
+        state.sel_left = state.drag_start_col;
+        state.sel_right = state.drag_end_col;
+    } else {
+        state.sel_left = state.drag_end_col;
+        state.sel_right = state.drag_start_col;
+    }
+    if (state.drag_start_row <= state.drag_end_row) {
+        state.sel_top = state.drag_start_row;
+        state.sel_bottom = state.drag_end_row;
+    } else {
+        state.sel_top = state.drag_end_row;
+        state.sel_bottom = state.drag_start_row;
+    }
+
+    // Two outlines one pixel apart: an inverted frame two pixels thick along
+    // the inside of the selected chips.
+    const float left = 12 * chip + 16;
+    const float x1 = left + state.sel_left * chip;
+    const float y1 = 8 + state.sel_top * chip;
+    form.xor_frame(x1, y1, left + state.sel_right * chip + 31, 8 + state.sel_bottom * chip + 31);
+    form.xor_frame(x1 + 1, y1 + 1, left + state.sel_right * chip + 30, 8 + state.sel_bottom * chip + 30);
+
+    draw_material_rulers(state);
+}
+
+}  // namespace render
