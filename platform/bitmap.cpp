@@ -1,0 +1,196 @@
+#include "platform/bitmap.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <sys/stat.h>
+
+#include "platform/bmp_codec.h"
+#include "platform/runtime_error.h"
+#include "platform/text_file.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+
+bool size_allowed(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
+           width * height <= bmp::max_pixels;
+}
+
+// Float arguments hold whole numbers; anything beyond the reach of an image
+// is clamped so that the clipping arithmetic cannot overflow.
+std::int64_t whole(float v)
+{
+    constexpr double reach = 1e12;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int64_t>(std::clamp(static_cast<double>(v), -reach, reach));
+}
+
+}  // namespace
+
+void Bitmap::require_image() const
+{
+    if (!holds_)
+        throw RuntimeError("the bitmap object holds no image");
+}
+
+void Bitmap::require_empty() const
+{
+    if (holds_)
+        throw RuntimeError("the bitmap object already holds an image");
+}
+
+void Bitmap::create_blank(int width, int height)
+{
+    require_empty();
+    if (!size_allowed(width, height))
+        throw RuntimeError("bitmap size out of range");
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
+    width_ = width;
+    height_ = height;
+    holds_ = true;
+}
+
+void Bitmap::load(const std::string& path)
+{
+    require_empty();
+    // Larger than any image the loaders accept: refused before it is read.
+    constexpr std::int64_t max_file_bytes = bmp::max_pixels * 4 + (std::int64_t{64} << 20);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_file_bytes)
+        throw RuntimeError(path + ": file too large for an image");
+    const std::string bytes = read_whole_file(path);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+    // Bitmap files go to our own decoder only: the toolkit's reader is not
+    // trusted with damaged ones.
+    if (bmp::looks_like_bmp(data)) {
+        bmp::Image image;
+        std::string reason;
+        if (!bmp::decode(data, image, &reason))
+            throw RuntimeError(path + ": " + reason);
+        width_ = image.width;
+        height_ = image.height;
+        pixels_ = std::move(image.pixels);
+        holds_ = true;
+        return;
+    }
+
+    const QByteArray array = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(array);
+    if (!buffer.open(QIODevice::ReadOnly))
+        throw RuntimeError(path + ": cannot read");
+    QImageReader reader(&buffer);
+    QImageReader::setAllocationLimit(1100);  // MB: room for 16384 x 16384 x 4 bytes
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !size_allowed(claimed.width(), claimed.height()))
+        throw RuntimeError(path + ": image too large");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw RuntimeError(path + ": " + reader.errorString().toStdString());
+    if (!size_allowed(image.width(), image.height()))
+        throw RuntimeError(path + ": image too large");
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        throw RuntimeError(path + ": cannot convert the image");
+
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * image.width(), image.constScanLine(y),
+                    static_cast<std::size_t>(image.width()) * 4);
+    width_ = image.width();
+    height_ = image.height();
+    pixels_ = std::move(pixels);
+    holds_ = true;
+}
+
+void Bitmap::release()
+{
+    holds_ = false;
+    width_ = 0;
+    height_ = 0;
+    pixels_ = {};
+}
+
+int Bitmap::width() const
+{
+    require_image();
+    return width_;
+}
+
+int Bitmap::height() const
+{
+    require_image();
+    return height_;
+}
+
+void Bitmap::clear_white()
+{
+    require_image();
+    std::fill(pixels_.begin(), pixels_.end(), white);
+}
+
+void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
+{
+    require_image();
+    source.require_image();
+    const std::int64_t src_x = whole(sx), src_y = whole(sy), dst_x = whole(dx), dst_y = whole(dy);
+    // Clip the rectangle, in its own coordinates, to both images.
+    const std::int64_t x0 = std::max<std::int64_t>({0, -src_x, -dst_x});
+    const std::int64_t y0 = std::max<std::int64_t>({0, -src_y, -dst_y});
+    const std::int64_t x1 = std::min<std::int64_t>({whole(w), source.width_ - src_x, width_ - dst_x});
+    const std::int64_t y1 = std::min<std::int64_t>({whole(h), source.height_ - src_y, height_ - dst_y});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    const std::size_t count = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+    auto copy_row = [&](std::int64_t r) {
+        std::memmove(row(static_cast<int>(dst_y + r)) + dst_x + x0,
+                     source.row(static_cast<int>(src_y + r)) + src_x + x0, count);
+    };
+    // Within one image, rows are copied in the order that reads each before it is overwritten.
+    if (&source == this && dst_y > src_y) {
+        for (std::int64_t r = y1 - 1; r >= y0; --r)
+            copy_row(r);
+    } else {
+        for (std::int64_t r = y0; r < y1; ++r)
+            copy_row(r);
+    }
+}
+
+void Bitmap::save(const std::string& path) const
+{
+    require_image();
+    const std::vector<std::uint8_t> file = bmp::encode_24bit(width_, height_, pixels_.data());
+    write_file_atomically(path, std::string(reinterpret_cast<const char*>(file.data()), file.size()));
+}
+
+std::uint32_t Bitmap::pixel(int x, int y) const
+{
+    require_image();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw RuntimeError("pixel outside the bitmap");
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+void Bitmap::set_pixel(int x, int y, std::uint32_t rgb)
+{
+    require_image();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw RuntimeError("pixel outside the bitmap");
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = rgb | 0xFF000000u;
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/text_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/runtime_error.h"
+
+namespace platform {
+
+namespace {
+
+std::string system_reason(int error)
+{
+    return std::strerror(error);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string read_whole_file(const std::string& path)
+{
+    // File names are bytes: open them as they are, without a round trip through text.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw RuntimeError(path + ": " + system_reason(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw RuntimeError(path + ": " + system_reason(errno));
+    if (S_ISDIR(info.st_mode))
+        throw RuntimeError(path + ": " + system_reason(EISDIR));
+
+    std::string bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw RuntimeError(path + ": " + system_reason(errno));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void write_file_atomically(const std::string& path, const std::string& bytes)
+{
+    const QByteArray encoded(path.data(), static_cast<qsizetype>(path.size()));
+    const QString name = QFile::decodeName(encoded);
+    if (QFile::encodeName(name) != encoded)
+        throw WriteError(path, "the file name cannot be represented");
+
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        throw WriteError(path, file.errorString().toStdString());
+
+    // commit() forgets why a write failed, so the reason is taken from the
+    // write and the flush before it is called.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
+        if (n <= 0) {
+            const std::string reason = file.errorString().toStdString();
+            file.cancelWriting();
+            throw WriteError(path, reason.empty() ? "write failed" : reason);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!file.flush()) {
+        const std::string reason = file.errorString().toStdString();
+        file.cancelWriting();
+        throw WriteError(path, reason.empty() ? "write failed" : reason);
+    }
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        std::string reason = file.errorString().toStdString();
+        if (reason.empty() || reason == "Unknown error")
+            reason = error != 0 ? system_reason(error) : "the file could not be replaced";
+        throw WriteError(path, reason);
+    }
+}
+
+}  // namespace platform
