@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input/file_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "support/program.h"
+
+namespace {
+
+using Kind = platform::DialogCall::Kind;
+
+const std::string filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
+
+TEST(FileNamePart, FollowsTheLastSlash) {
+    struct Case {
+        const char* path;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"/home/user/maps/town.bmp", "town.bmp"},
+        {"town.bmp", "town.bmp"},
+        {"/home/user/maps/", ""},
+        {"", ""},
+        {"/", ""},
+        {"maps/town", "town"},
+        {"C:\\maps\\town.bmp", "C:\\maps\\town.bmp"},  // only "/" separates here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(input::file_name_part(c.path), c.part);
+    }
+}
+
+struct DialogFixture : ::testing::Test {
+    test::Program p;
+
+    void SetUp() override { p.start(); }
+
+    void raise(const char* event) {
+        p.form.post_event(event);
+        p.form.dispatch_one_event();
+    }
+};
+
+TEST_F(DialogFixture, EachButtonOpensItsDialog) {
+    const std::string long_name(300, 'n');
+    struct Case {
+        const char* event;
+        std::string edit_file_name;
+        Kind kind;
+        const char* title;
+        std::string proposed;
+        int flag;
+    };
+    const Case cases[] = {
+        {"BUTTON1_ON", "/home/user/maps/town.bmp", Kind::OpenFile, "素材の読込", "*.*", 1},
+        {"BUTTON122_ON", "/home/user/maps/town.bmp", Kind::OpenFile, "編集ファイルの読込", "*.*", 1},
+        {"BUTTON89_ON", "/home/user/maps/town.bmp", Kind::SaveFile, "編集ファイルの保存", "town.bmp", 0},
+        {"BUTTON89_ON", "", Kind::SaveFile, "編集ファイルの保存", "", 0},
+        {"BUTTON89_ON", "/tmp/" + long_name, Kind::SaveFile, "編集ファイルの保存", long_name, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.event << " with edit file " << c.edit_file_name.substr(0, 40));
+        p.dialogs().calls.clear();
+        p.state.edit_file_name = c.edit_file_name;
+        p.dialogs().answer_cancel();
+        raise(c.event);
+        ASSERT_EQ(p.dialogs().calls.size(), 1u);
+        const platform::DialogCall& call = p.dialogs().calls[0];
+        EXPECT_EQ(call.kind, c.kind);
+        EXPECT_EQ(call.title, c.title);
+        EXPECT_EQ(call.proposed_name, c.proposed);
+        EXPECT_EQ(call.filter, filter);
+        EXPECT_EQ(call.flag, c.flag);
+    }
+}
+
+TEST_F(DialogFixture, NameTheSettingsFileCannotHoldIsRefused) {
+    struct Case {
+        const char* event;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"BUTTON1_ON", "/tmp/say \"hi\".bmp"},
+        {"BUTTON122_ON", "/tmp/two\nlines.bmp"},
+        {"BUTTON89_ON", "/tmp/return\r.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        p.dialogs().calls.clear();
+        p.state.pending_command = "COP";
+        p.dialogs().answer_file(c.name);
+        raise(c.event);
+        EXPECT_EQ(p.state.pending_command, "");
+        EXPECT_EQ(p.state.dialog_file_name, platform::cancel_marker);
+        ASSERT_EQ(p.dialogs().calls.size(), 2u);
+        const platform::DialogCall& message = p.dialogs().calls[1];
+        EXPECT_EQ(message.kind, Kind::Message);
+        EXPECT_EQ(message.title, "ファイル名");
+        EXPECT_NE(message.text.find(c.name), std::string::npos) << message.text;
+    }
+}
+
+}  // namespace
