@@ -34,7 +34,7 @@ struct KeyboardFixture : ::testing::Test {
         for (const Held& k : keys) test::send_key(p.form, k.key, down, k.modifiers);
     }
 
-    int questions() const {
+    int questions() {
         int n = 0;
         for (const auto& call : p.form.dialog_script().calls) n += call.kind == Kind::YesNo;
         return n;
