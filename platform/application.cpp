@@ -1,0 +1,46 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace platform {
+
+struct Application::Impl {
+    QApplication application;
+    QTranslator toolkit_translations;
+
+    Impl(int& argc, char** argv) : application(argc, argv) {}
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv))
+{
+    // The program's loop decides when it ends, not the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Captions of the toolkit's standard buttons (Yes, No, Open...) in the
+    // user's language.
+    if (impl_->toolkit_translations.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&impl_->toolkit_translations);
+}
+
+Application::~Application()
+{
+    QCoreApplication::removeTranslator(&impl_->toolkit_translations);
+}
+
+void Application::report_error(const char* what)
+{
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s\n", what);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), QString::fromUtf8(what), QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace platform
