@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 // What this decoder accepts, and what it calls damaged:
 // - information headers of 12 bytes (core, 3-byte palette entries), 16 and 64
 //   bytes (the second OS/2 generation), and 40, 52, 56, 108 and 124 bytes;
@@ -40,6 +44,26 @@ std::uint32_t u32(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 std::int32_t i32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
+
+// A pixel buffer of n values. Large buffers are asked for in huge pages where
+// the system offers them on request: faulting in a fresh 64 MB buffer page by
+// page costs more than decoding into it.
+std::vector<std::uint32_t> pixel_buffer(std::size_t n, std::uint32_t value)
+{
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(pixels.data());
+    const std::uintptr_t end = begin + n * sizeof(std::uint32_t);
+    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = end & ~(huge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+    pixels.resize(n, value);
+    return pixels;
+}
 
 bool fail(std::string* reason, const char* why)
 {
@@ -200,26 +224,36 @@ std::array<std::uint32_t, 256> read_palette(std::span<const std::uint8_t> bytes,
     return palette;
 }
 
-void decode_indexed_row(const std::uint8_t* src, std::uint32_t* dst, int width, unsigned bpp,
+template <unsigned bpp>
+void decode_indexed_row(const std::uint8_t* src, std::uint32_t* dst, int width,
                         const std::array<std::uint32_t, 256>& palette)
 {
-    if (bpp == 8) {
+    if constexpr (bpp == 8) {
         for (int x = 0; x < width; ++x)
             dst[x] = palette[src[x]];
-        return;
-    }
-    const unsigned per_byte = 8 / bpp;
-    const unsigned mask = (1u << bpp) - 1;
-    for (int x = 0; x < width; ++x) {
-        const unsigned byte = src[x / per_byte];
-        const unsigned shift = 8 - bpp * (x % per_byte + 1);
-        dst[x] = palette[(byte >> shift) & mask];
+    } else {
+        constexpr unsigned per_byte = 8 / bpp;
+        constexpr unsigned mask = (1u << bpp) - 1;
+        for (int x = 0; x < width; ++x) {
+            const unsigned byte = src[static_cast<unsigned>(x) / per_byte];
+            const unsigned shift = 8 - bpp * (static_cast<unsigned>(x) % per_byte + 1);
+            dst[x] = palette[(byte >> shift) & mask];
+        }
     }
 }
 
 void decode_24_row(const std::uint8_t* src, std::uint32_t* dst, int width)
 {
-    for (int x = 0; x < width; ++x, src += 3)
+    // Four pixels from three little-endian words at a time.
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 12) {
+        const std::uint32_t w0 = u32(src), w1 = u32(src + 4), w2 = u32(src + 8);
+        dst[x] = black | (w0 & 0xFFFFFF);
+        dst[x + 1] = black | (w0 >> 24) | ((w1 & 0xFFFF) << 8);
+        dst[x + 2] = black | (w1 >> 16) | ((w2 & 0xFF) << 16);
+        dst[x + 3] = black | (w2 >> 8);
+    }
+    for (; x < width; ++x, src += 3)
         dst[x] = black | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
 }
 
@@ -246,7 +280,7 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
     if (bytes.size() - h.pixel_offset < needed)
         return fail(reason, "truncated pixel data");
 
-    out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    out.pixels = pixel_buffer(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     const std::uint8_t* base = bytes.data() + h.pixel_offset;
     auto dst_row = [&](int file_row) {
         const int y = h.top_down ? file_row : height - 1 - file_row;
@@ -255,8 +289,16 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
 
     if (h.bpp <= 8) {
         const auto palette = read_palette(bytes, h);
-        for (int r = 0; r < height; ++r)
-            decode_indexed_row(base + stride * r, dst_row(r), width, h.bpp, palette);
+        auto rows = [&](auto row_decoder) {
+            for (int r = 0; r < height; ++r)
+                row_decoder(base + stride * r, dst_row(r), width, palette);
+        };
+        switch (h.bpp) {
+        case 1: rows(decode_indexed_row<1>); break;
+        case 2: rows(decode_indexed_row<2>); break;
+        case 4: rows(decode_indexed_row<4>); break;
+        default: rows(decode_indexed_row<8>); break;
+        }
         return true;
     }
     if (h.bpp == 24) {
@@ -307,7 +349,7 @@ bool decode_rle(std::span<const std::uint8_t> bytes, const Header& h, Image& out
         return fail(reason, "RLE stream too short for the image");
 
     const auto palette = read_palette(bytes, h);
-    out.pixels.assign(static_cast<std::size_t>(width * height), black);
+    out.pixels = pixel_buffer(static_cast<std::size_t>(width * height), black);
     const std::uint8_t* p = bytes.data() + h.pixel_offset;
     const std::uint8_t* const end = bytes.data() + bytes.size();
     const bool rle4 = h.compression == bi_rle4;
