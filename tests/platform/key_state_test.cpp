@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "app/main_form_description.h"
+#include "platform/form.h"
+#include "platform/key_state.h"
+#include "support/program.h"
+
+namespace {
+
+using platform::Key;
+
+TEST(KeyMapping, ToolkitKeysBecomeThePolledKeys)
+{
+    struct Case {
+        const char* what;
+        int qt_key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Key> expected;
+    };
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Case cases[] = {
+        {"Down", Qt::Key_Down, none, Key::Down},
+        {"keypad Down (Num Lock off)", Qt::Key_Down, keypad, Key::Down},
+        {"keypad Left", Qt::Key_Left, keypad, Key::Left},
+        {"Right", Qt::Key_Right, none, Key::Right},
+        {"Up", Qt::Key_Up, none, Key::Up},
+        {"Space", Qt::Key_Space, none, Key::Space},
+        {"Return", Qt::Key_Return, none, Key::Enter},
+        {"keypad Enter", Qt::Key_Enter, keypad, Key::Enter},
+        {"Escape", Qt::Key_Escape, none, Key::Escape},
+        {"Ctrl", Qt::Key_Control, Qt::ControlModifier, Key::Control},
+        {"keypad 2", Qt::Key_2, keypad, Key::Keypad2},
+        {"keypad 4", Qt::Key_4, keypad, Key::Keypad4},
+        {"keypad 6", Qt::Key_6, keypad, Key::Keypad6},
+        {"keypad 8", Qt::Key_8, keypad, Key::Keypad8},
+        {"digit 2 of the main block", Qt::Key_2, none, std::nullopt},
+        {"keypad 5", Qt::Key_5, keypad, std::nullopt},
+        {"X with Ctrl", Qt::Key_X, Qt::ControlModifier, Key::X},
+        {"A", Qt::Key_A, none, Key::A},
+        {"D", Qt::Key_D, none, Key::D},
+        {"W with Shift", Qt::Key_W, Qt::ShiftModifier, Key::W},
+        {"Page Up", Qt::Key_PageUp, none, Key::PageUp},
+        {"keypad Page Down", Qt::Key_PageDown, keypad, Key::PageDown},
+        {"End", Qt::Key_End, none, Key::End},
+        {"keypad Home", Qt::Key_Home, keypad, Key::Home},
+        {"Tab", Qt::Key_Tab, none, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::key_for_event(c.qt_key, c.modifiers), c.expected);
+    }
+}
+
+TEST(KeyState, AReleaseMatchesItsPressThroughANumLockChange)
+{
+    platform::KeyState keys(false);
+    const auto send = [&keys](QEvent::Type type, int key, quint32 scan_code) {
+        const QKeyEvent event(type, key, Qt::KeypadModifier, scan_code, 0, 0);
+        keys.record(event);
+    };
+    send(QEvent::KeyPress, Qt::Key_2, 88);
+    EXPECT_TRUE(keys.down(Key::Keypad2));
+    send(QEvent::KeyRelease, Qt::Key_Down, 88);  // Num Lock went off meanwhile
+    EXPECT_FALSE(keys.down(Key::Keypad2));
+    EXPECT_FALSE(keys.down(Key::Down));
+}
+
+struct FormKeys : ::testing::Test {
+    platform::Form form{app::main_form_description()};
+
+    void SetUp() override
+    {
+        form.set_pause_enabled(false);
+        test::activate(form);
+        ASSERT_TRUE(form.is_active_window());
+    }
+};
+
+TEST_F(FormKeys, AutoRepeatNeitherPressesNorReleases)
+{
+    test::send_key(form, Qt::Key_Right, true);
+    EXPECT_TRUE(form.key_down(Key::Right));
+    test::send_key(form, Qt::Key_Right, false, Qt::NoModifier, true);
+    test::send_key(form, Qt::Key_Right, true, Qt::NoModifier, true);
+    EXPECT_TRUE(form.key_down(Key::Right));
+    test::send_key(form, Qt::Key_Left, true, Qt::NoModifier, true);
+    EXPECT_FALSE(form.key_down(Key::Left));
+    test::send_key(form, Qt::Key_Right, false);
+    EXPECT_FALSE(form.key_down(Key::Right));
+}
+
+TEST_F(FormKeys, LosingTheActiveWindowReleasesEveryKey)
+{
+    test::send_key(form, Qt::Key_Down, true);
+    test::send_key(form, Qt::Key_8, true, Qt::KeypadModifier);
+    ASSERT_TRUE(form.key_down(Key::Down));
+    ASSERT_TRUE(form.key_down(Key::Keypad8));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.is_active_window());
+    EXPECT_FALSE(form.key_down(Key::Down));
+    EXPECT_FALSE(form.key_down(Key::Keypad8));
+}
+
+TEST_F(FormKeys, KeysAreSeenWhileAControlHasTheFocus)
+{
+    auto* button = static_cast<QPushButton*>(form.control("BUTTON89").widget());
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    test::send_key(form, Qt::Key_W, true);
+    EXPECT_TRUE(form.key_down(Key::W));
+    test::send_key(form, Qt::Key_W, false);
+    EXPECT_FALSE(form.key_down(Key::W));
+
+    // A focused scroll bar does not move by the polled keys.
+    platform::ScrollBar& hscroll1 = form.scroll_bar("HSCROLL1");
+    hscroll1.set_range(0, 10);
+    hscroll1.set_position(4);
+    hscroll1.widget()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), hscroll1.widget());
+    test::send_key(form, Qt::Key_Right, true);
+    EXPECT_TRUE(form.key_down(Key::Right));
+    test::send_key(form, Qt::Key_Right, false);
+    test::send_key(form, Qt::Key_PageDown, true);
+    test::send_key(form, Qt::Key_PageDown, false);
+    EXPECT_EQ(hscroll1.position(), 4);
+    EXPECT_FALSE(form.event_waiting());
+}
+
+}  // namespace
