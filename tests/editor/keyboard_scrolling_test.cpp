@@ -93,6 +93,7 @@ TEST(KeyboardScrolling, AViewLeftBeyondASmallerSheetComesBackOneChipAtATime)
 TEST(KeyboardScrolling, TheEditViewShowsItsNewPositionAtTheNextPass)
 {
     Sheets p(1024, 1024);
+    p.pass();
     p.state.pending_command = "6";
     editor::dispatch_command(p.state);
     EXPECT_EQ(p.state.edit_scroll_x, 1);

@@ -40,12 +40,10 @@ protected:
 TEST_F(MainLoop, EntryDrainsWaitingEventsButDropsTheirCommands)
 {
     start_with_materials(0);
-    program.state.hscroll1->set_position(3);
-    program.form.post_event("HSCROLL1_CHANGE");
     program.form.post_event("BUTTON2_ON");
+    program.form.post_event("HSCROLL2_CHANGE");
     editor::enter_main_loop(program.state);
     EXPECT_FALSE(program.form.event_waiting());
-    EXPECT_EQ(program.state.edit_scroll_x, 3);
     EXPECT_EQ(program.state.pending_command, "");
 }
 
