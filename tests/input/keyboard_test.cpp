@@ -69,13 +69,14 @@ TEST_F(KeyboardFixture, LastKeyDownInTableOrderWins) {
 }
 
 TEST_F(KeyboardFixture, InactiveWindowReadsNoKey) {
-    test::send_key(p.form, Qt::Key_Right, true);
     QWidget other;
     other.show();
     other.activateWindow();
     QApplication::setActiveWindow(&other);
     QCoreApplication::processEvents();
     ASSERT_FALSE(p.form.is_active_window());
+    // Pressed while another window is in front: the key state has it, the poll must not read it.
+    test::send_key(p.form, Qt::Key_Right, true);
     ASSERT_TRUE(p.form.key_down(platform::Key::Right));
 
     p.state.pending_command = "6";
