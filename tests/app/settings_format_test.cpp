@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/settings_format.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    Names materials;
+    std::string edit_file;
+};
+
+TEST(ParseSettings, ReadsTheListAndTheEditFile)
+{
+    const std::vector<ParseCase> cases = {
+        {"one line", "\"a.bmp\",END,\"b.bmp\"\r\n", {"a.bmp"}, "b.bmp"},
+        {"three lines", "\"a.bmp\"\r\nEND\r\n\"b.bmp\"\r\n", {"a.bmp"}, "b.bmp"},
+        {"as written with full paths", "\"C:\\chips\\town.bmp\",\"C:\\chips\\cave.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n",
+         {"C:\\chips\\town.bmp", "C:\\chips\\cave.bmp"}, "C:\\maps\\sheet1.bmp"},
+        {"only the end marker", "END,\"\"\r\n", {}, ""},
+        {"unquoted names", "a.bmp,END,b.bmp\r\n", {"a.bmp"}, "b.bmp"},
+        {"quoted end marker", "\"a\",\"END\",\"b\"\r\n", {"a"}, "b"},
+        {"end in small letters is a name", "\"end\",\"End\",END,\"b\"\r\n", {"end", "End"}, "b"},
+        {"a bare END ends the list", "\"a\",END,\"b\",\"c\",END,\"d\"\r\n", {"a"}, "b"},
+        {"a colon splits an unquoted name", "C:\\x.bmp,END,\"e\"\r\n", {"C", "\\x.bmp"}, "e"},
+        {"empty file", "", {}, ""},
+        {"ends before the end marker", "\"a\",\"b\"", {"a", "b"}, ""},
+        {"ends inside a name", "\"a\",\"b", {"a", "b"}, ""},
+        {"ends after the end marker", "\"a\",END,", {"a"}, ""},
+        {"ends inside the edit file", "\"a\",END,\"e", {"a"}, "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const app::SettingsContent content = app::parse_settings(c.text);
+        EXPECT_EQ(content.material_files, c.materials);
+        EXPECT_EQ(content.edit_file_name, c.edit_file);
+    }
+}
+
+struct FormatCase {
+    const char* name;
+    Names materials;
+    std::size_t count;
+    std::string edit_file;
+    std::string bytes;
+};
+
+TEST(FormatSettings, WritesOneLine)
+{
+    const std::vector<FormatCase> cases = {
+        {"two materials", {"town", "cave"}, 2, "sheet1", "\"town\",\"cave\",END,\"sheet1\"\r\n"},
+        {"no materials", {}, 0, "sheet1", "END,\"sheet1\"\r\n"},
+        {"nothing at all", {}, 0, "", "END,\"\"\r\n"},
+        {"entries past the count are not written", {"a", "b", "gone"}, 2, "e", "\"a\",\"b\",END,\"e\"\r\n"},
+        {"full paths as held", {"C:\\chips\\town.bmp"}, 1, "C:\\maps\\sheet1.bmp",
+         "\"C:\\chips\\town.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::format_settings(c.materials, c.count, c.edit_file), c.bytes);
+    }
+}
+
+TEST(Settings, EveryStorableNameSurvivesARoundTrip)
+{
+    // Every byte value but quote, CR and LF, commas, colons and spaces included.
+    std::string every_byte;
+    for (int b = 0; b < 256; ++b)
+        if (b != '"' && b != '\r' && b != '\n')
+            every_byte += static_cast<char>(b);
+    const Names names = {every_byte, " leading and trailing ", "", "END ", "end", "a:b,c"};
+    ASSERT_TRUE(app::storable_in_settings(every_byte));
+    const app::SettingsContent content =
+        app::parse_settings(app::format_settings(names, names.size(), every_byte));
+    EXPECT_EQ(content.material_files, names);
+    EXPECT_EQ(content.edit_file_name, every_byte);
+
+    for (const char* name : {"a\"b", "a\rb", "a\nb"})
+        EXPECT_FALSE(app::storable_in_settings(name)) << name;
+}
+
+TEST(Settings, HostileFilesTakeBoundedTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+
+    const std::string no_separator(10 * 1024 * 1024, 'x');
+    const app::SettingsContent one = app::parse_settings(no_separator);
+    ASSERT_EQ(one.material_files.size(), 1u);
+    EXPECT_EQ(one.material_files[0].size(), no_separator.size());
+
+    Names thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand.push_back("C:\\chips\\sheet" + std::to_string(i) + ".bmp");
+    const app::SettingsContent many = app::parse_settings(app::format_settings(thousand, thousand.size(), "e"));
+    EXPECT_EQ(many.material_files, thousand);
+    EXPECT_EQ(many.edit_file_name, "e");
+
+    const app::SettingsContent commas = app::parse_settings(std::string(1000000, ','));
+    EXPECT_EQ(commas.material_files.size(), 1000000u);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace

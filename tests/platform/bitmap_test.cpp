@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/bmp_codec.h"
+#include "platform/runtime_error.h"
+#include "support/program.h"
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+
+std::uint32_t distinct(int x, int y)
+{
+    return 0xFF000000u | static_cast<std::uint32_t>((x + 1) * 0x010203 + (y + 1) * 0x302010);
+}
+
+class BitmapTest : public ::testing::Test {
+protected:
+    test::ScopedWorkDir dir;
+
+    // A bitmap whose every pixel differs from its neighbours.
+    static void fill_distinct(platform::Bitmap& b, int width, int height)
+    {
+        b.create_blank(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                b.set_pixel(x, y, distinct(x, y));
+    }
+};
+
+TEST_F(BitmapTest, ObjectHoldsAtMostOneImage)
+{
+    platform::Bitmap b;
+    EXPECT_FALSE(b.holds_image());
+    EXPECT_THROW(b.width(), platform::RuntimeError);
+    EXPECT_THROW(b.height(), platform::RuntimeError);
+    EXPECT_THROW(b.clear_white(), platform::RuntimeError);
+    EXPECT_THROW(b.save(dir.file("empty.bmp")), platform::RuntimeError);
+
+    b.create_blank(512, 512);
+    EXPECT_EQ(b.width(), 512);
+    EXPECT_EQ(b.height(), 512);
+    EXPECT_EQ(b.pixel(0, 0), white);
+    EXPECT_EQ(b.pixel(511, 511), white);
+
+    test::write_solid_bmp(dir.file("red.bmp"), 4, 4, 0xFF0000);
+    EXPECT_THROW(b.create_blank(8, 8), platform::RuntimeError);
+    EXPECT_THROW(b.load(dir.file("red.bmp")), platform::RuntimeError);
+    EXPECT_EQ(b.width(), 512);
+    EXPECT_EQ(b.pixel(3, 3), white);
+
+    b.release();
+    EXPECT_FALSE(b.holds_image());
+    b.load(dir.file("red.bmp"));
+    EXPECT_EQ(b.width(), 4);
+    EXPECT_EQ(b.pixel(3, 3), 0xFFFF0000u);
+}
+
+TEST_F(BitmapTest, BlankSizesOutOfRangeAreRefused)
+{
+    for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {70000, 1}, {30000, 30000}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        platform::Bitmap b;
+        EXPECT_THROW(b.create_blank(w, h), platform::RuntimeError);
+        EXPECT_FALSE(b.holds_image());
+    }
+}
+
+TEST_F(BitmapTest, SaveAndLoadKeepSizeAndPixels)
+{
+    platform::Bitmap sheet;
+    fill_distinct(sheet, 640, 480);
+    sheet.save(dir.file("sheet.bmp"));
+    EXPECT_EQ(test::read_bytes(dir.file("sheet.bmp")).size(), 54u + 640 * 3 * 480);
+
+    platform::Bitmap loaded;
+    loaded.load(dir.file("sheet.bmp"));
+    ASSERT_EQ(loaded.width(), 640);
+    ASSERT_EQ(loaded.height(), 480);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 17}})
+        EXPECT_EQ(loaded.pixel(x, y), distinct(x, y)) << x << ", " << y;
+}
+
+TEST_F(BitmapTest, OtherFormatsLoadThroughTheToolkit)
+{
+    QImage image(5, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, y, distinct(x, y));
+    const std::string path = dir.file("sheet.png");
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+
+    platform::Bitmap b;
+    b.load(path);
+    ASSERT_EQ(b.width(), 5);
+    ASSERT_EQ(b.height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(b.pixel(x, y), distinct(x, y)) << x << ", " << y;
+}
+
+TEST_F(BitmapTest, FilesThatAreNoImageLeaveTheObjectEmpty)
+{
+    test::write_bytes(dir.file("notes.txt"), "\"a.bmp\",END,\"b.bmp\"\r\n");
+    // A PNG header claiming 100000 x 100000 pixels, then an empty data chunk:
+    // refused from its claimed size, before anything is allocated.
+    const std::string huge_png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
+                               "\x27\x30\x9c\x9f\0\0\0\0IDAT\x35\xaf\x06\x1e",
+                               45);
+    test::write_bytes(dir.file("huge.png"), huge_png);
+    QDir(QString::fromStdString(dir.path())).mkdir("folder.bmp");
+    for (const char* name : {"notes.txt", "huge.png", "missing.bmp", "folder.bmp"}) {
+        SCOPED_TRACE(name);
+        platform::Bitmap b;
+        EXPECT_THROW(b.load(dir.file(name)), platform::RuntimeError);
+        EXPECT_FALSE(b.holds_image());
+    }
+    try {
+        platform::Bitmap b;
+        b.load(dir.file("huge.png"));
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(BitmapTest, LongFileNamesAreNoProblem)
+{
+    const std::string path = dir.file(std::string(200, 'n') + ".bmp");
+    test::write_solid_bmp(path, 32, 32, 0x123456);
+    platform::Bitmap b;
+    b.load(path);
+    EXPECT_EQ(b.pixel(31, 31), 0xFF123456u);
+}
+
+struct CopyCase {
+    const char* name;
+    float sx, sy, w, h, dx, dy;
+};
+
+TEST_F(BitmapTest, CopyRectIsClippedToBothBitmaps)
+{
+    const int sw = 5, sh = 4, dw = 6, dh = 3;
+    const std::vector<CopyCase> cases = {
+        {"inside both", 1, 1, 2, 2, 3, 0},
+        {"past the source's right and bottom", 3, 2, 4, 4, 0, 0},
+        {"before the source's left and top", -2, -1, 4, 3, 0, 0},
+        {"past the destination's right and bottom", 0, 0, 5, 4, 4, 2},
+        {"before the destination's left and top", 1, 1, 4, 3, -2, -1},
+        {"larger than the destination", 0, 0, 5, 4, 0, 0},
+        {"wholly outside the source", 5, 0, 2, 2, 0, 0},
+        {"wholly outside the destination", 0, 0, 2, 2, 6, 0},
+        {"above the destination", 0, 0, 2, 2, 0, -2},
+        {"no width", 0, 0, 0, 3, 0, 0},
+        {"negative height", 0, 0, 3, -2, 0, 0},
+        {"far out and huge", -1e9f, -1e9f, 3e9f, 3e9f, 0, 0},
+        {"beyond any image", 0, 0, 1e30f, 1e30f, -1e30f, 1},
+    };
+    platform::Bitmap source;
+    fill_distinct(source, sw, sh);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Bitmap dest;
+        dest.create_blank(dw, dh);
+        dest.copy_rect(source, c.sx, c.sy, c.w, c.h, c.dx, c.dy);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const double rx = x - c.dx, ry = y - c.dy, fx = c.sx + rx, fy = c.sy + ry;
+                const bool copied = rx >= 0 && rx < c.w && ry >= 0 && ry < c.h && fx >= 0 && fx < sw && fy >= 0 &&
+                                    fy < sh;
+                const std::uint32_t expected = copied ? distinct(static_cast<int>(fx), static_cast<int>(fy)) : white;
+                EXPECT_EQ(dest.pixel(x, y), expected) << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(BitmapTest, CopyRectWithinOneBitmapReadsBeforeItWrites)
+{
+    for (auto [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}}) {
+        SCOPED_TRACE(std::to_string(dx) + ", " + std::to_string(dy));
+        platform::Bitmap b;
+        fill_distinct(b, 4, 4);
+        b.copy_rect(b, 0, 0, 4, 4, static_cast<float>(dx), static_cast<float>(dy));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const int fx = x - dx, fy = y - dy;
+                const bool copied = fx >= 0 && fx < 4 && fy >= 0 && fy < 4;
+                EXPECT_EQ(b.pixel(x, y), copied ? distinct(fx, fy) : distinct(x, y)) << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(BitmapTest, ClearWhiteKeepsTheSize)
+{
+    platform::Bitmap b;
+    fill_distinct(b, 7, 3);
+    b.clear_white();
+    EXPECT_EQ(b.width(), 7);
+    EXPECT_EQ(b.height(), 3);
+    EXPECT_EQ(b.pixel(0, 0), white);
+    EXPECT_EQ(b.pixel(6, 2), white);
+    EXPECT_THROW(b.pixel(7, 0), platform::RuntimeError);
+    EXPECT_THROW(b.set_pixel(0, -1, 0), platform::RuntimeError);
+}
+
+TEST_F(BitmapTest, FailedSaveLeavesTheOldFile)
+{
+    platform::Bitmap b;
+    b.create_blank(8, 8);
+    test::write_bytes(dir.file("plain"), "old");
+    EXPECT_THROW(b.save(dir.file("plain") + "/sheet.bmp"), platform::WriteError);
+    EXPECT_EQ(test::read_bytes(dir.file("plain")), "old");
+}
+
+}  // namespace
