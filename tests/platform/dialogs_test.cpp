@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/main_form_description.h"
+#include "platform/form.h"
+#include "platform/form_p.h"
+#include "platform/runtime_error.h"
+#include "support/program.h"
+
+namespace {
+
+using platform::Answer;
+using platform::cancel_marker;
+using Kind = platform::DialogCall::Kind;
+
+const char* const filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
+
+struct Dialogs : ::testing::Test {
+    test::ScopedWorkDir work_dir;
+    platform::Form form{app::main_form_description()};
+
+    Dialogs() { form.set_pause_enabled(false); }
+};
+
+TEST_F(Dialogs, AScriptAnswersAtOnceAndRecordsEachCall)
+{
+    platform::DialogScript& script = form.dialog_script();
+    script.answer_file("/tmp/a.bmp");
+    script.answer(Answer::Yes);
+    EXPECT_EQ(form.choose_open_file("素材の読込", "*.*", filter, 1), "/tmp/a.bmp");
+    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0), cancel_marker);  // none queued
+    EXPECT_EQ(form.ask_yes_no("確認", "終了しますか？"), Answer::Yes);
+    EXPECT_EQ(form.ask_yes_no("確認", "again"), Answer::No);  // none queued
+    form.show_message("エラー", "text");
+    ASSERT_EQ(script.calls.size(), 5u);
+    EXPECT_EQ(script.calls[0].kind, Kind::OpenFile);
+    EXPECT_EQ(script.calls[0].title, "素材の読込");
+    EXPECT_EQ(script.calls[0].proposed_name, "*.*");
+    EXPECT_EQ(script.calls[0].filter, filter);
+    EXPECT_EQ(script.calls[0].flag, 1);
+    EXPECT_EQ(script.calls[1].kind, Kind::SaveFile);
+    EXPECT_EQ(script.calls[1].proposed_name, "town.bmp");
+    EXPECT_EQ(script.calls[1].flag, 0);
+    EXPECT_EQ(script.calls[2].kind, Kind::YesNo);
+    EXPECT_EQ(script.calls[2].text, "終了しますか？");
+    EXPECT_EQ(script.calls[4].kind, Kind::Message);
+    EXPECT_EQ(script.calls[4].title, "エラー");
+
+    // Bad arguments are runtime errors, scripted or not.
+    EXPECT_THROW(form.choose_open_file("t", "*.*", filter, 2), platform::RuntimeError);
+    EXPECT_THROW(form.choose_save_file("t", "*.*", "Bitmap *.bmp", 0), platform::RuntimeError);
+    EXPECT_EQ(script.calls.size(), 5u);
+}
+
+TEST(FileFilter, EntriesBecomeFileTypes)
+{
+    struct Case {
+        const char* text;
+        std::vector<platform::FileType> expected;
+    };
+    const Case cases[] = {
+        {"ビットマップファイル(*.BMP);すべてのファイル(*.*)",
+         {{"ビットマップファイル(*.BMP)", {"*.BMP"}}, {"すべてのファイル(*.*)", {"*.*"}}}},
+        {"Images( *.bmp ,\t*.dib );", {{"Images( *.bmp ,\t*.dib )", {"*.bmp", "*.dib"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto types = platform::parse_file_filter(c.text);
+        ASSERT_EQ(types.size(), c.expected.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            EXPECT_EQ(types[i].label, c.expected[i].label);
+            EXPECT_EQ(types[i].patterns, c.expected[i].patterns);
+        }
+    }
+    for (const char* bad : {"", ";", "Bitmap *.bmp", "Bitmap(*.bmp", "Bitmap(*.bmp) x", "Bitmap( )", "a(*.a);b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(platform::parse_file_filter(bad), platform::RuntimeError);
+    }
+}
+
+TEST(FileFilter, NameFiltersListEveryLetterCaseAndEveryName)
+{
+    const QStringList filters = platform::qt_name_filters(filter);
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], QStringLiteral("ビットマップファイル(*.BMP) (*.[bB][mM][pP])"));
+    EXPECT_EQ(filters[1], QStringLiteral("すべてのファイル(*.*) (*)"));
+    // Matched as a case-sensitive dialog would.
+    const auto matches = [](const QString& pattern, const QString& name) {
+        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
+    };
+    for (const char* name : {"A.BMP", "a.bmp", "town.Bmp"})
+        EXPECT_TRUE(matches(QStringLiteral("*.[bB][mM][pP]"), QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(matches(QStringLiteral("*.[bB][mM][pP]"), QStringLiteral("a.png")));
+    for (const char* name : {"noext", "a.png", ".hidden"})
+        EXPECT_TRUE(matches(QStringLiteral("*"), QString::fromUtf8(name))) << name;
+}
+
+TEST_F(Dialogs, FolderAndNameBoxComeFromTheProposedName)
+{
+    const QString here = QDir::currentPath();
+    struct Case {
+        const char* proposed;
+        QString folder;
+        QString name_box;
+    };
+    const Case cases[] = {
+        {"*.*", here, ""},
+        {"", here, ""},
+        {"town.bmp", here, "town.bmp"},
+        {"maps/town.bmp", here + "/maps", "town.bmp"},
+        {"/srv/maps/town.bmp", "/srv/maps", "town.bmp"},
+        {"maps/", here + "/maps", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        EXPECT_EQ(platform::dialog_folder(c.proposed), c.folder);
+        EXPECT_EQ(platform::dialog_name_box(c.proposed), c.name_box);
+    }
+}
+
+// Runs one step against whichever modal window is up, one step per tick, so
+// that a step may open a nested box.
+class ModalDriver {
+public:
+    using Step = std::function<void(QWidget*)>;
+    explicit ModalDriver(std::vector<Step> steps) : steps_(steps.begin(), steps.end())
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || steps_.empty())
+                return;
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            step(modal);
+        });
+        timer_.start();
+    }
+    bool finished() const { return steps_.empty(); }
+
+private:
+    std::deque<Step> steps_;
+    QTimer timer_;
+};
+
+void later(QObject* object, const char* slot) { QMetaObject::invokeMethod(object, slot, Qt::QueuedConnection); }
+
+QLineEdit* name_edit(QWidget* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+TEST_F(Dialogs, TheSaveDialogReturnsTheNameAsTypedAndLeavesTheCurrentDirectory)
+{
+    const QString here = QDir::currentPath();
+    QStringList labels;
+    QString title;
+    QString name_box;
+    ModalDriver driver({[&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        for (int i = 0; i < types->count(); ++i)
+            labels << types->itemText(i);
+        EXPECT_EQ(types->currentIndex(), 0);
+        name_box = name_edit(dialog)->text();
+        dialog->setDirectory(QDir::tempPath());
+        name_edit(dialog)->setText(here + QStringLiteral("/sheet1"));
+        later(dialog, "accept");
+    }});
+    const std::string result = form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(title, QStringLiteral("編集ファイルの保存"));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップファイル(*.BMP)"), QStringLiteral("すべてのファイル(*.*)")}));
+    EXPECT_EQ(name_box, QStringLiteral("town.bmp"));
+    EXPECT_EQ(result, work_dir.file("sheet1"));
+    EXPECT_EQ(QDir::currentPath(), here);
+}
+
+TEST_F(Dialogs, ReplacingAFileIsAskedAndAMissingFolderRefused)
+{
+    test::write_bytes(work_dir.file("town.bmp"), "x");
+    QString question;
+    QString refusal;
+    bool still_open = false;
+    ModalDriver driver({
+        [&](QWidget* dialog) { later(dialog, "accept"); },
+        [&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            question = message->text();
+            message->button(QMessageBox::No)->click();
+        },
+        [&](QWidget* dialog) {
+            // Typed by the user, the name replaces the selected file.
+            QApplication::setActiveWindow(dialog);
+            name_edit(dialog)->setFocus();
+            name_edit(dialog)->setText(QStringLiteral("nofolder/x.bmp"));
+            later(dialog, "accept");
+        },
+        [&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            refusal = message->text();
+            later(message, "accept");
+        },
+        [&](QWidget* dialog) {
+            still_open = qobject_cast<QFileDialog*>(dialog) != nullptr;
+            later(dialog, "reject");
+        },
+    });
+    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0), cancel_marker);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_TRUE(question.contains(QStringLiteral("town.bmp"))) << question.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("nofolder"))) << refusal.toStdString();
+    EXPECT_TRUE(still_open);
+}
+
+TEST_F(Dialogs, TheOpenDialogAcceptsAMissingFileAndCancelGivesTheMarker)
+{
+    QString name_box = QStringLiteral("unset");
+    ModalDriver driver({
+        [&](QWidget* dialog) {
+            name_box = name_edit(dialog)->text();
+            name_edit(dialog)->setText(QStringLiteral("missing.bmp"));
+            later(dialog, "accept");
+        },
+        [&](QWidget* dialog) { later(dialog, "reject"); },
+    });
+    EXPECT_EQ(form.choose_open_file("素材の読込", "*.*", filter, 1), work_dir.file("missing.bmp"));
+    EXPECT_EQ(name_box, QString());
+    EXPECT_EQ(form.choose_open_file("編集ファイルの読込", "*.*", filter, 1), cancel_marker);
+    EXPECT_TRUE(driver.finished());
+}
+
+TEST_F(Dialogs, TheQuestionHasYesAsDefault)
+{
+    QString yes_caption;
+    bool yes_default = false;
+    ModalDriver driver({[&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->icon(), QMessageBox::Warning);
+        EXPECT_EQ(message->windowTitle(), QStringLiteral("確認"));
+        yes_default = static_cast<QAbstractButton*>(message->defaultButton()) == message->button(QMessageBox::Yes);
+        yes_caption = message->button(QMessageBox::Yes)->text();
+        message->defaultButton()->click();
+    }});
+    EXPECT_EQ(form.ask_yes_no("確認", "終了しますか？"), Answer::Yes);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_TRUE(yes_default);
+    EXPECT_FALSE(yes_caption.isEmpty());
+}
+
+}  // namespace
