@@ -1,0 +1,174 @@
+#pragma once
+// Drives the real program in a real X server: a private Xvfb (and, when asked,
+// a window manager), the program started in a working directory of the test's
+// own, input through xdotool, screenshots read back from the root window.
+// Every wait polls for what it waits for, up to a time bound.
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace e2e {
+
+// Polls pred every interval_ms until it holds or timeout_ms have passed.
+bool wait_until(const std::function<bool()>& pred, int timeout_ms, int interval_ms = 20);
+void sleep_ms(int ms);
+
+// ---- Sheets whose chips tell where they came from --------------------------
+
+inline constexpr int chip = 32;
+
+// A different colour for each chip of a sheet up to 32 x 32 chips, 0xRRGGBB:
+// never white, black or the window's grey, and neighbours differ in every
+// channel. chip_at_colour is its inverse.
+std::uint32_t chip_colour(int col, int row);
+std::optional<QPoint> chip_at_colour(std::uint32_t rgb);
+
+// A width x height sheet of chip_colour chips; pixel may override any pixel.
+std::vector<std::uint8_t> chip_sheet_bmp(int width, int height,
+                                         const std::function<std::optional<std::uint32_t>(int x, int y)>& pixel = {});
+void write_file(const QString& path, const std::vector<std::uint8_t>& bytes);
+void write_file(const QString& path, const std::string& bytes);
+std::string read_file(const QString& path);
+
+// ---- The X server ------------------------------------------------------------
+
+class XServer {
+public:
+    struct Options {
+        QSize screen{1280, 1024};
+        bool window_manager = false;  // openbox without key or mouse bindings
+    };
+    explicit XServer(Options options);
+    XServer() : XServer(Options{}) {}
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // False (with a reason) when the server or the window manager did not start.
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+    QString display_name() const { return display_name_; }
+    // The environment for a process on this display, with private config and
+    // cache folders.
+    QProcessEnvironment environment() const;
+    QString scratch_dir() const { return scratch_.path(); }
+
+    // Runs a tool against this display and waits for it; true on exit code 0.
+    bool run(const QString& program, const QStringList& args, QString* output = nullptr,
+             int timeout_ms = 10000) const;
+    bool xdotool(const QStringList& args) const;
+
+    // Screen contents in root coordinates (the whole screen for an empty area).
+    QImage grab(QRect area = {}) const;
+
+    // Viewable top-level windows whose title is exactly title.
+    std::vector<unsigned long> windows_titled(const QString& title) const;
+    bool viewable(unsigned long window) const;
+    // The window's inside, in root coordinates.
+    std::optional<QRect> window_rect(unsigned long window) const;
+    unsigned long focused_window() const;
+    QPoint pointer() const;
+
+    // Waits until a window of that title is viewable and painted: more than
+    // one colour, the same in two grabs in a row. Returns its id.
+    std::optional<unsigned long> wait_for_window(const QString& title, int timeout_ms = 10000) const;
+    // Waits until the window is no longer viewable (unmapped or destroyed).
+    bool wait_window_gone(unsigned long window, int timeout_ms = 10000) const;
+    // Waits until the window has the input focus; asks for it if it does not
+    // come by itself.
+    bool focus(unsigned long window) const;
+
+    // Input, through xdotool. A move to where the pointer already is is
+    // skipped: xdotool stalls on it.
+    bool move_pointer(QPoint root) const;
+    bool button(bool down) const;
+    bool key(const QString& name) const;
+    bool key_down(const QString& name) const;
+    bool key_up(const QString& name) const;
+    bool type(const QString& text) const;
+
+    // Asks the window to close as a window manager's close box does.
+    void send_delete_window(unsigned long window) const;
+
+private:
+    bool start_window_manager();
+
+    QTemporaryDir scratch_;
+    QProcess xvfb_;
+    QProcess window_manager_;
+    QString display_name_;
+    QString error_;
+    _XDisplay* x_ = nullptr;
+};
+
+// ---- The program -------------------------------------------------------------
+
+inline constexpr const char* main_title = "Quillox Ver1.01";
+
+class Quillox {
+public:
+    // Starts the program in work_dir; extra holds NAME=value pairs.
+    Quillox(XServer& x, const QString& work_dir, const QStringList& extra = {});
+    ~Quillox();
+    Quillox(const Quillox&) = delete;
+    Quillox& operator=(const Quillox&) = delete;
+
+    // Waits until the main window is up and painted and records where its
+    // client area is. scale is the device pixels per client pixel.
+    bool wait_ready(int scale = 1, int timeout_ms = 20000);
+    unsigned long window() const { return window_; }
+    QPoint origin() const { return origin_; }
+
+    // Client pixels to root pixels (the top-left device pixel of the pixel).
+    QPoint root(int cx, int cy) const;
+    // The client area as it is on screen, in device pixels.
+    QImage grab() const;
+    // One client pixel as 0xRRGGBB, from a grab() (its top-left device pixel).
+    std::uint32_t pixel(const QImage& shot, int cx, int cy) const;
+
+    bool move(int cx, int cy) const;
+    bool click(int cx, int cy) const;  // left button down and up
+
+    bool running() const;
+    // The exit code once the program ended within the time, else nothing.
+    std::optional<int> wait_exit(int timeout_ms = 10000);
+    // stdout and stderr so far, for failure messages.
+    QString log();
+
+private:
+    XServer& x_;
+    QProcess process_;
+    QString output_;
+    unsigned long window_ = 0;
+    QPoint origin_;
+    int scale_ = 1;
+};
+
+// Pixel helpers.
+inline std::uint32_t rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+inline constexpr std::uint32_t white = 0xFFFFFF;
+inline constexpr std::uint32_t black = 0x000000;
+inline constexpr std::uint32_t silver = 0xC0C0C0;
+inline std::uint32_t inverted(std::uint32_t c) { return c ^ 0xFFFFFFu; }
+// Number of different colours in a region of an image.
+int colour_count(const QImage& image, QRect area = {});
+
+// The rightmost push button in the lower half of a message box: its centre,
+// relative to the image (a grab of the box).
+std::optional<QPoint> rightmost_button(const QImage& box);
+
+}  // namespace e2e
