@@ -329,6 +329,7 @@ struct Form::Impl : QObject {
     KeyState keys;
     bool pause_enabled = true;
     bool closed = false;
+    bool centred_with_frame = false;
     DialogScript script;
 
     Impl(Form& f, const FormDescription& d) : owner(f), description(d) {}
@@ -394,6 +395,10 @@ struct Form::Impl : QObject {
             if (object == window.get())
                 reset_input();
             return false;
+        case QEvent::Move:
+            if (object == window.get())
+                centre_with_frame();
+            return false;
         case QEvent::ApplicationDeactivate:
             reset_input();
             return false;
@@ -408,6 +413,20 @@ struct Form::Impl : QObject {
             return false;
         default:
             return false;
+        }
+    }
+
+    // The window opens centred by its client size; once the window manager
+    // has framed it, the whole frame is centred, once.
+    void centre_with_frame()
+    {
+        if (centred_with_frame || window->frameGeometry().size() == window->size())
+            return;
+        centred_with_frame = true;
+        if (QScreen* screen = window->screen()) {
+            QRect frame = window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
         }
     }
 
@@ -544,6 +563,12 @@ struct Form::Impl : QObject {
         case ControlKind::GroupBox: {
             auto* group = new QGroupBox(caption, window.get());
             group->setFont(proportional_font(9));
+            // The caption sits in the frame's top edge, the frame around the
+            // buttons below it.
+            group->setStyleSheet(QStringLiteral(
+                "QGroupBox { border: 2px groove #c0c0c0; margin-top: 6px; }"
+                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                " left: 8px; padding: 0px 1px; }"));
             group->setAttribute(Qt::WA_TransparentForMouseEvents);
             group->setFocusPolicy(Qt::NoFocus);
             widget = group;
