@@ -312,7 +312,6 @@ void TextBox::set_text(std::string_view utf8)
 std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->text().toStdString(); }
 
 struct Form::Impl : QObject {
-    Form& owner;
     FormDescription description;
     QImage image;
     ScrollBarStyle scroll_bar_style;
@@ -331,8 +330,10 @@ struct Form::Impl : QObject {
     bool closed = false;
     bool centred_with_frame = false;
     DialogScript script;
+    QFont text_font = fixed_font();
+    QFontMetrics text_metrics{text_font};
 
-    Impl(Form& f, const FormDescription& d) : owner(f), description(d) {}
+    explicit Impl(const FormDescription& d) : description(d) {}
 
     void raise(const std::string& event_name)
     {
@@ -664,7 +665,7 @@ struct Form::Impl : QObject {
     }
 };
 
-Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(*this, description))
+Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(description))
 {
     impl_->build();
 }
@@ -810,12 +811,11 @@ void Form::text(float x, float y, std::string_view utf8, int colour)
 {
     const QColor pen = QColor::fromRgb(0xFF000000u | palette_colour(colour));
     const QString string = from_utf8(utf8);
-    const QFont font = fixed_font();
-    const QFontMetrics metrics(font);
+    const QFontMetrics& metrics = impl_->text_metrics;
     const QPoint baseline(to_pixel(x), to_pixel(y) + metrics.ascent());
     {
         QPainter painter(&impl_->image);
-        painter.setFont(font);
+        painter.setFont(impl_->text_font);
         painter.setPen(pen);
         painter.drawText(baseline, string);
     }
