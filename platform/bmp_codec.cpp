@@ -81,7 +81,7 @@ public:
             return;
         shift_ = std::countr_zero(mask);
         max_ = mask >> shift_;
-        if (max_ <= 0xFFFF) {
+        if (max_ <= 0xFF) {
             lut_.resize(max_ + 1);
             for (std::uint32_t v = 0; v <= max_; ++v)
                 lut_[v] = scale(v);
@@ -317,7 +317,8 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
     }
     const Channel red(masks.red), green(masks.green), blue(masks.blue);
     auto colour = [&](std::uint32_t px) { return black | (red(px) << 16) | (green(px) << 8) | blue(px); };
-    if (h.bpp == 16) {
+    // A table of every 16-bit value pays off only for images larger than it.
+    if (h.bpp == 16 && static_cast<std::int64_t>(width) * height > 65536) {
         std::vector<std::uint32_t> lut(65536);
         for (std::uint32_t v = 0; v < 65536; ++v)
             lut[v] = colour(v);
@@ -333,7 +334,7 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
         const std::uint8_t* src = base + stride * r;
         std::uint32_t* dst = dst_row(r);
         for (int x = 0; x < width; ++x)
-            dst[x] = colour(u32(src + 4 * x));
+            dst[x] = colour(h.bpp == 16 ? u16(src + 2 * x) : u32(src + 4 * x));
     }
     return true;
 }

@@ -1,0 +1,36 @@
+// Bytes to the bitmap decoder. A decoded image must have exactly width x height
+// pixels and, when small, be opaque and survive our own 24-bit encoder
+// unchanged; a refused file must leave the image empty.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "platform/bmp_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    namespace bmp = platform::bmp;
+    bmp::Image image;
+    std::string reason;
+    if (!bmp::decode(std::span(data, size), image, &reason)) {
+        if (image.width != 0 || image.height != 0 || !image.pixels.empty() || reason.empty())
+            std::abort();
+        return 0;
+    }
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+        std::abort();
+    // Per-pixel checks only on small images: every comparison here is traced.
+    if (image.pixels.size() <= 1u << 16) {
+        for (std::uint32_t px : image.pixels)
+            if ((px >> 24) != 0xFF)
+                std::abort();
+        const auto file = bmp::encode_24bit(image.width, image.height, image.pixels.data());
+        bmp::Image again;
+        if (!bmp::decode(file, again) || again.width != image.width || again.height != image.height ||
+            again.pixels != image.pixels)
+            std::abort();
+    }
+    return 0;
+}

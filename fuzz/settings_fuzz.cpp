@@ -1,0 +1,38 @@
+// Bytes to the field reader and the settings parser. The reader must consume
+// at least one byte per field; what the parser read must come back unchanged
+// through the writer whenever every name can be stored.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/settings_format.h"
+#include "platform/text_fields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    platform::FieldReader reader(text);
+    std::string field;
+    std::size_t fields = 0;
+    while (reader.next(field))
+        if (++fields > size || field.size() > size)
+            std::abort();
+    if (!reader.at_end())
+        std::abort();
+
+    const app::SettingsContent content = app::parse_settings(text);
+    const bool storable = app::storable_in_settings(content.edit_file_name) &&
+                          std::all_of(content.material_files.begin(), content.material_files.end(),
+                                      [](const std::string& name) { return app::storable_in_settings(name); });
+    if (!storable)
+        return 0;
+    const std::string written =
+        app::format_settings(content.material_files, content.material_files.size(), content.edit_file_name);
+    const app::SettingsContent again = app::parse_settings(written);
+    if (again.material_files != content.material_files || again.edit_file_name != content.edit_file_name)
+        std::abort();
+    return 0;
+}
