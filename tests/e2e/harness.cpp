@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "e2e_paths.h"
@@ -532,6 +533,77 @@ std::uint32_t Quillox::pixel(const QImage& shot, int cx, int cy) const
 bool Quillox::move(int cx, int cy) const { return x_.move_pointer(root(cx, cy)); }
 
 bool Quillox::click(int cx, int cy) const { return move(cx, cy) && x_.button(true) && x_.button(false); }
+
+bool Quillox::wait_for_screen(const std::function<bool(const QImage&)>& pred, int timeout_ms, QImage* last) const
+{
+    QImage shot;
+    const bool seen = wait_until(
+        [&] {
+            shot = grab();
+            return !shot.isNull() && pred(shot);
+        },
+        timeout_ms);
+    if (last != nullptr)
+        *last = shot;
+    return seen;
+}
+
+bool Quillox::choose_file(QPoint button, const QString& title, const QString& path) const
+{
+    if (!click(button.x(), button.y()))
+        return false;
+    const auto dialog = x_.wait_for_window(title);
+    if (!dialog || !x_.focus(*dialog))
+        return false;
+    // Whatever the name box proposes is replaced by the typed path.
+    if (!x_.key("ctrl+a") || !x_.type(path) || !x_.key("Return"))
+        return false;
+    return x_.wait_window_gone(*dialog) && x_.focus(window_);
+}
+
+bool Quillox::drag_material(QPoint from, QPoint to) const
+{
+    // The outer corners of the frame around chips a..b show the inverse of
+    // the chips under them.
+    const auto frame_shown = [this](QPoint a, QPoint b) {
+        const QPoint top_left = material_view_origin + QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())) * 32;
+        const QPoint bottom_right =
+            material_view_origin + QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())) * 32 + QPoint(31, 31);
+        return [this, top_left, bottom_right](const QImage& shot) {
+            return pixel(shot, top_left.x(), top_left.y()) ==
+                       inverted(pixel(shot, top_left.x() + 16, top_left.y() + 16)) &&
+                   pixel(shot, bottom_right.x(), bottom_right.y()) ==
+                       inverted(pixel(shot, bottom_right.x() - 16, bottom_right.y() - 16));
+        };
+    };
+    QPoint at = from;
+    QPoint centre = material_chip_centre(at);
+    if (!move(centre.x(), centre.y()) || !x_.button(true))
+        return false;
+    bool ok = true;
+    for (;;) {
+        sleep_ms(hold_ms);
+        ok = wait_for_screen(frame_shown(from, at));
+        if (!ok || at == to)
+            break;
+        at += QPoint((to.x() > at.x()) - (to.x() < at.x()), (to.y() > at.y()) - (to.y() < at.y()));
+        centre = material_chip_centre(at);
+        if (!move(centre.x(), centre.y()))
+            break;
+    }
+    return x_.button(false) && ok;
+}
+
+bool Quillox::paint_at(QPoint chip, std::uint32_t colour) const
+{
+    const QPoint centre = edit_chip_centre(chip);
+    if (!move(centre.x(), centre.y()) || !x_.button(true))
+        return false;
+    sleep_ms(hold_ms);
+    const bool painted =
+        wait_for_screen([&](const QImage& shot) { return pixel(shot, centre.x(), centre.y()) == colour; });
+    return x_.button(false) && painted;
+}
 
 bool Quillox::running() const { return process_.state() != QProcess::NotRunning; }
 

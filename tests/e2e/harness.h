@@ -143,7 +143,22 @@ public:
     bool move(int cx, int cy) const;
     bool click(int cx, int cy) const;  // left button down and up
 
+    // Grabs the client area until pred holds for it; the last grab in *last.
+    bool wait_for_screen(const std::function<bool(const QImage&)>& pred, int timeout_ms = 10000,
+                         QImage* last = nullptr) const;
+    // Clicks the button at client point, waits for the file dialog titled
+    // title, types path into its name box and presses Return. True once the
+    // dialog has closed and the main window has the focus again.
+    bool choose_file(QPoint button, const QString& title, const QString& path) const;
+    // Drags with the left button over the material view from view chip from
+    // to view chip to, a chip at a time, each step held until the selection
+    // frame shows it. The chips must be solid along their edges.
+    bool drag_material(QPoint from, QPoint to) const;
+    // Holds the left button over edit view chip until its centre shows colour.
+    bool paint_at(QPoint chip, std::uint32_t colour) const;
+
     bool running() const;
+    qint64 pid() const { return process_.processId(); }
     // The exit code once the program ended within the time, else nothing.
     std::optional<int> wait_exit(int timeout_ms = 10000);
     // stdout and stderr so far, for failure messages.
@@ -157,6 +172,20 @@ private:
     QPoint origin_;
     int scale_ = 1;
 };
+
+// Client points of the views and their chips.
+inline constexpr QPoint edit_view_origin{8, 8};
+inline constexpr QPoint material_view_origin{400, 8};
+inline QPoint edit_chip_centre(QPoint chip) { return edit_view_origin + chip * 32 + QPoint(16, 16); }
+inline QPoint material_chip_centre(QPoint chip) { return material_view_origin + chip * 32 + QPoint(16, 16); }
+// The buttons, by the centre of each.
+inline constexpr QPoint edit_save_button{155, 427};
+inline constexpr QPoint edit_load_button{99, 427};
+inline constexpr QPoint material_load_button{483, 427};
+inline constexpr QPoint exit_button{743, 427};
+
+// Held presses: the program samples the pointer and the keys every 30 ms.
+inline constexpr int hold_ms = 150;
 
 // Pixel helpers.
 inline std::uint32_t rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
