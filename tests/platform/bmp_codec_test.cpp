@@ -164,6 +164,22 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
         }
 }
 
+TEST(BmpDecode, LargeSixteenBitImagesDecodeAlike)
+{
+    // Large 16-bit images go through a table of all 65536 values.
+    const int width = 300, height = 300;
+    auto value = [](int x, int y) { return static_cast<std::uint32_t>(x * 431 + y * 977) & 0xFFFF; };
+    Spec s;
+    s.width = width;
+    s.height = height;
+    s.bpp = 16;
+    s.compression = 3;
+    s.masks = {0xF000, 0x0F80, 0x007F};
+    s.pixel_data = pack_rows(width, height, 16, false, value);
+    expect_pixels(decode_ok(build(s)), width, height,
+                  [&](int x, int y) { return from_masks(value(x, y), 0xF000, 0x0F80, 0x007F); });
+}
+
 TEST(BmpDecode, ShortChannelsReachFullIntensity)
 {
     // 5-5-5 white is 255, not 248; blue 16 of 31 is 132.
