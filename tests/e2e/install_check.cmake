@@ -13,17 +13,18 @@ foreach(file bin/quillox share/applications/quillox.desktop share/icons/hicolor/
   endif()
 endforeach()
 
-file(STRINGS ${PREFIX}/share/applications/quillox.desktop entry)
+# Whole lines of the entry; list commands would split them at the semicolons.
+file(READ ${PREFIX}/share/applications/quillox.desktop entry)
+set(entry "\n${entry}")
 foreach(line "[Desktop Entry]" "Type=Application" "Name=Quillox" "Exec=quillox" "Icon=quillox"
     "Categories=Graphics;")
-  list(FIND entry "${line}" found)
+  string(FIND "${entry}" "\n${line}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "quillox.desktop lacks the line ${line}")
   endif()
 endforeach()
 foreach(key "Comment=" "Comment\\[ja\\]=")
-  list(FILTER entry INCLUDE REGEX "^${key}." OUTPUT_VARIABLE lines)
-  if(NOT lines)
+  if(NOT entry MATCHES "\n${key}[^\n]+\n")
     message(FATAL_ERROR "quillox.desktop lacks ${key}")
   endif()
 endforeach()
