@@ -102,4 +102,20 @@ TEST(KeyboardScrolling, TheEditViewShowsItsNewPositionAtTheNextPass)
     EXPECT_EQ(p.form.pixel(8 + 1, 8 + 1), test::chip_colour(1, 0) & 0xFFFFFF);
 }
 
+TEST(KeyboardScrolling, HoldingDownMovesTheEditViewOneChipPerPassUntilTheBound)
+{
+    Sheets p(1024, 1024);
+    test::activate(p.form);
+    test::send_key(p.form, Qt::Key_Down, true);
+    for (int pass = 1; pass <= 25; ++pass) {
+        p.pass();
+        EXPECT_EQ(p.state.edit_scroll_y, std::min(pass, 21)) << pass;
+    }
+    EXPECT_EQ(p.state.vscroll1->position(), 21);
+    test::send_key(p.form, Qt::Key_Down, false);
+    p.pass();
+    EXPECT_EQ(p.state.edit_scroll_y, 21);
+    EXPECT_EQ(p.state.pending_command, "");
+}
+
 }  // namespace
