@@ -504,8 +504,29 @@ bool Quillox::wait_ready(int scale, int timeout_ms)
 {
     scale_ = scale;
     const auto window = x_.wait_for_window(main_title, timeout_ms);
-    if (!window)
+    if (!window) {
+        // What the screen showed instead, for the failure message.
+        QString seen;
+        for (const unsigned long id : x_.windows_titled(main_title)) {
+            const auto rect = x_.window_rect(id);
+            seen += QString(" window %1").arg(id);
+            if (rect)
+                seen += QString(" at %1,%2 size %3x%4, %5 colours")
+                            .arg(rect->x())
+                            .arg(rect->y())
+                            .arg(rect->width())
+                            .arg(rect->height())
+                            .arg(colour_count(x_.grab(*rect)));
+        }
+        // Kept after the test, which removes its own folders.
+        const QString picture = QDir::tempPath() + "/quillox-e2e-not-ready-" + QString::number(pid()) + ".png";
+        x_.grab().save(picture);
+        output_ += QString("\n[harness] no settled main window after %1 ms:%2; screen in %3\n")
+                       .arg(timeout_ms)
+                       .arg(seen.isEmpty() ? " none viewable" : seen)
+                       .arg(picture);
         return false;
+    }
     window_ = *window;
     const auto rect = x_.window_rect(window_);
     if (!rect)
@@ -578,7 +599,12 @@ bool Quillox::drag_material(QPoint from, QPoint to) const
     };
     QPoint at = from;
     QPoint centre = material_chip_centre(at);
-    if (!move(centre.x(), centre.y()) || !x_.button(true))
+    // A pass samples the pointer's place before its pause and the button
+    // after it: the place must be sampled anew before the press.
+    if (!move(centre.x(), centre.y()))
+        return false;
+    sleep_ms(hold_ms);
+    if (!x_.button(true))
         return false;
     bool ok = true;
     for (;;) {
@@ -591,18 +617,30 @@ bool Quillox::drag_material(QPoint from, QPoint to) const
         if (!move(centre.x(), centre.y()))
             break;
     }
-    return x_.button(false) && ok;
+    // The release, too, must last long enough for a pass to see it, or the
+    // next press would continue this drag.
+    const bool released = x_.button(false);
+    sleep_ms(hold_ms);
+    return released && ok;
 }
 
 bool Quillox::paint_at(QPoint chip, std::uint32_t colour) const
 {
     const QPoint centre = edit_chip_centre(chip);
-    if (!move(centre.x(), centre.y()) || !x_.button(true))
+    const QPoint corner = edit_view_origin + chip * 32;
+    // The hover frame there shows that the program has sampled the new place.
+    if (!move(centre.x(), centre.y()) ||
+        !wait_for_screen([&](const QImage& shot) {
+            return pixel(shot, corner.x(), corner.y()) == inverted(pixel(shot, centre.x(), centre.y()));
+        }) ||
+        !x_.button(true))
         return false;
     sleep_ms(hold_ms);
     const bool painted =
         wait_for_screen([&](const QImage& shot) { return pixel(shot, centre.x(), centre.y()) == colour; });
-    return x_.button(false) && painted;
+    const bool released = x_.button(false);
+    sleep_ms(hold_ms);
+    return released && painted;
 }
 
 bool Quillox::running() const { return process_.state() != QProcess::NotRunning; }

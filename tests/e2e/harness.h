@@ -155,6 +155,7 @@ public:
     // frame shows it. The chips must be solid along their edges.
     bool drag_material(QPoint from, QPoint to) const;
     // Holds the left button over edit view chip until its centre shows colour.
+    // The chip must show the same colour at its top-left corner and centre.
     bool paint_at(QPoint chip, std::uint32_t colour) const;
 
     bool running() const;
