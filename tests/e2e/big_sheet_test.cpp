@@ -1,5 +1,5 @@
-// Held keys on the real keyboard of the X server: the arrows scroll the edit
-// view pass by pass, Esc asks whether to quit.
+// A large edit sheet, scrolled by the real keyboard of the X server (the
+// arrows pass by pass, Esc asks whether to quit) and by its scroll bar.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ using namespace e2e;
 
 namespace {
 
-class Keyboard : public testing::Test {
+class BigSheet : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -97,7 +97,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Keyboard, HeldArrowsScrollTheEditViewAndItsRuler)
+TEST_F(BigSheet, HeldArrowsScrollTheEditViewAndItsRuler)
 {
     const QImage start = settled();
     ASSERT_EQ(edit_scroll_x(start), 0);
@@ -123,7 +123,7 @@ TEST_F(Keyboard, HeldArrowsScrollTheEditViewAndItsRuler)
     EXPECT_GT(compared, 0) << "scrolled to " << after_right << ", then back to " << after_left;
 }
 
-TEST_F(Keyboard, EscapeAsksAndNoKeepsTheProgramRunning)
+TEST_F(BigSheet, EscapeAsksAndNoKeepsTheProgramRunning)
 {
     // A press of Esc asks; n answers no.
     auto question = press_escape_for_question();
@@ -167,4 +167,19 @@ TEST_F(Keyboard, EscapeAsksAndNoKeepsTheProgramRunning)
     sleep_ms(300);
     EXPECT_TRUE(x.windows_titled("確認").empty()) << "asked again with Esc up";
     EXPECT_TRUE(app->running());
+}
+
+TEST_F(BigSheet, TroughClicksMoveTheEditViewByFourteenChipsUpToTheEnd)
+{
+    ASSERT_EQ(edit_scroll_x(settled()), 0);
+    // In the trough of the horizontal scroll bar, right of the thumb and
+    // clear of the arrow.
+    for (const int expected : {14, 21}) {
+        ASSERT_TRUE(app->click(320, 368));
+        x.move_pointer({0, 0});
+        EXPECT_TRUE(app->wait_for_screen([&](const QImage& shot) { return edit_scroll_x(shot) == expected; }))
+            << "expected the view at column " << expected;
+        sleep_ms(hold_ms);
+        EXPECT_EQ(edit_scroll_x(settled()), expected);
+    }
 }
