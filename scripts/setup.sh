@@ -8,7 +8,7 @@ QUILLOX_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libx11-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xauth xdotool openbox wmctrl x11-utils imagemagick
+  xvfb xauth xdotool openbox wmctrl
   clang-14 libclang-rt-14-dev
 )
 
