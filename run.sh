@@ -5,7 +5,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/setup.sh"
 start_dir=$(pwd)
 cd "$here"
-quillox_install "${QUILLOX_PACKAGES[@]}"
+quillox_install "${QUILLOX_RUN_PACKAGES[@]}"
 quillox_build build
 cd "$start_dir"
 exec "$here/build/quillox"

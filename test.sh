@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/setup.sh"
 cd "$here"
-quillox_install "${QUILLOX_PACKAGES[@]}"
+quillox_install "${QUILLOX_TEST_PACKAGES[@]}"
 quillox_build build -DQUILLOX_BENCH=ON
 
 log=$(mktemp)

@@ -3,11 +3,16 @@
 # configures and builds into build/. Sourced by run.sh and test.sh.
 set -euo pipefail
 
-QUILLOX_PACKAGES=(
+# What building and running the program needs.
+QUILLOX_RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n libx11-dev
-  libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
+)
+# And what the tests, benchmarks and fuzz targets need besides.
+QUILLOX_TEST_PACKAGES=(
+  "${QUILLOX_RUN_PACKAGES[@]}"
+  libgtest-dev libbenchmark-dev
   xvfb xauth xdotool openbox wmctrl
   clang-14 libclang-rt-14-dev
 )
