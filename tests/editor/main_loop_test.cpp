@@ -9,6 +9,7 @@
 
 #include "editor/main_loop.h"
 #include "platform/form.h"
+#include "platform/runtime_error.h"
 #include "support/program.h"
 
 namespace {
@@ -116,6 +117,17 @@ TEST_F(MainLoop, ClosingTheWindowEndsTheLoopWithoutTheQuestion)
     EXPECT_EQ(editor::run_main_loop(program.state), 0);
     EXPECT_TRUE(program.dialogs().calls.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(program.work_dir.file("QLX.INI"))));
+}
+
+TEST_F(MainLoop, ARuntimeErrorOutsideTheRecoveriesLeavesTheLoop)
+{
+    // The edit view at the last scroll position a 16-bit field holds, on a
+    // sheet that would allow one more: the step overflows.
+    start_with_materials(0);
+    program.state.edit_scroll_x = 32767;
+    program.state.edit_sheet_width = 4.0e6f;
+    program.state.pending_command = "6";
+    EXPECT_THROW(editor::dispatch_command(program.state), platform::RuntimeError);
 }
 
 }  // namespace
