@@ -311,9 +311,60 @@ void TextBox::set_text(std::string_view utf8)
 
 std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->text().toStdString(); }
 
+// Rectangles of changed pixels, found row by row from the top: a run that
+// spans the same columns as one in the row above extends it downwards, so a
+// frame outline becomes its four edges rather than the box it encloses.
+class ChangedRects {
+public:
+    void add(int left, int right, int y)
+    {
+        for (std::size_t i = 0; i < open_.size(); ++i) {
+            QRect& r = open_[i];
+            if (r.left() == left && r.right() == right && r.bottom() == y - 1) {
+                r.setBottom(y);
+                carried_.push_back(r);
+                open_[i] = open_.back();
+                open_.pop_back();
+                return;
+            }
+        }
+        carried_.emplace_back(QPoint(left, y), QPoint(right, y));
+    }
+
+    // Rectangles that the row just scanned did not continue are complete.
+    void end_row()
+    {
+        done_.insert(done_.end(), open_.begin(), open_.end());
+        open_.swap(carried_);
+        carried_.clear();
+    }
+
+    std::vector<QRect> finish()
+    {
+        end_row();
+        end_row();
+        return std::move(done_);
+    }
+
+private:
+    std::vector<QRect> open_;
+    std::vector<QRect> carried_;
+    std::vector<QRect> done_;
+};
+
 struct Form::Impl : QObject {
     FormDescription description;
     QImage image;
+    // What the window was last asked to show, and which 64-pixel blocks of
+    // each row drawing has touched since. Presenting compares only those
+    // blocks, so drawing that puts back the pixels already shown (the edit
+    // view copied again, a frame drawn where it was) repaints nothing.
+    static constexpr int block_shift = 6;
+    QImage shown;
+    int blocks_per_row = 0;
+    std::vector<std::uint8_t> touched_blocks;
+    int touched_top = 0;
+    int touched_bottom = -1;
     ScrollBarStyle scroll_bar_style;
     std::unique_ptr<FormWidget> window;
     std::vector<std::unique_ptr<Control>> controls;
@@ -473,6 +524,10 @@ struct Form::Impl : QObject {
     {
         image = QImage(description.client_width, description.client_height, QImage::Format_RGB32);
         image.fill(QColor::fromRgb(0xFF000000u | palette_colour(description.background_colour)));
+        // The first expose paints the whole window from the image.
+        shown = image.copy();
+        blocks_per_row = (image.width() >> block_shift) + 1;
+        touched_blocks.assign(static_cast<std::size_t>(blocks_per_row) * static_cast<std::size_t>(image.height()), 0);
         window = std::make_unique<FormWidget>(image, [this] { closed = true; });
         window->setWindowTitle(from_utf8(description.caption));
         QPalette palette = window->palette();
@@ -594,10 +649,136 @@ struct Form::Impl : QObject {
         }
     }
 
+    // Drawing only marks what it touched; present() repaints what changed.
     void touched(int x1, int y1, int x2, int y2)
     {
-        const QRect r = QRect(QPoint(x1, y1), QPoint(x2, y2)).intersected(image.rect());
-        if (!r.isEmpty())
+        x1 = std::max(x1, 0);
+        y1 = std::max(y1, 0);
+        x2 = std::min(x2, image.width() - 1);
+        y2 = std::min(y2, image.height() - 1);
+        if (x1 > x2 || y1 > y2)
+            return;
+        const int first = x1 >> block_shift;
+        const int count = (x2 >> block_shift) - first + 1;
+        for (int y = y1; y <= y2; ++y)
+            std::memset(row_blocks(y) + first, 1, static_cast<std::size_t>(count));
+        touch_rows(y1, y2);
+    }
+
+    std::uint8_t* row_blocks(int y) { return touched_blocks.data() + static_cast<std::size_t>(y) * blocks_per_row; }
+
+    void touch_rows(int y1, int y2)
+    {
+        if (touched_top > touched_bottom) {
+            touched_top = y1;
+            touched_bottom = y2;
+        } else {
+            touched_top = std::min(touched_top, y1);
+            touched_bottom = std::max(touched_bottom, y2);
+        }
+    }
+
+    // Copies n pixels into row y of the image from x on (inside the image).
+    // Blocks that already hold them are neither written nor marked: the edit
+    // view is copied again in every pass, mostly over the same pixels.
+    void put_pixels(int y, int x, const QRgb* from, int n)
+    {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (std::memcmp(row + x, from, static_cast<std::size_t>(n) * sizeof(QRgb)) == 0)
+            return;
+        std::uint8_t* flags = row_blocks(y);
+        const int end = x + n;
+        for (int at = x; at < end;) {
+            const int stop = std::min(((at >> block_shift) + 1) << block_shift, end);
+            const std::size_t bytes = static_cast<std::size_t>(stop - at) * sizeof(QRgb);
+            if (std::memcmp(row + at, from + (at - x), bytes) != 0) {
+                std::memcpy(row + at, from + (at - x), bytes);
+                flags[at >> block_shift] = 1;
+            }
+            at = stop;
+        }
+        touch_rows(y, y);
+    }
+
+    // Asks the toolkit to repaint where the image differs from what was last
+    // shown, and takes those pixels as shown. Called whenever the toolkit is
+    // about to run (the pause, a modal box): it paints from the image itself.
+    void present()
+    {
+        if (touched_top > touched_bottom)
+            return;
+        const int width = image.width();
+        const std::size_t image_stride = static_cast<std::size_t>(image.bytesPerLine()) / sizeof(QRgb);
+        const std::size_t shown_stride = static_cast<std::size_t>(shown.bytesPerLine()) / sizeof(QRgb);
+        const QRgb* now_rows = reinterpret_cast<const QRgb*>(image.constBits());
+        QRgb* shown_rows = reinterpret_cast<QRgb*>(shown.bits());
+        const auto block_begin = [](int block) { return block << block_shift; };
+        const auto block_end = [width](int block) { return std::min((block + 1) << block_shift, width); };
+        ChangedRects changed;
+        for (int y = touched_top; y <= touched_bottom; ++y) {
+            std::uint8_t* flags = touched_blocks.data() + static_cast<std::size_t>(y) * blocks_per_row;
+            const QRgb* now = now_rows + static_cast<std::size_t>(y) * image_stride;
+            QRgb* was = shown_rows + static_cast<std::size_t>(y) * shown_stride;
+            const auto differs = [&](int from, int to) {
+                return std::memcmp(now + from, was + from, static_cast<std::size_t>(to - from) * sizeof(QRgb)) != 0;
+            };
+            for (int b = 0; b < blocks_per_row;) {
+                if (flags[b] == 0) {
+                    ++b;
+                    continue;
+                }
+                int e = b;
+                while (e + 1 < blocks_per_row && flags[e + 1] != 0)
+                    ++e;
+                std::memset(flags + b, 0, static_cast<std::size_t>(e - b + 1));
+                // Mostly nothing changed: one comparison for the whole run.
+                if (differs(block_begin(b), block_end(e))) {
+                    for (int c = b; c <= e;) {
+                        if (!differs(block_begin(c), block_end(c))) {
+                            ++c;
+                            continue;
+                        }
+                        int d = c;
+                        while (d + 1 <= e && differs(block_begin(d + 1), block_end(d + 1)))
+                            ++d;
+                        int left = block_begin(c);
+                        const int right = block_end(d) - 1;
+                        while (now[left] == was[left])
+                            ++left;
+                        // Pieces of changed pixels; a longer stretch of
+                        // unchanged ones (the inside of a frame) splits them.
+                        constexpr int split_at = 16;
+                        while (left <= right) {
+                            int last = left;
+                            for (int x = left + 1; x <= right && x - last <= split_at; ++x)
+                                if (now[x] != was[x])
+                                    last = x;
+                            std::memcpy(was + left, now + left, static_cast<std::size_t>(last - left + 1) * sizeof(QRgb));
+                            changed.add(left, last, y);
+                            left = last + 1;
+                            while (left <= right && now[left] == was[left])
+                                ++left;
+                        }
+                        c = d + 1;
+                    }
+                }
+                b = e + 1;
+            }
+            changed.end_row();
+        }
+        touched_top = 0;
+        touched_bottom = -1;
+        const std::vector<QRect> rects = changed.finish();
+        // Many small pieces cost the toolkit more than one larger repaint.
+        constexpr std::size_t most_rects = 64;
+        if (rects.size() > most_rects) {
+            QRect all;
+            for (const QRect& r : rects)
+                all |= r;
+            window->update(all);
+            return;
+        }
+        for (const QRect& r : rects)
             window->update(r);
     }
 
@@ -607,17 +788,12 @@ struct Form::Impl : QObject {
             reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
     }
 
-    void invert(int x, int y)
-    {
-        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] ^= 0x00FFFFFFu;
-    }
-
     // Modal boxes stop the loop: whatever the pointer did meanwhile, it is
     // not held when the loop resumes.
     template <typename Run>
     auto modal(Run run)
     {
+        present();
         left_down = false;
         auto result = run();
         left_down = false;
@@ -787,24 +963,38 @@ void Form::xor_frame(float x1, float y1, float x2, float y2)
     const int right = std::max(to_pixel(x1), to_pixel(x2));
     const int top = std::min(to_pixel(y1), to_pixel(y2));
     const int bottom = std::max(to_pixel(y1), to_pixel(y2));
-    const int width = impl_->image.width();
-    const int height = impl_->image.height();
+    QImage& image = impl_->image;
+    const int width = image.width();
+    const int height = image.height();
+    QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());
+    const std::size_t stride = static_cast<std::size_t>(image.bytesPerLine()) / sizeof(QRgb);
+    const auto invert_span = [&](int y, int from_x, int to_x) {
+        if (y < 0 || y >= height)
+            return;
+        QRgb* row = pixels + static_cast<std::size_t>(y) * stride;
+        for (int x = std::max(from_x, 0); x <= std::min(to_x, width - 1); ++x)
+            row[x] ^= 0x00FFFFFFu;
+    };
+    const auto invert_pixel = [&](int x, int y) {
+        if (x >= 0 && x < width)
+            pixels[static_cast<std::size_t>(y) * stride + x] ^= 0x00FFFFFFu;
+    };
     // Each border pixel exactly once, also for boxes one pixel wide or high.
-    const int from_x = std::max(left, 0);
-    const int to_x = std::min(right, width - 1);
-    for (int x = from_x; x <= to_x; ++x) {
-        impl_->invert(x, top);
-        if (bottom != top)
-            impl_->invert(x, bottom);
-    }
+    invert_span(top, left, right);
+    if (bottom != top)
+        invert_span(bottom, left, right);
     const int from_y = std::max(top + 1, 0);
     const int to_y = std::min(bottom - 1, height - 1);
     for (int y = from_y; y <= to_y; ++y) {
-        impl_->invert(left, y);
+        invert_pixel(left, y);
         if (right != left)
-            impl_->invert(right, y);
+            invert_pixel(right, y);
     }
-    impl_->touched(left, top, right, bottom);
+    // The four edges, not the box: its inside is untouched.
+    impl_->touched(left, top, right, top);
+    impl_->touched(left, bottom, right, bottom);
+    impl_->touched(left, top, left, bottom);
+    impl_->touched(right, top, right, bottom);
 }
 
 void Form::text(float x, float y, std::string_view utf8, int colour)
@@ -848,20 +1038,24 @@ void Form::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float 
     const int s0 = src_x + (x0 - dst_x);
     const int inside_from = std::clamp(0 - s0, 0, x1 - x0 + 1);
     const int inside_to = std::clamp(bitmap_width - s0, 0, x1 - x0 + 1);
-    for (int y = y0; y <= y1; ++y) {
+    const int count = x1 - x0 + 1;
+    const auto fill_black = [&](int y, int from, int to) {
+        if (from >= to)
+            return;
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y)) + x0;
+        std::fill(row + from, row + to, black);
+        impl_->touched(x0 + from, y, x0 + to - 1, y);
+    };
+    for (int y = y0; y <= y1; ++y) {
         const int source_row = src_y + (y - dst_y);
-        const int count = x1 - x0 + 1;
         if (source_row < 0 || source_row >= bitmap_height || inside_from >= inside_to) {
-            std::fill(row, row + count, black);
+            fill_black(y, 0, count);
             continue;
         }
-        std::fill(row, row + inside_from, black);
-        std::memcpy(row + inside_from, source.row(source_row) + s0 + inside_from,
-                    static_cast<std::size_t>(inside_to - inside_from) * sizeof(QRgb));
-        std::fill(row + inside_to, row + count, black);
+        fill_black(y, 0, inside_from);
+        impl_->put_pixels(y, x0 + inside_from, source.row(source_row) + s0 + inside_from, inside_to - inside_from);
+        fill_black(y, inside_to, count);
     }
-    impl_->touched(x0, y0, x1, y1);
 }
 
 std::uint32_t Form::pixel(int x, int y) const
@@ -882,6 +1076,7 @@ bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
 
 void Form::pause(int units_of_10ms)
 {
+    impl_->present();
     if (!impl_->pause_enabled || units_of_10ms <= 0) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
