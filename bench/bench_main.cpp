@@ -1,0 +1,140 @@
+// The in-process benchmarks, on whatever platform the environment selects
+// (bench.sh picks the offscreen one), then a summary table with the ratios.
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "bench/bench_support.h"
+#include "platform/application.h"
+
+namespace bench {
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            continue;
+        const std::string name = run.run_name.function_name;
+        times_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        for (const auto& [counter, value] : run.counters)
+            counters_[name][counter] = value.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double SummaryReporter::seconds(const std::string& name) const
+{
+    const auto it = times_.find(name);
+    if (it == times_.end() || it->second.empty())
+        return -1;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+namespace {
+
+std::string duration(double s)
+{
+    std::ostringstream out;
+    out << std::fixed;
+    if (s < 1e-3)
+        out << std::setprecision(1) << s * 1e6 << " us";
+    else
+        out << std::setprecision(2) << s * 1e3 << " ms";
+    return out.str();
+}
+
+std::string ratio(double a, double b)
+{
+    if (a <= 0 || b <= 0)
+        return "-";
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(2) << a / b << "x";
+    return out.str();
+}
+
+}  // namespace
+
+void SummaryReporter::print_summary(std::ostream& out) const
+{
+    const auto row = [&out](const std::string& what, const std::string& time, const std::string& note) {
+        out << "  " << std::left << std::setw(44) << what << std::right << std::setw(11) << time << "   " << note
+            << "\n";
+    };
+    const auto paints = [this](const std::string& name) -> std::string {
+        const auto it = counters_.find(name);
+        if (it == counters_.end() || it->second.count("paints_per_pass") == 0)
+            return "";
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(2) << it->second.at("paints_per_pass") << " repaints/pass";
+        return text.str();
+    };
+    const auto share = [](double s) {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(3) << s / pass_period_seconds * 100 << " % of 30 ms";
+        return text.str();
+    };
+
+    out << "\nSummary (median real time per iteration)\n";
+    out << " Main-loop pass, 512 x 512 sheets, pause off\n";
+    for (const char* name : {"pass/paste_11x11_held", "pass/pointer_resting"}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), share(s) + (paints(name).empty() ? "" : ", " + paints(name)));
+    }
+    out << " Steps\n";
+    const double view = seconds("memcpy/view_352x352");
+    for (const char* name : {"memcpy/view_352x352", "paste_selection/1x1", "paste_selection/11x11", "redraw_material_view"}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), share(s) + (view > 0 && s != view ? ", " + ratio(s, view) + " a view memcpy" : ""));
+    }
+    out << " 4096 x 4096, 24-bit (file in the page cache)\n";
+    const double copy = seconds("memcpy/file_bytes");
+    if (copy > 0)
+        row("memcpy/file_bytes", duration(copy), "the floor");
+    const double qt_load = seconds("load/qimage_bmp");
+    const double qt_save = seconds("save/qimage_bmp");
+    for (const char* name : {"load/bitmap", "load/read_file", "load/decode"}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), ratio(s, copy) + " memcpy, Qt reader / this = " + ratio(qt_load, s));
+    }
+    if (qt_load > 0)
+        row("load/qimage_bmp", duration(qt_load), ratio(qt_load, copy) + " memcpy");
+    for (const char* name : {"save/encode_write", "save/encode", "save/write_only", "save/bitmap_atomic_fsync"}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), ratio(s, copy) + " memcpy, Qt writer / this = " + ratio(qt_save, s));
+    }
+    if (qt_save > 0)
+        row("save/qimage_bmp", duration(qt_save), ratio(qt_save, copy) + " memcpy");
+    out.flush();
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    platform::Application application(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary directory\n");
+        return 1;
+    }
+    bench::register_loop_benchmarks();
+    bench::register_bitmap_benchmarks(dir.path().toStdString());
+    bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_summary(std::cout);
+    benchmark::Shutdown();
+    return 0;
+}
