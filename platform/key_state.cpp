@@ -83,6 +83,7 @@ void KeyState::release_all()
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <vector>
 
 namespace platform {
@@ -136,19 +137,46 @@ struct KeyState::ServerKeymap {
         add(num_lock_on, Key::Keypad8, XK_KP_8);
     }
 
+    // A poll asks for twenty keys within microseconds: a round trip each was
+    // most of the program's idle time. An answer at most 1 ms old stands for a
+    // fresh one; a key that changes within it is seen by the next poll, 30 ms
+    // on, like one that changes just after the poll.
+    static constexpr std::chrono::microseconds still_fresh{1000};
+    mutable char keys[32] = {};
+    mutable std::chrono::steady_clock::time_point keys_asked{};
+    mutable bool keys_known = false;
+    mutable bool num_lock_on_now = false;
+    mutable std::chrono::steady_clock::time_point num_lock_asked{};
+    mutable bool num_lock_known = false;
+
+    static bool fresh(bool known, std::chrono::steady_clock::time_point asked,
+                      std::chrono::steady_clock::time_point now)
+    {
+        return known && now - asked < still_fresh;
+    }
+
     bool num_lock() const
     {
-        XkbStateRec state{};
-        if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
-            return false;
-        return (state.mods & num_lock_mask) != 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (!fresh(num_lock_known, num_lock_asked, now)) {
+            XkbStateRec state{};
+            num_lock_on_now = XkbGetState(display, XkbUseCoreKbd, &state) == Success &&
+                              (state.mods & num_lock_mask) != 0;
+            num_lock_asked = now;
+            num_lock_known = true;
+        }
+        return num_lock_on_now;
     }
 
     bool down(Key key) const
     {
-        char keys[32] = {};
-        XQueryKeymap(display, keys);
-        const auto any_down = [&keys](const std::vector<KeyCode>& codes) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!fresh(keys_known, keys_asked, now)) {
+            XQueryKeymap(display, keys);
+            keys_asked = now;
+            keys_known = true;
+        }
+        const auto any_down = [this](const std::vector<KeyCode>& codes) {
             for (const KeyCode code : codes)
                 if ((keys[code >> 3] >> (code & 7)) & 1)
                     return true;
@@ -157,7 +185,8 @@ struct KeyState::ServerKeymap {
         const std::size_t i = index_of(key);
         if (any_down(always[i]))
             return true;
-        if (num_lock_off[i].empty() && num_lock_on[i].empty())
+        // Num Lock matters only while one of the key's keypad codes is down.
+        if (!any_down(num_lock_off[i]) && !any_down(num_lock_on[i]))
             return false;
         const bool on = num_lock();
         return any_down(on ? num_lock_on[i] : num_lock_off[i]);
