@@ -16,7 +16,9 @@ namespace bench {
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
-        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+        // Single runs, and the median of repeated ones.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred || run.iterations == 0)
             continue;
         const std::string name = run.run_name.function_name;
         times_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));

@@ -125,16 +125,19 @@ void copy_view(benchmark::State& st)
 
 void register_loop_benchmarks()
 {
-    benchmark::RegisterBenchmark("memcpy/view_352x352", copy_view)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("pass/paste_11x11_held", [](benchmark::State& st) { run_passes(st, true); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("pass/pointer_resting", [](benchmark::State& st) { run_passes(st, false); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("paste_selection/1x1", [](benchmark::State& st) { paste(st, 1); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("paste_selection/11x11", [](benchmark::State& st) { paste(st, 11); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("redraw_material_view", material_view)->Unit(benchmark::kMicrosecond);
+    // Short and sensitive to what else the machine does: the median of five.
+    const auto add = [](const char* name, auto run) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    };
+    add("memcpy/view_352x352", copy_view);
+    add("pass/paste_11x11_held", [](benchmark::State& st) { run_passes(st, true); });
+    add("pass/pointer_resting", [](benchmark::State& st) { run_passes(st, false); });
+    add("paste_selection/1x1", [](benchmark::State& st) { paste(st, 1); });
+    add("paste_selection/11x11", [](benchmark::State& st) { paste(st, 11); });
+    add("redraw_material_view", material_view);
 }
 
 }  // namespace bench
