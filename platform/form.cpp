@@ -153,6 +153,24 @@ private:
     std::function<void()> on_close_;
 };
 
+// Swallows the Esc key in one window and its children.
+class EscapeFilter final : public QObject {
+public:
+    explicit EscapeFilter(QWidget* window) : window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget != nullptr && widget->window() == window_ &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+
+private:
+    QWidget* window_;
+};
+
 // Refuses a typed name whose folder does not exist, and stays open.
 class FileDialog final : public QFileDialog {
 public:
@@ -1121,6 +1139,10 @@ Answer Form::ask_yes_no(std::string_view title, std::string_view text)
     QMessageBox box(QMessageBox::Warning, from_utf8(title), from_utf8(text), QMessageBox::Yes | QMessageBox::No,
                     impl_->window.get());
     box.setDefaultButton(QMessageBox::Yes);
+    // Esc is the key that asks this question: still held, or repeating, it
+    // must not answer it too.
+    EscapeFilter ignore_escape(&box);
+    qApp->installEventFilter(&ignore_escape);
     const int result = impl_->modal([&box] { return box.exec(); });
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }

@@ -148,6 +148,9 @@ TEST_F(BigSheet, EscapeAsksAndNoKeepsTheProgramRunning)
     // Esc held while no is clicked: the next poll finds it down and asks again.
     question = press_escape_for_question();
     ASSERT_TRUE(question) << "no question for Esc";
+    // Held past the start of the keyboard's auto-repeat, Esc leaves it open.
+    sleep_ms(1500);
+    EXPECT_EQ(x.windows_titled("確認"), std::vector<unsigned long>{*question}) << "held Esc answered the question";
     const auto box = x.window_rect(*question);
     ASSERT_TRUE(box);
     const auto no = rightmost_button(x.grab(*box));
