@@ -21,33 +21,28 @@ std::string ruler_label(float n)
     return text.substr(text.size() - 2);
 }
 
-void draw_ruler_frames(editor::EditorState& state)
+// The two ruler strips of one view: the column strip below its scroll bar,
+// the row strip beside its scroll bar, each with its outer border line and a
+// tick on every chip boundary.
+static void draw_ruler_frame(editor::EditorState& state, float view_left, float row_inner, float row_outer)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-
-    // Edit view: strips, border lines, a tick on every chip boundary.
-    form.fill_box(8, 396, 360, 376, white);
-    form.fill_box(396, 8, 376, 360, white);
-    form.line(8, 396, 360, 396, black);
-    form.line(396, 8, 396, 360, black);
+    form.fill_box(view_left, 396, view_left + view_pixels, 376, white);
+    form.fill_box(row_outer, 8, row_inner, 360, white);
+    form.line(view_left, 396, view_left + view_pixels, 396, black);
+    form.line(row_outer, 8, row_outer, 360, black);
     for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
         const float at = platform::to_pixels(state.loop_index * chip);
-        form.line(8 + at, 376, 8 + at, 396, black);
-        form.line(376, 8 + at, 396, 8 + at, black);
+        form.line(view_left + at, 376, view_left + at, 396, black);
+        form.line(row_inner, 8 + at, row_outer, 8 + at, black);
     }
+}
 
-    // Material view: the same at its own place.
-    form.fill_box(400, 396, 752, 376, white);
-    form.fill_box(788, 8, 768, 360, white);
-    form.line(400, 396, 752, 396, black);
-    form.line(788, 8, 788, 360, black);
-    for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
-        const float at = platform::to_pixels(state.loop_index * chip);
-        form.line(400 + at, 376, 400 + at, 396, black);
-        form.line(768, 8 + at, 788, 8 + at, black);
-    }
-
+void draw_ruler_frames(editor::EditorState& state)
+{
+    draw_ruler_frame(state, 8, 376, 396);
+    draw_ruler_frame(state, 400, 768, 788);
     draw_edit_rulers(state);
     draw_material_rulers(state);
 }
