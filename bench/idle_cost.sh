@@ -93,6 +93,7 @@ measure() {
   local pid=$1 t0 n0 x0 w0 t1 n1 x1 w1
   t0=$(ticks "$pid"); n0=$(run_ns "$pid"); x0=$(run_ns "$xvfb"); w0=$(date +%s%N)
   sleep "$seconds"
+  kill -0 "$pid" 2>/dev/null || { echo "idle_cost: process $pid ended during the measurement" >&2; exit 1; }
   t1=$(ticks "$pid"); n1=$(run_ns "$pid"); x1=$(run_ns "$xvfb"); w1=$(date +%s%N)
   awk -v t=$((t1 - t0)) -v n=$((n1 - n0)) -v x=$((x1 - x0)) -v w=$((w1 - w0)) -v hz="$hz" \
     'BEGIN { printf "%.3f %.3f %.3f\n", 100 * t / hz / (w / 1e9), 100 * n / w, 100 * x / w }'
