@@ -91,7 +91,8 @@ void SummaryReporter::print_summary(std::ostream& out) const
     }
     out << " Steps\n";
     const double view = seconds("memcpy/view_352x352");
-    for (const char* name : {"memcpy/view_352x352", "paste_selection/1x1", "paste_selection/11x11", "redraw_material_view"}) {
+    for (const char* name :
+         {"memcpy/view_352x352", "paste_selection/1x1", "paste_selection/11x11", "redraw_material_view"}) {
         const double s = seconds(name);
         if (s > 0)
             row(name, duration(s), share(s) + (view > 0 && s != view ? ", " + ratio(s, view) + " a view memcpy" : ""));

@@ -193,12 +193,14 @@ void save_toolkit(benchmark::State& st, const Files& files)
 void register_bitmap_benchmarks(const std::string& dir)
 {
     // Shared by the registered benchmarks, which live to the end of the process.
-    const auto files = std::make_shared<Files>(Files{dir + "/sheet4096.bmp", dir + "/ours.bmp", dir + "/toolkit.bmp", {}});
+    const auto files =
+        std::make_shared<Files>(Files{dir + "/sheet4096.bmp", dir + "/ours.bmp", dir + "/toolkit.bmp", {}});
     const auto add = [files](const char* name, void (*run)(benchmark::State&, const Files&)) {
-        benchmark::RegisterBenchmark(name, [files, run](benchmark::State& st) {
-            files->prepare();
-            run(st, *files);
-        })
+        benchmark::RegisterBenchmark(name,
+                                     [files, run](benchmark::State& st) {
+                                         files->prepare();
+                                         run(st, *files);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(1.0);

@@ -22,8 +22,9 @@ int main(int argc, char** argv)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const unsigned col = static_cast<unsigned>(x / 32), row = static_cast<unsigned>(y / 32);
-            pixels[static_cast<std::size_t>(y) * width + x] =
-                0xFF000000u | ((32 + col * 37 % 192) << 16) | ((32 + row * 53 % 192) << 8) | (32 + (col + row) * 29 % 192);
+            pixels[static_cast<std::size_t>(y) * width + x] = 0xFF000000u | ((32 + col * 37 % 192) << 16) |
+                                                              ((32 + row * 53 % 192) << 8) |
+                                                              (32 + (col + row) * 29 % 192);
         }
     const std::vector<std::uint8_t> file = platform::bmp::encode_24bit(width, height, pixels.data());
     std::FILE* out = std::fopen(argv[1], "wb");
