@@ -129,20 +129,26 @@ void encode(benchmark::State& st, const Files& files)
     }
 }
 
-// Encoding and writing the file the way the toolkit's writer does (into the
-// page cache, no flush to the disk), for a like-for-like comparison.
+// Encoding and writing the file as the program does, piece by piece through
+// one buffer, but the way the toolkit's writer does (into the page cache, no
+// flush to the disk), for a like-for-like comparison.
 void encode_write(benchmark::State& st, const Files& files)
 {
     const auto bitmap = loaded(files);
     QFile out(QString::fromStdString(files.ours_out));
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     for (auto _ : st) {
-        const std::vector<std::uint8_t> file = platform::bmp::encode_24bit(side, side, bitmap->row(0));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(file.size())) !=
-                static_cast<qint64>(file.size())) {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             st.SkipWithError("cannot write");
             break;
         }
+        platform::bmp::Encoder24 encoder(side, side, bitmap->row(0));
+        while (const std::size_t n = encoder.next(buffer))
+            if (out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<qint64>(n)) !=
+                static_cast<qint64>(n)) {
+                st.SkipWithError("cannot write");
+                break;
+            }
         out.close();
     }
 }

@@ -70,8 +70,8 @@ void Bitmap::load(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_file_bytes)
         throw RuntimeError(path + ": file too large for an image");
-    const std::string bytes = read_whole_file(path);
-    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const MappedFile file(path);
+    const std::span<const std::uint8_t> data = file.bytes();
 
     // Bitmap files go to our own decoder only: the toolkit's reader is not
     // trusted with damaged ones.
@@ -87,7 +87,8 @@ void Bitmap::load(const std::string& path)
         return;
     }
 
-    const QByteArray array = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QByteArray array =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer buffer;
     buffer.setData(array);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -173,8 +174,12 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
 void Bitmap::save(const std::string& path) const
 {
     require_image();
-    const std::vector<std::uint8_t> file = bmp::encode_24bit(width_, height_, pixels_.data());
-    write_file_atomically(path, std::string(reinterpret_cast<const char*>(file.data()), file.size()));
+    // Encoded piece by piece into the writer's buffer: a large sheet never
+    // needs a second copy of itself in memory.
+    bmp::Encoder24 encoder(width_, height_, pixels_.data());
+    write_file_atomically(path, [&encoder](std::span<char> buffer) {
+        return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+    });
 }
 
 std::uint32_t Bitmap::pixel(int x, int y) const

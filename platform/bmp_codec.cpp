@@ -437,12 +437,15 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
     return ok;
 }
 
-std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_t* pixels)
+namespace {
+
+constexpr std::size_t header_size_24bit = 54;
+
+std::size_t row_stride_24bit(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
+
+void encode_header_24bit(int width, int height, std::uint8_t* d)
 {
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t image_size = stride * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> file(54 + image_size, 0);
-    std::uint8_t* d = file.data();
+    const std::size_t image_size = row_stride_24bit(width) * static_cast<std::size_t>(height);
     auto put16 = [&](std::size_t at, std::uint32_t v) {
         d[at] = static_cast<std::uint8_t>(v);
         d[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -451,10 +454,11 @@ std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_
         put16(at, v & 0xFFFF);
         put16(at + 2, v >> 16);
     };
+    std::memset(d, 0, header_size_24bit);
     d[0] = 'B';
     d[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, 54);
+    put32(2, static_cast<std::uint32_t>(header_size_24bit + image_size));
+    put32(10, static_cast<std::uint32_t>(header_size_24bit));
     put32(14, 40);
     put32(18, static_cast<std::uint32_t>(width));
     put32(22, static_cast<std::uint32_t>(height));
@@ -462,17 +466,82 @@ std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_
     put16(28, 24);
     put32(34, static_cast<std::uint32_t>(image_size));
     // Compression, resolution and colour counts stay 0.
+}
 
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * width;
-        std::uint8_t* dst = d + 54 + stride * y;
-        for (int x = 0; x < width; ++x, dst += 3) {
-            const std::uint32_t px = src[x];
-            dst[0] = static_cast<std::uint8_t>(px);
-            dst[1] = static_cast<std::uint8_t>(px >> 8);
-            dst[2] = static_cast<std::uint8_t>(px >> 16);
+// One row of 0xFFRRGGBB pixels as blue, green, red bytes with zero padding.
+void encode_row_24bit(const std::uint32_t* src, int width, std::uint8_t* dst, std::size_t stride)
+{
+    std::uint8_t* const end = dst + stride;
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels make three words.
+        for (; x + 4 <= width; x += 4, dst += 12) {
+            const std::uint32_t p0 = src[x] & 0xFFFFFF, p1 = src[x + 1] & 0xFFFFFF;
+            const std::uint32_t p2 = src[x + 2] & 0xFFFFFF, p3 = src[x + 3] & 0xFFFFFF;
+            const std::uint32_t words[3] = {p0 | (p1 << 24), (p1 >> 8) | (p2 << 16), (p2 >> 16) | (p3 << 8)};
+            std::memcpy(dst, words, sizeof words);
         }
     }
+    for (; x < width; ++x, dst += 3) {
+        const std::uint32_t px = src[x];
+        dst[0] = static_cast<std::uint8_t>(px);
+        dst[1] = static_cast<std::uint8_t>(px >> 8);
+        dst[2] = static_cast<std::uint8_t>(px >> 16);
+    }
+    std::memset(dst, 0, static_cast<std::size_t>(end - dst));
+}
+
+}  // namespace
+
+Encoder24::Encoder24(int width, int height, const std::uint32_t* pixels)
+    : width_(width), height_(height), pixels_(pixels), stride_(row_stride_24bit(width)),
+      header_left_(header_size_24bit)
+{
+}
+
+std::size_t Encoder24::next(std::span<std::uint8_t> buffer)
+{
+    std::size_t filled = 0;
+    auto source_row = [this](int file_row) {
+        return pixels_ + static_cast<std::size_t>(height_ - 1 - file_row) * static_cast<std::size_t>(width_);
+    };
+    if (header_left_ > 0) {
+        std::uint8_t header[header_size_24bit];
+        encode_header_24bit(width_, height_, header);
+        const std::size_t n = std::min(header_left_, buffer.size());
+        std::memcpy(buffer.data(), header + (header_size_24bit - header_left_), n);
+        header_left_ -= n;
+        filled = n;
+    }
+    while (filled < buffer.size()) {
+        // The rest of a row that was started in a buffer too small for it.
+        if (row_given_ < row_.size()) {
+            const std::size_t n = std::min(row_.size() - row_given_, buffer.size() - filled);
+            std::memcpy(buffer.data() + filled, row_.data() + row_given_, n);
+            row_given_ += n;
+            filled += n;
+            continue;
+        }
+        if (next_row_ >= height_)
+            break;
+        if (buffer.size() - filled >= stride_) {
+            encode_row_24bit(source_row(next_row_++), width_, buffer.data() + filled, stride_);
+            filled += stride_;
+        } else {
+            row_.resize(stride_);
+            encode_row_24bit(source_row(next_row_++), width_, row_.data(), stride_);
+            row_given_ = 0;
+        }
+    }
+    return filled;
+}
+
+std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_t* pixels)
+{
+    std::vector<std::uint8_t> file(header_size_24bit + row_stride_24bit(width) * static_cast<std::size_t>(height));
+    Encoder24 encoder(width, height, pixels);
+    const std::size_t n = encoder.next(file);
+    file.resize(n);
     return file;
 }
 

@@ -33,4 +33,23 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
 // to 4 bytes. pixels holds width * height values, rows top first.
 std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_t* pixels);
 
+// The same file in pieces, so that a large sheet can be written without a
+// second copy of it in memory: each call fills the buffer with the next bytes
+// of the file (whole rows where they fit) and returns how many, 0 at the end.
+class Encoder24 {
+public:
+    Encoder24(int width, int height, const std::uint32_t* pixels);
+    std::size_t next(std::span<std::uint8_t> buffer);
+
+private:
+    int width_;
+    int height_;
+    const std::uint32_t* pixels_;
+    std::size_t stride_;
+    std::size_t header_left_;        // header bytes not yet given out
+    int next_row_ = 0;               // in file order, bottom row first
+    std::vector<std::uint8_t> row_;  // a row that did not fit a small buffer
+    std::size_t row_given_ = 0;
+};
+
 }  // namespace platform::bmp

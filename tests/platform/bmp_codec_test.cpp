@@ -469,4 +469,27 @@ TEST(BmpEncode, SheetFileLayout)
     }
 }
 
+TEST(BmpEncode, PiecesOfAnySizeMakeTheSameFile)
+{
+    // Widths with and without padding, and with a tail of fewer than four
+    // pixels; buffers smaller than the header, than a row, and larger.
+    for (const int width : {1, 5, 7, 64, 501}) {
+        const int height = 9;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = black | static_cast<std::uint32_t>((i * 40503u) & 0xFFFFFF);
+        const Bytes whole = bmp::encode_24bit(width, height, pixels.data());
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{53}, std::size_t{100},
+                                        std::size_t{4096}, whole.size() + 10}) {
+            SCOPED_TRACE(std::to_string(width) + " wide, pieces of " + std::to_string(piece));
+            bmp::Encoder24 encoder(width, height, pixels.data());
+            Bytes joined;
+            Bytes buffer(piece);
+            while (const std::size_t n = encoder.next(buffer))
+                joined.insert(joined.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_EQ(joined, whole);
+        }
+    }
+}
+
 }  // namespace
