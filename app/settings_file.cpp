@@ -34,15 +34,14 @@ void read_settings(editor::EditorState& state)
 
 bool write_settings(editor::EditorState& state)
 {
-    const std::string text =
-        format_settings(state.material_files, static_cast<std::size_t>(platform::to_index(state.material_count)),
-                        state.edit_file_name);
+    const std::string text = format_settings(
+        state.material_files, static_cast<std::size_t>(platform::to_index(state.material_count)), state.edit_file_name);
     try {
         platform::write_file_atomically(settings_file_name, text);
     } catch (const platform::WriteError& error) {
         // The old file is intact; losing this run's list is the user's call, not ours.
-        state.main_form->show_message("設定を保存できません", "設定ファイルを保存できませんでした。\n" + error.file() +
-                                                                  "\n" + error.reason());
+        state.main_form->show_message("設定を保存できません",
+                                      "設定ファイルを保存できませんでした。\n" + error.file() + "\n" + error.reason());
         return false;
     }
     return true;

@@ -30,9 +30,6 @@ std::string format_settings(const std::vector<std::string>& material_files, std:
     return text;
 }
 
-bool storable_in_settings(std::string_view name)
-{
-    return name.find_first_of("\"\r\n") == std::string_view::npos;
-}
+bool storable_in_settings(std::string_view name) { return name.find_first_of("\"\r\n") == std::string_view::npos; }
 
 }  // namespace app

@@ -15,8 +15,8 @@ void clear_edit_sheet(EditorState& state)
 
 void copy_material_sheet(EditorState& state)
 {
-    state.edit_bitmap.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width,
-                                state.material_sheet_height, 0, 0);
+    state.edit_bitmap.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width, state.material_sheet_height, 0,
+                                0);
     render::redraw_edit_view(state);
 }
 

@@ -22,10 +22,7 @@ void write(const fs::path& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write(const fs::path& path, const Bytes& bytes)
-{
-    write(path, std::string(bytes.begin(), bytes.end()));
-}
+void write(const fs::path& path, const Bytes& bytes) { write(path, std::string(bytes.begin(), bytes.end())); }
 
 void bitmap_seeds(const fs::path& dir)
 {

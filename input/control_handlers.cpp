@@ -8,18 +8,20 @@ namespace input {
 
 namespace {
 
-std::int16_t position_of(const platform::ScrollBar& bar) {
+std::int16_t position_of(const platform::ScrollBar& bar)
+{
     return platform::to_scroll_position(static_cast<float>(bar.position()));
 }
 
-void post(editor::EditorState& state, platform::Form& form, std::string_view event,
-          const char* command) {
+void post(editor::EditorState& state, platform::Form& form, std::string_view event, const char* command)
+{
     form.bind(event, [&state, command](platform::Form&) { state.pending_command = command; });
 }
 
 }  // namespace
 
-void bind_control_handlers(editor::EditorState& state, platform::Form& form) {
+void bind_control_handlers(editor::EditorState& state, platform::Form& form)
+{
     // The edit view is redrawn in every pass and needs no command; the material
     // view only on demand, hence "!".
     form.bind("HSCROLL1_CHANGE", [&state](platform::Form&) {

@@ -8,7 +8,8 @@ namespace input {
 
 const char* const sheet_file_filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
 
-std::string file_name_part(std::string_view path) {
+std::string file_name_part(std::string_view path)
+{
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) {
         return std::string(path);
@@ -21,8 +22,8 @@ namespace {
 // Takes a dialog's result: posts the command for a chosen name, nothing for a
 // cancel. A name the settings file could not hold is refused with a message,
 // since the list and the edit file's name are written there at exit.
-void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result,
-                        const char* command) {
+void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result, const char* command)
+{
     if (result != platform::cancel_marker && !app::storable_in_settings(result)) {
         owner.show_message("ファイル名",
                            "このファイル名は使えません。\n"
@@ -41,21 +42,22 @@ void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::
 
 }  // namespace
 
-void choose_material_file(editor::EditorState& state, platform::Form& owner) {
-    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter, 1),
-                       "RDR");
+void choose_material_file(editor::EditorState& state, platform::Form& owner)
+{
+    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter, 1), "RDR");
 }
 
-void choose_edit_file(editor::EditorState& state, platform::Form& owner) {
-    take_dialog_result(state, owner,
-                       owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter, 1), "RDL");
+void choose_edit_file(editor::EditorState& state, platform::Form& owner)
+{
+    take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter, 1), "RDL");
 }
 
-void choose_save_file_name(editor::EditorState& state, platform::Form& owner) {
+void choose_save_file_name(editor::EditorState& state, platform::Form& owner)
+{
     // Only the file name is carried over: the dialog opens in the current directory.
     const std::string proposed = file_name_part(state.edit_file_name);
-    take_dialog_result(state, owner,
-                       owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter, 0), "SAV");
+    take_dialog_result(state, owner, owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter, 0),
+                       "SAV");
 }
 
 }  // namespace input

@@ -16,31 +16,19 @@ struct KeyRow {
 
 // Examined in this order; when several keys are down the last one wins.
 constexpr std::array<KeyRow, 20> key_table{{
-    {platform::Key::Down, "2"},
-    {platform::Key::Left, "4"},
-    {platform::Key::Right, "6"},
-    {platform::Key::Up, "8"},
-    {platform::Key::Space, "1"},
-    {platform::Key::Enter, "1"},
-    {platform::Key::Escape, nullptr},
-    {platform::Key::Control, "4"},
-    {platform::Key::Keypad2, "X"},
-    {platform::Key::Keypad4, "A"},
-    {platform::Key::Keypad6, "D"},
-    {platform::Key::Keypad8, "W"},
-    {platform::Key::X, "X"},
-    {platform::Key::A, "A"},
-    {platform::Key::D, "D"},
-    {platform::Key::W, "W"},
-    {platform::Key::PageUp, "7"},
-    {platform::Key::PageDown, "3"},
-    {platform::Key::End, "5"},
-    {platform::Key::Home, "0"},
+    {platform::Key::Down, "2"},       {platform::Key::Left, "4"},    {platform::Key::Right, "6"},
+    {platform::Key::Up, "8"},         {platform::Key::Space, "1"},   {platform::Key::Enter, "1"},
+    {platform::Key::Escape, nullptr}, {platform::Key::Control, "4"}, {platform::Key::Keypad2, "X"},
+    {platform::Key::Keypad4, "A"},    {platform::Key::Keypad6, "D"}, {platform::Key::Keypad8, "W"},
+    {platform::Key::X, "X"},          {platform::Key::A, "A"},       {platform::Key::D, "D"},
+    {platform::Key::W, "W"},          {platform::Key::PageUp, "7"},  {platform::Key::PageDown, "3"},
+    {platform::Key::End, "5"},        {platform::Key::Home, "0"},
 }};
 
 }  // namespace
 
-void poll_keyboard(editor::EditorState& state) {
+void poll_keyboard(editor::EditorState& state)
+{
     // Emptied even when no key is read, so nothing from the previous pass survives.
     state.pending_command.clear();
     const platform::Form& form = *state.main_form;

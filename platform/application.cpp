@@ -28,10 +28,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
         QCoreApplication::installTranslator(&impl_->toolkit_translations);
 }
 
-Application::~Application()
-{
-    QCoreApplication::removeTranslator(&impl_->toolkit_translations);
-}
+Application::~Application() { QCoreApplication::removeTranslator(&impl_->toolkit_translations); }
 
 void Application::report_error(const char* what)
 {

@@ -5,11 +5,11 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
-#include <sys/stat.h>
 
 #include "platform/bmp_codec.h"
 #include "platform/runtime_error.h"

@@ -135,8 +135,17 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::string* re
     h.pixel_offset = u32(d + 10);
     h.header_size = u32(d + 14);
     switch (h.header_size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
-    default: return fail(reason, "unknown information header");
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+        break;
+    default:
+        return fail(reason, "unknown information header");
     }
     if (size < 14 + std::size_t{h.header_size})
         return fail(reason, "truncated information header");
@@ -165,14 +174,23 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::string* re
     if (h.width > max_side || h.height > max_side || h.width * h.height > max_pixels)
         return fail(reason, "image too large");
     switch (h.bpp) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return fail(reason, "unsupported bits per pixel");
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return fail(reason, "unsupported bits per pixel");
     }
 
     // The second OS/2 generation uses 3 and 4 for Huffman and RLE24.
     const bool os2 = h.header_size == 16 || h.header_size == 64;
     switch (h.compression) {
-    case bi_rgb: break;
+    case bi_rgb:
+        break;
     case bi_rle8:
         if (h.bpp != 8)
             return fail(reason, "RLE8 needs 8 bits per pixel");
@@ -189,7 +207,8 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::string* re
             return fail(reason, "bit fields need 16 or 32 bits per pixel");
         h.has_masks = true;
         break;
-    default: return fail(reason, "unsupported compression");
+    default:
+        return fail(reason, "unsupported compression");
     }
 
     std::size_t after_masks = 14 + std::size_t{h.header_size};
@@ -268,8 +287,7 @@ void decode_32_row(const std::uint8_t* src, std::uint32_t* dst, int width)
         dst[x] |= black;
 }
 
-bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, Image& out,
-                         std::string* reason)
+bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, Image& out, std::string* reason)
 {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
@@ -294,10 +312,18 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
                 row_decoder(base + stride * r, dst_row(r), width, palette);
         };
         switch (h.bpp) {
-        case 1: rows(decode_indexed_row<1>); break;
-        case 2: rows(decode_indexed_row<2>); break;
-        case 4: rows(decode_indexed_row<4>); break;
-        default: rows(decode_indexed_row<8>); break;
+        case 1:
+            rows(decode_indexed_row<1>);
+            break;
+        case 2:
+            rows(decode_indexed_row<2>);
+            break;
+        case 4:
+            rows(decode_indexed_row<4>);
+            break;
+        default:
+            rows(decode_indexed_row<8>);
+            break;
         }
         return true;
     }
@@ -429,9 +455,8 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
     Image image;
     image.width = static_cast<int>(h.width);
     image.height = static_cast<int>(h.height);
-    const bool ok = h.compression == bi_rle8 || h.compression == bi_rle4
-                        ? decode_rle(bytes, h, image, reason)
-                        : decode_uncompressed(bytes, h, image, reason);
+    const bool ok = h.compression == bi_rle8 || h.compression == bi_rle4 ? decode_rle(bytes, h, image, reason)
+                                                                         : decode_uncompressed(bytes, h, image, reason);
     if (ok)
         out = std::move(image);
     return ok;
@@ -494,8 +519,7 @@ void encode_row_24bit(const std::uint32_t* src, int width, std::uint8_t* dst, st
 }  // namespace
 
 Encoder24::Encoder24(int width, int height, const std::uint32_t* pixels)
-    : width_(width), height_(height), pixels_(pixels), stride_(row_stride_24bit(width)),
-      header_left_(header_size_24bit)
+    : width_(width), height_(height), pixels_(pixels), stride_(row_stride_24bit(width)), header_left_(header_size_24bit)
 {
 }
 

@@ -12,8 +12,7 @@ std::int16_t to_scroll_position(float value)
 {
     // std::nearbyint rounds in the current mode, which is to-nearest-even.
     const float rounded = std::nearbyint(value);
-    if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
-          rounded <= std::numeric_limits<std::int16_t>::max()))
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
         throw RuntimeError("Overflow: scroll position " + std::to_string(value) + " out of range");
     return static_cast<std::int16_t>(rounded);
 }

@@ -30,9 +30,17 @@ public:
     std::deque<Answer> answers;
     std::vector<DialogCall> calls;
 
-    void answer_file(std::string path) { enabled = true; file_answers.push_back(std::move(path)); }
+    void answer_file(std::string path)
+    {
+        enabled = true;
+        file_answers.push_back(std::move(path));
+    }
     void answer_cancel() { answer_file(cancel_marker); }
-    void answer(Answer a) { enabled = true; answers.push_back(a); }
+    void answer(Answer a)
+    {
+        enabled = true;
+        answers.push_back(a);
+    }
 };
 
 }  // namespace platform

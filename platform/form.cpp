@@ -210,8 +210,8 @@ QFont fixed_font()
 
 QFont proportional_font(int points)
 {
-    const QString family = pick_family({"IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP", "VL PGothic",
-                                        "TakaoPGothic", "Source Han Sans JP", "Droid Sans Fallback"});
+    const QString family = pick_family({"IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic",
+                                        "Source Han Sans JP", "Droid Sans Fallback"});
     QFont font = family.isEmpty() ? QFont() : QFont(family);
     font.setPointSize(points);
     return font;
@@ -278,15 +278,15 @@ QStringList qt_name_filters(std::string_view filter)
             }
             patterns << any_case;
         }
-        filters << from_utf8(type.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        filters << from_utf8(type.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters;
 }
 
 QString dialog_folder(std::string_view proposed_name)
 {
-    const QString name = QFile::decodeName(QByteArray(proposed_name.data(), static_cast<qsizetype>(proposed_name.size())));
+    const QString name =
+        QFile::decodeName(QByteArray(proposed_name.data(), static_cast<qsizetype>(proposed_name.size())));
     if (name.isEmpty())
         return QDir::currentPath();
     return QFileInfo(QDir::current(), name).absolutePath();
@@ -294,7 +294,8 @@ QString dialog_folder(std::string_view proposed_name)
 
 QString dialog_name_box(std::string_view proposed_name)
 {
-    const QString name = QFile::decodeName(QByteArray(proposed_name.data(), static_cast<qsizetype>(proposed_name.size())));
+    const QString name =
+        QFile::decodeName(QByteArray(proposed_name.data(), static_cast<qsizetype>(proposed_name.size())));
     const QString part = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     if (part.contains(QLatin1Char('*')) || part.contains(QLatin1Char('?')))
         return {};
@@ -639,10 +640,10 @@ struct Form::Impl : QObject {
             group->setFont(proportional_font(9));
             // The caption sits in the frame's top edge, the frame around the
             // buttons below it.
-            group->setStyleSheet(QStringLiteral(
-                "QGroupBox { border: 2px groove #c0c0c0; margin-top: 6px; }"
-                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                " left: 8px; padding: 0px 1px; }"));
+            group->setStyleSheet(
+                QStringLiteral("QGroupBox { border: 2px groove #c0c0c0; margin-top: 6px; }"
+                               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                               " left: 8px; padding: 0px 1px; }"));
             group->setAttribute(Qt::WA_TransparentForMouseEvents);
             group->setFocusPolicy(Qt::NoFocus);
             widget = group;
@@ -771,7 +772,8 @@ struct Form::Impl : QObject {
                             for (int x = left + 1; x <= right && x - last <= split_at; ++x)
                                 if (now[x] != was[x])
                                     last = x;
-                            std::memcpy(was + left, now + left, static_cast<std::size_t>(last - left + 1) * sizeof(QRgb));
+                            std::memcpy(was + left, now + left,
+                                        static_cast<std::size_t>(last - left + 1) * sizeof(QRgb));
                             changed.add(left, last, y);
                             left = last + 1;
                             while (left <= right && now[left] == was[left])
@@ -825,7 +827,8 @@ struct Form::Impl : QObject {
             throw RuntimeError("file dialog flag must be 0 or 1, not " + std::to_string(flag));
         const QStringList name_filters = qt_name_filters(filter);
         if (script.enabled) {
-            script.calls.push_back({kind, std::string(title), std::string(proposed_name), std::string(filter), flag, {}});
+            script.calls.push_back(
+                {kind, std::string(title), std::string(proposed_name), std::string(filter), flag, {}});
             if (script.file_answers.empty())
                 return cancel_marker;
             std::string answer = std::move(script.file_answers.front());
@@ -859,10 +862,7 @@ struct Form::Impl : QObject {
     }
 };
 
-Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(description))
-{
-    impl_->build();
-}
+Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(description)) { impl_->build(); }
 
 Form::~Form()
 {

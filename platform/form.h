@@ -20,7 +20,7 @@ class Bitmap;
 enum class ControlKind { PushButton, HorizontalScrollBar, VerticalScrollBar, TextBox, GroupBox };
 
 struct ControlDescription {
-    std::string name;     // as the description spells it; looked up without regard to case
+    std::string name;  // as the description spells it; looked up without regard to case
     ControlKind kind;
     std::string caption;  // UTF-8
     int x = 0;
@@ -35,7 +35,7 @@ struct ControlDescription {
 struct FormDescription {
     std::string name;
     std::string caption;
-    int client_width = 0;   // the client area the window opens with
+    int client_width = 0;  // the client area the window opens with
     int client_height = 0;
     int background_colour = 14;  // palette index
     std::vector<ControlDescription> controls;
@@ -52,8 +52,7 @@ public:
     QWidget* widget() const { return widget_; }
 
 protected:
-    Control(ControlDescription description, QWidget* widget)
-        : description_(std::move(description)), widget_(widget) {}
+    Control(ControlDescription description, QWidget* widget) : description_(std::move(description)), widget_(widget) {}
 
 private:
     ControlDescription description_;
@@ -85,9 +84,26 @@ protected:
 
 // The twenty keys that the program polls.
 enum class Key {
-    Down, Left, Right, Up, Space, Enter, Escape, Control,
-    Keypad2, Keypad4, Keypad6, Keypad8,
-    X, A, D, W, PageUp, PageDown, End, Home,
+    Down,
+    Left,
+    Right,
+    Up,
+    Space,
+    Enter,
+    Escape,
+    Control,
+    Keypad2,
+    Keypad4,
+    Keypad6,
+    Keypad8,
+    X,
+    A,
+    D,
+    W,
+    PageUp,
+    PageDown,
+    End,
+    Home,
 };
 
 struct PointerPosition {
@@ -164,10 +180,10 @@ public:
 
     // Modal dialogs owned by this window. With a script set, they answer from
     // it at once and record the call instead of opening.
-    std::string choose_open_file(std::string_view title, std::string_view proposed_name,
-                                 std::string_view filter, int file_may_be_missing);
-    std::string choose_save_file(std::string_view title, std::string_view proposed_name,
-                                 std::string_view filter, int no_overwrite_question);
+    std::string choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
+                                 int file_may_be_missing);
+    std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
+                                 int no_overwrite_question);
     Answer ask_yes_no(std::string_view title, std::string_view text);  // warning icon, yes default
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     DialogScript& dialog_script();

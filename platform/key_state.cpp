@@ -15,28 +15,49 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
 {
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     switch (qt_key) {
-    case Qt::Key_Down: return Key::Down;
-    case Qt::Key_Left: return Key::Left;
-    case Qt::Key_Right: return Key::Right;
-    case Qt::Key_Up: return Key::Up;
-    case Qt::Key_Space: return Key::Space;
+    case Qt::Key_Down:
+        return Key::Down;
+    case Qt::Key_Left:
+        return Key::Left;
+    case Qt::Key_Right:
+        return Key::Right;
+    case Qt::Key_Up:
+        return Key::Up;
+    case Qt::Key_Space:
+        return Key::Space;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return Key::Enter;
-    case Qt::Key_Escape: return Key::Escape;
-    case Qt::Key_Control: return Key::Control;
-    case Qt::Key_2: return keypad ? std::optional<Key>(Key::Keypad2) : std::nullopt;
-    case Qt::Key_4: return keypad ? std::optional<Key>(Key::Keypad4) : std::nullopt;
-    case Qt::Key_6: return keypad ? std::optional<Key>(Key::Keypad6) : std::nullopt;
-    case Qt::Key_8: return keypad ? std::optional<Key>(Key::Keypad8) : std::nullopt;
-    case Qt::Key_X: return Key::X;
-    case Qt::Key_A: return Key::A;
-    case Qt::Key_D: return Key::D;
-    case Qt::Key_W: return Key::W;
-    case Qt::Key_PageUp: return Key::PageUp;
-    case Qt::Key_PageDown: return Key::PageDown;
-    case Qt::Key_End: return Key::End;
-    case Qt::Key_Home: return Key::Home;
-    default: return std::nullopt;
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Escape:
+        return Key::Escape;
+    case Qt::Key_Control:
+        return Key::Control;
+    case Qt::Key_2:
+        return keypad ? std::optional<Key>(Key::Keypad2) : std::nullopt;
+    case Qt::Key_4:
+        return keypad ? std::optional<Key>(Key::Keypad4) : std::nullopt;
+    case Qt::Key_6:
+        return keypad ? std::optional<Key>(Key::Keypad6) : std::nullopt;
+    case Qt::Key_8:
+        return keypad ? std::optional<Key>(Key::Keypad8) : std::nullopt;
+    case Qt::Key_X:
+        return Key::X;
+    case Qt::Key_A:
+        return Key::A;
+    case Qt::Key_D:
+        return Key::D;
+    case Qt::Key_W:
+        return Key::W;
+    case Qt::Key_PageUp:
+        return Key::PageUp;
+    case Qt::Key_PageDown:
+        return Key::PageDown;
+    case Qt::Key_End:
+        return Key::End;
+    case Qt::Key_Home:
+        return Key::Home;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -47,9 +68,8 @@ void KeyState::record(const QKeyEvent& event)
     const bool press = event.type() == QEvent::KeyPress;
     if (!press && event.type() != QEvent::KeyRelease)
         return;
-    const std::uint64_t physical = event.nativeScanCode() != 0
-                                       ? (std::uint64_t{1} << 32) | event.nativeScanCode()
-                                       : static_cast<std::uint32_t>(event.key());
+    const std::uint64_t physical = event.nativeScanCode() != 0 ? (std::uint64_t{1} << 32) | event.nativeScanCode()
+                                                               : static_cast<std::uint32_t>(event.key());
     const std::optional<Key> key = key_for_event(event.key(), event.modifiers());
     if (press) {
         if (key) {
@@ -160,8 +180,8 @@ struct KeyState::ServerKeymap {
         const auto now = std::chrono::steady_clock::now();
         if (!fresh(num_lock_known, num_lock_asked, now)) {
             XkbStateRec state{};
-            num_lock_on_now = XkbGetState(display, XkbUseCoreKbd, &state) == Success &&
-                              (state.mods & num_lock_mask) != 0;
+            num_lock_on_now =
+                XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.mods & num_lock_mask) != 0;
             num_lock_asked = now;
             num_lock_known = true;
         }

@@ -2,8 +2,8 @@
 // Whether one of the polled keys is physically down at the moment of asking.
 // Under X11 the server's keymap answers; elsewhere (Wayland, offscreen) a
 // state built from the key events that the application sees.
-#include <QtGlobal>
 #include <Qt>
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>

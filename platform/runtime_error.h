@@ -17,7 +17,9 @@ public:
 class WriteError : public RuntimeError {
 public:
     WriteError(std::string file, std::string reason)
-        : RuntimeError(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
+        : RuntimeError(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason))
+    {
+    }
     const std::string& file() const { return file_; }
     const std::string& reason() const { return reason_; }
 

@@ -3,13 +3,13 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <vector>
 
@@ -19,10 +19,7 @@ namespace platform {
 
 namespace {
 
-std::string system_reason(int error)
-{
-    return std::strerror(error);
-}
+std::string system_reason(int error) { return std::strerror(error); }
 
 class Descriptor {
 public:
@@ -138,8 +135,8 @@ MappedFile::MappedFile(const std::string& path)
         throw RuntimeError(path + ": " + system_reason(EISDIR));
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
         // Populated at once: the file is read whole right after.
-        void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                            fd.get(), 0);
+        void* data =
+            ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
         if (data != MAP_FAILED) {
             data_ = static_cast<const std::uint8_t*>(data);
             size_ = static_cast<std::size_t>(info.st_size);

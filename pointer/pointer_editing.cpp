@@ -16,7 +16,8 @@ constexpr float view_origin = 8;    // the edit view's left edge and both views'
 
 }  // namespace
 
-void service_input(editor::EditorState& state) {
+void service_input(editor::EditorState& state)
+{
     platform::Form& form = *state.main_form;
     if (form.event_waiting()) {
         form.dispatch_one_event();
@@ -25,7 +26,8 @@ void service_input(editor::EditorState& state) {
     }
 }
 
-void pointer_step(editor::EditorState& state) {
+void pointer_step(editor::EditorState& state)
+{
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
     const float view_chips = view_pixels / chip;
@@ -52,12 +54,11 @@ void pointer_step(editor::EditorState& state) {
     }
 
     // A chip only partly inside the edit sheet still counts: the quotients are not rounded.
-    const bool hover_valid = state.hover_col >= 0 && state.hover_col <= view_chips - 1 &&
-                             state.hover_row >= 0 && state.hover_row <= view_chips - 1 &&
-                             state.hover_col + static_cast<float>(state.edit_scroll_x) <
-                                 state.edit_sheet_width / chip &&
-                             state.hover_row + static_cast<float>(state.edit_scroll_y) <
-                                 state.edit_sheet_height / chip;
+    const bool hover_valid =
+        state.hover_col >= 0 && state.hover_col <= view_chips - 1 && state.hover_row >= 0 &&
+        state.hover_row <= view_chips - 1 &&
+        state.hover_col + static_cast<float>(state.edit_scroll_x) < state.edit_sheet_width / chip &&
+        state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
 
     // Two xor outlines make a frame two pixels thick along the inside of the covered chips;
     // the next copy of the edit view wipes it.
@@ -66,12 +67,12 @@ void pointer_step(editor::EditorState& state) {
         const float ay = state.hover_row * chip + view_origin;
         const float width = (state.frame_span_x + 1) * chip;
         const float height = (state.frame_span_y + 1) * chip;
-        form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay),
-                       platform::to_pixels(ax + width - 1), platform::to_pixels(ay + height - 1));
+        form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
+                       platform::to_pixels(ay + height - 1));
         const float bx = ax + 1;
         const float by = ay + 1;
-        form.xor_frame(platform::to_pixels(bx), platform::to_pixels(by),
-                       platform::to_pixels(bx + width - 3), platform::to_pixels(by + height - 3));
+        form.xor_frame(platform::to_pixels(bx), platform::to_pixels(by), platform::to_pixels(bx + width - 3),
+                       platform::to_pixels(by + height - 3));
     }
 
     form.pause(3);
@@ -101,7 +102,8 @@ void pointer_step(editor::EditorState& state) {
     }
 }
 
-void paste_selection(editor::EditorState& state) {
+void paste_selection(editor::EditorState& state)
+{
     const float chip = state.chip_size;
     // The whole selection is copied, also what lands beyond the visible view;
     // only what falls outside either sheet is dropped.
@@ -111,9 +113,8 @@ void paste_selection(editor::EditorState& state) {
     const float height = (state.sel_bottom - state.sel_top + 1) * chip;
     const float target_x = (static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip;
     const float target_y = (static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip;
-    state.edit_bitmap.copy_rect(state.material_bitmap, platform::to_pixels(source_x),
-                                platform::to_pixels(source_y), platform::to_pixels(width),
-                                platform::to_pixels(height), platform::to_pixels(target_x),
+    state.edit_bitmap.copy_rect(state.material_bitmap, platform::to_pixels(source_x), platform::to_pixels(source_y),
+                                platform::to_pixels(width), platform::to_pixels(height), platform::to_pixels(target_x),
                                 platform::to_pixels(target_y));
     render::redraw_edit_view(state);
 }

@@ -2,10 +2,10 @@
 
 #include <QDir>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "editor/main_loop.h"
 #include "platform/form.h"
@@ -70,8 +70,7 @@ TEST(FailingDisk, SavingIntoAFullFileSystemKeepsTheOldFileAndTheSheet)
     EXPECT_EQ(test::read_bytes(target), before);
     EXPECT_EQ(p.state.edit_bitmap.pixel(5, 5), 0xFF112233u);
     EXPECT_EQ(p.state.edit_file_name, "");
-    EXPECT_EQ(QDir(QString::fromStdString(p.work_dir.file("small"))).entryList(QDir::Files),
-              QStringList{"sheet.bmp"});
+    EXPECT_EQ(QDir(QString::fromStdString(p.work_dir.file("small"))).entryList(QDir::Files), QStringList{"sheet.bmp"});
 }
 
 TEST(FailingDisk, SavingIntoAFolderThatVanishedTellsTheUserAndGoesOn)

@@ -22,8 +22,10 @@ TEST(ParseSettings, ReadsTheListAndTheEditFile)
     const std::vector<ParseCase> cases = {
         {"one line", "\"a.bmp\",END,\"b.bmp\"\r\n", {"a.bmp"}, "b.bmp"},
         {"three lines", "\"a.bmp\"\r\nEND\r\n\"b.bmp\"\r\n", {"a.bmp"}, "b.bmp"},
-        {"as written with full paths", "\"C:\\chips\\town.bmp\",\"C:\\chips\\cave.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n",
-         {"C:\\chips\\town.bmp", "C:\\chips\\cave.bmp"}, "C:\\maps\\sheet1.bmp"},
+        {"as written with full paths",
+         "\"C:\\chips\\town.bmp\",\"C:\\chips\\cave.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n",
+         {"C:\\chips\\town.bmp", "C:\\chips\\cave.bmp"},
+         "C:\\maps\\sheet1.bmp"},
         {"only the end marker", "END,\"\"\r\n", {}, ""},
         {"unquoted names", "a.bmp,END,b.bmp\r\n", {"a.bmp"}, "b.bmp"},
         {"quoted end marker", "\"a\",\"END\",\"b\"\r\n", {"a"}, "b"},
@@ -59,7 +61,10 @@ TEST(FormatSettings, WritesOneLine)
         {"no materials", {}, 0, "sheet1", "END,\"sheet1\"\r\n"},
         {"nothing at all", {}, 0, "", "END,\"\"\r\n"},
         {"entries past the count are not written", {"a", "b", "gone"}, 2, "e", "\"a\",\"b\",END,\"e\"\r\n"},
-        {"full paths as held", {"C:\\chips\\town.bmp"}, 1, "C:\\maps\\sheet1.bmp",
+        {"full paths as held",
+         {"C:\\chips\\town.bmp"},
+         1,
+         "C:\\maps\\sheet1.bmp",
          "\"C:\\chips\\town.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n"},
     };
     for (const auto& c : cases) {
@@ -77,8 +82,7 @@ TEST(Settings, EveryStorableNameSurvivesARoundTrip)
             every_byte += static_cast<char>(b);
     const Names names = {every_byte, " leading and trailing ", "", "END ", "end", "a:b,c"};
     ASSERT_TRUE(app::storable_in_settings(every_byte));
-    const app::SettingsContent content =
-        app::parse_settings(app::format_settings(names, names.size(), every_byte));
+    const app::SettingsContent content = app::parse_settings(app::format_settings(names, names.size(), every_byte));
     EXPECT_EQ(content.material_files, names);
     EXPECT_EQ(content.edit_file_name, every_byte);
 

@@ -48,7 +48,7 @@ TEST(StartUp, ScrollRangesFollowTheSheetSizes)
     const struct {
         int width, height, h_max, v_max;
     } cases[] = {
-        {512, 512, 5, 5}, {496, 496, 5, 5}, {336, 336, -1, -1}, {320, 320, -1, -1},
+        {512, 512, 5, 5},     {496, 496, 5, 5}, {336, 336, -1, -1}, {320, 320, -1, -1},
         {1024, 1024, 21, 21}, {640, 480, 9, 4}, {490, 352, 4, 0},
     };
     for (const auto& c : cases) {
@@ -56,8 +56,8 @@ TEST(StartUp, ScrollRangesFollowTheSheetSizes)
         test::Program p;
         test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), c.width, c.height);
         test::write_chip_sheet_bmp(p.work_dir.file("e.bmp"), c.width, c.height);
-        test::write_bytes(p.work_dir.file("QLX.INI"), "\"" + p.work_dir.file("m.bmp") + "\",END,\"" +
-                                                          p.work_dir.file("e.bmp") + "\"\r\n");
+        test::write_bytes(p.work_dir.file("QLX.INI"),
+                          "\"" + p.work_dir.file("m.bmp") + "\",END,\"" + p.work_dir.file("e.bmp") + "\"\r\n");
         p.start();
         EXPECT_EQ(p.state.material_bitmap.width(), c.width);
         EXPECT_EQ(p.state.material_bitmap.height(), c.height);

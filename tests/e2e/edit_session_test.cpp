@@ -22,13 +22,14 @@ std::uint32_t u32(const std::string& bytes, std::size_t at)
 }
 std::uint32_t u16(const std::string& bytes, std::size_t at)
 {
-    return static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8);
+    return static_cast<std::uint8_t>(bytes[at]) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8);
 }
 
 // A stamp of material chips in the edit sheet.
 struct Stamp {
-    QPoint at;         // edit sheet chip of its top-left
-    QRect material;    // the material chips it holds
+    QPoint at;       // edit sheet chip of its top-left
+    QRect material;  // the material chips it holds
 };
 
 // The edit sheet's colour at a pixel after the stamps: white elsewhere.
@@ -53,7 +54,8 @@ void expect_views(const Quillox& app, const QImage& shot, const std::vector<Stam
             const QPoint e = edit_chip_centre({col, row}), m = material_chip_centre({col, row});
             EXPECT_EQ(app.pixel(shot, e.x(), e.y()), expected_edit_pixel(stamps, col * chip + 16, row * chip + 16))
                 << "edit view chip " << col << ", " << row;
-            EXPECT_EQ(app.pixel(shot, m.x(), m.y()), chip_colour(col, row)) << "material view chip " << col << ", " << row;
+            EXPECT_EQ(app.pixel(shot, m.x(), m.y()), chip_colour(col, row))
+                << "material view chip " << col << ", " << row;
         }
     }
 }
@@ -132,9 +134,11 @@ TEST(EditSession, MaterialSelectionPaintSaveExitAndRestart)
     for (const Stamp& stamp : stamps)
         ASSERT_TRUE(app->paint_at(stamp.at, chip_colour(stamp.material.left(), stamp.material.top())));
     x.move_pointer({0, 0});
-    ASSERT_TRUE(app->wait_for_screen([&](const QImage& s) {
-        return app->pixel(s, 40, 40) == chip_colour(2, 1);  // no frame left there
-    }, 10000, &shot));
+    ASSERT_TRUE(app->wait_for_screen(
+        [&](const QImage& s) {
+            return app->pixel(s, 40, 40) == chip_colour(2, 1);  // no frame left there
+        },
+        10000, &shot));
     expect_views(*app, shot, stamps);
 
     // Save under a new name typed into the save dialog.
@@ -178,8 +182,7 @@ TEST(EditSession, MaterialSelectionPaintSaveExitAndRestart)
     const auto code = app->wait_exit();
     ASSERT_TRUE(code) << "still running after yes";
     EXPECT_EQ(*code, 0) << app->log().toStdString();
-    const std::string expected_ini =
-        "\"" + material.toStdString() + "\",END,\"" + saved.toStdString() + "\"\r\n";
+    const std::string expected_ini = "\"" + material.toStdString() + "\",END,\"" + saved.toStdString() + "\"\r\n";
     EXPECT_EQ(read_file(work.filePath("QLX.INI")), expected_ini);
 
     // The next start shows the same material and the saved edit sheet.

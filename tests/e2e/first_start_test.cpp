@@ -19,12 +19,12 @@ bool on_outline(int x, int y, QRect box)
 
 struct Ruler {
     const char* name;
-    QRect strip;       // the white strip, border line and ticks included
-    bool horizontal;   // numbers along x
-    int first_tick;    // x (or y) of the first tick
+    QRect strip;             // the white strip, border line and ticks included
+    bool horizontal;         // numbers along x
+    int first_tick;          // x (or y) of the first tick
     int tick_from, tick_to;  // extent of each tick across the strip
-    int border;        // the outer border line, across the strip
-    QPoint cell0;      // top-left of the first number cell
+    int border;              // the outer border line, across the strip
+    QPoint cell0;            // top-left of the first number cell
 };
 
 QImage cell(const QImage& shot, const Quillox& app, const Ruler& ruler, int i)

@@ -43,8 +43,8 @@ QString window_title(Display* x, Window window)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     QString title;
-    if (XGetWindowProperty(x, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(x, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data != nullptr && type == utf8) {
         title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
     }
@@ -219,8 +219,8 @@ XServer::XServer(Options options)
     }
     xvfb_.setProgram(QStringLiteral(QUILLOX_XVFB));
     xvfb_.setArguments({"-displayfd", "1", "-screen", "0",
-                        QString("%1x%2x24").arg(options.screen.width()).arg(options.screen.height()), "-dpi",
-                        "96", "-nolisten", "tcp", "-noreset"});
+                        QString("%1x%2x24").arg(options.screen.width()).arg(options.screen.height()), "-dpi", "96",
+                        "-nolisten", "tcp", "-noreset"});
     xvfb_.setStandardErrorFile(scratch_.filePath("xvfb.log"));
     xvfb_.start();
     if (!xvfb_.waitForStarted(5000)) {
@@ -424,8 +424,7 @@ std::optional<unsigned long> XServer::wait_for_window(const QString& title, int 
     XSelectInput(x_, found, StructureNotifyMask);
     XSync(x_, False);
     XEvent event;
-    while (XCheckWindowEvent(x_, found, StructureNotifyMask, &event)) {
-    }
+    while (XCheckWindowEvent(x_, found, StructureNotifyMask, &event)) {}
     return found;
 }
 
@@ -629,8 +628,7 @@ bool Quillox::paint_at(QPoint chip, std::uint32_t colour) const
     const QPoint centre = edit_chip_centre(chip);
     const QPoint corner = edit_view_origin + chip * 32;
     // The hover frame there shows that the program has sampled the new place.
-    if (!move(centre.x(), centre.y()) ||
-        !wait_for_screen([&](const QImage& shot) {
+    if (!move(centre.x(), centre.y()) || !wait_for_screen([&](const QImage& shot) {
             return pixel(shot, corner.x(), corner.y()) == inverted(pixel(shot, centre.x(), centre.y()));
         }) ||
         !x_.button(true))

@@ -68,8 +68,7 @@ public:
     QString scratch_dir() const { return scratch_.path(); }
 
     // Runs a tool against this display and waits for it; true on exit code 0.
-    bool run(const QString& program, const QStringList& args, QString* output = nullptr,
-             int timeout_ms = 10000) const;
+    bool run(const QString& program, const QStringList& args, QString* output = nullptr, int timeout_ms = 10000) const;
     bool xdotool(const QStringList& args) const;
 
     // Screen contents in root coordinates (the whole screen for an empty area).

@@ -29,11 +29,11 @@ struct Control {
     QRect rect;  // client pixels at scale 1
 };
 const Control controls[] = {
-    {"BUTTON89", {128, 416, 56, 24}},  {"BUTTON93", {696, 408, 96, 40}},   {"HSCROLL1", {8, 360, 352, 16}},
-    {"VSCROLL1", {360, 8, 16, 352}},   {"HSCROLL2", {400, 360, 352, 16}},  {"VSCROLL2", {752, 8, 16, 352}},
-    {"BUTTON118", {592, 416, 32, 24}}, {"BUTTON119", {512, 416, 32, 24}},  {"BUTTON1", {456, 416, 56, 24}},
-    {"BUTTON2", {16, 416, 56, 24}},    {"EDIT2", {544, 416, 48, 24}},      {"BUTTON122", {72, 416, 56, 24}},
-    {"BUTTON123", {624, 416, 56, 24}}, {"BUTTON9", {184, 416, 56, 24}},    {"GROUP1", {8, 400, 240, 48}},
+    {"BUTTON89", {128, 416, 56, 24}},  {"BUTTON93", {696, 408, 96, 40}},  {"HSCROLL1", {8, 360, 352, 16}},
+    {"VSCROLL1", {360, 8, 16, 352}},   {"HSCROLL2", {400, 360, 352, 16}}, {"VSCROLL2", {752, 8, 16, 352}},
+    {"BUTTON118", {592, 416, 32, 24}}, {"BUTTON119", {512, 416, 32, 24}}, {"BUTTON1", {456, 416, 56, 24}},
+    {"BUTTON2", {16, 416, 56, 24}},    {"EDIT2", {544, 416, 48, 24}},     {"BUTTON122", {72, 416, 56, 24}},
+    {"BUTTON123", {624, 416, 56, 24}}, {"BUTTON9", {184, 416, 56, 24}},   {"GROUP1", {8, 400, 240, 48}},
     {"GROUP2", {448, 400, 240, 48}},
 };
 
@@ -58,7 +58,8 @@ QRect ink_box(const QImage& shot, QRect area, int scale)
 
 bool in_outline(QPoint p, QRect box)
 {
-    return box.contains(p) && (p.x() == box.left() || p.x() == box.right() || p.y() == box.top() || p.y() == box.bottom());
+    return box.contains(p) &&
+           (p.x() == box.left() || p.x() == box.right() || p.y() == box.top() || p.y() == box.bottom());
 }
 
 }  // namespace
@@ -71,9 +72,8 @@ TEST(HighDpi, ViewsShowSharpBlocksAndControlsKeepTheirLayout)
     QTemporaryDir work;
     write_file(work.filePath("chips.bmp"), chip_sheet_bmp(512, 512));
     write_file(work.filePath("edit.bmp"), chip_sheet_bmp(512, 512, checker));
-    write_file(work.filePath("QLX.INI"),
-               "\"" + work.filePath("chips.bmp").toStdString() + "\",END,\"" + work.filePath("edit.bmp").toStdString() +
-                   "\"\r\n");
+    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("chips.bmp").toStdString() + "\",END,\"" +
+                                             work.filePath("edit.bmp").toStdString() + "\"\r\n");
 
     // The same window at scale 1 first: where the controls draw there.
     QImage normal;

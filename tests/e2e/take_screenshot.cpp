@@ -91,8 +91,8 @@ std::uint32_t tile_pixel(int x, int y)
 }
 
 struct Stamp {
-    QPoint from, to;               // material view chips of the selection
-    std::vector<QPoint> at;        // edit view chips to paint at
+    QPoint from, to;         // material view chips of the selection
+    std::vector<QPoint> at;  // edit view chips to paint at
 };
 
 int fail(const char* what)
@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     const QPoint hover = edit_chip_centre({6, 8});
     app.move(hover.x(), hover.y());
     QImage shot;
-    if (!app.wait_for_screen(
-            [&](const QImage& s) { return app.pixel(s, 8 + 6 * 32, 8 + 8 * 32) == inverted(white); }, 10000, &shot))
+    if (!app.wait_for_screen([&](const QImage& s) { return app.pixel(s, 8 + 6 * 32, 8 + 8 * 32) == inverted(white); },
+                             10000, &shot))
         return fail("no hover frame");
 
     if (!shot.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[1]), "PNG", 9))

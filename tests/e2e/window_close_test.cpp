@@ -16,8 +16,8 @@ TEST(WindowClose, EndsWithoutAskingAndWithoutWritingSettings)
 {
     struct Case {
         const char* name;
-        bool window_manager;                     // close box of openbox, asked for by wmctrl
-        std::optional<std::string> settings;     // QLX.INI before the start
+        bool window_manager;                  // close box of openbox, asked for by wmctrl
+        std::optional<std::string> settings;  // QLX.INI before the start
     };
     // One field per line: the program reads this layout but never writes it.
     const Case cases[] = {

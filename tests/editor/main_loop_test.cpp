@@ -30,10 +30,7 @@ protected:
             test::write_bytes(program.work_dir.file("QLX.INI"), ini + "END,\"\"\r\n");
         program.start();
     }
-    void click(const char* name)
-    {
-        static_cast<QPushButton*>(program.form.control(name).widget())->click();
-    }
+    void click(const char* name) { static_cast<QPushButton*>(program.form.control(name).widget())->click(); }
 
     test::Program program;
 };

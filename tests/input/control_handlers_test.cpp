@@ -14,14 +14,16 @@ struct HandlerFixture : ::testing::Test {
     void SetUp() override { p.start(); }
 
     // Runs the handler as the loop's input step would.
-    void raise(const char* event) {
+    void raise(const char* event)
+    {
         p.form.post_event(event);
         ASSERT_TRUE(p.form.event_waiting());
         p.form.dispatch_one_event();
     }
 };
 
-TEST_F(HandlerFixture, ButtonsPostTheirCommands) {
+TEST_F(HandlerFixture, ButtonsPostTheirCommands)
+{
     struct Case {
         const char* event;
         const char* command;
@@ -37,7 +39,8 @@ TEST_F(HandlerFixture, ButtonsPostTheirCommands) {
     EXPECT_TRUE(p.dialogs().calls.empty());
 }
 
-TEST_F(HandlerFixture, ScrollBarsStoreTheirPosition) {
+TEST_F(HandlerFixture, ScrollBarsStoreTheirPosition)
+{
     struct Case {
         const char* event;
         platform::ScrollBar* editor::EditorState::*bar;
@@ -60,7 +63,8 @@ TEST_F(HandlerFixture, ScrollBarsStoreTheirPosition) {
     }
 }
 
-TEST_F(HandlerFixture, ChosenFilePostsItsCommand) {
+TEST_F(HandlerFixture, ChosenFilePostsItsCommand)
+{
     struct Case {
         const char* event;
         const char* command;
@@ -75,7 +79,8 @@ TEST_F(HandlerFixture, ChosenFilePostsItsCommand) {
     }
 }
 
-TEST_F(HandlerFixture, CancelledDialogPostsNothing) {
+TEST_F(HandlerFixture, CancelledDialogPostsNothing)
+{
     for (const char* event : {"BUTTON1_ON", "BUTTON122_ON", "BUTTON89_ON"}) {
         SCOPED_TRACE(event);
         p.state.pending_command = "COP";
@@ -86,7 +91,8 @@ TEST_F(HandlerFixture, CancelledDialogPostsNothing) {
     }
 }
 
-TEST_F(HandlerFixture, CancelledDialogAfterACopyPassDoesNotRepeatTheCopy) {
+TEST_F(HandlerFixture, CancelledDialogAfterACopyPassDoesNotRepeatTheCopy)
+{
     for (const char* event : {"BUTTON1_ON", "BUTTON122_ON", "BUTTON89_ON"}) {
         SCOPED_TRACE(event);
         p.form.post_event("BUTTON9_ON");

@@ -13,7 +13,8 @@ using Kind = platform::DialogCall::Kind;
 
 const std::string filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
 
-TEST(FileNamePart, FollowsTheLastSlash) {
+TEST(FileNamePart, FollowsTheLastSlash)
+{
     struct Case {
         const char* path;
         const char* part;
@@ -38,13 +39,15 @@ struct DialogFixture : ::testing::Test {
 
     void SetUp() override { p.start(); }
 
-    void raise(const char* event) {
+    void raise(const char* event)
+    {
         p.form.post_event(event);
         p.form.dispatch_one_event();
     }
 };
 
-TEST_F(DialogFixture, EachButtonOpensItsDialog) {
+TEST_F(DialogFixture, EachButtonOpensItsDialog)
+{
     const std::string long_name(300, 'n');
     struct Case {
         const char* event;
@@ -77,7 +80,8 @@ TEST_F(DialogFixture, EachButtonOpensItsDialog) {
     }
 }
 
-TEST_F(DialogFixture, NameTheSettingsFileCannotHoldIsRefused) {
+TEST_F(DialogFixture, NameTheSettingsFileCannotHoldIsRefused)
+{
     struct Case {
         const char* event;
         std::string name;

@@ -24,24 +24,30 @@ struct Held {
 struct KeyboardFixture : ::testing::Test {
     test::Program p;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         p.start();
         test::activate(p.form);
         ASSERT_TRUE(p.form.is_active_window());
     }
 
-    void hold(const std::vector<Held>& keys, bool down) {
-        for (const Held& k : keys) test::send_key(p.form, k.key, down, k.modifiers);
+    void hold(const std::vector<Held>& keys, bool down)
+    {
+        for (const Held& k : keys)
+            test::send_key(p.form, k.key, down, k.modifiers);
     }
 
-    int questions() {
+    int questions()
+    {
         int n = 0;
-        for (const auto& call : p.form.dialog_script().calls) n += call.kind == Kind::YesNo;
+        for (const auto& call : p.form.dialog_script().calls)
+            n += call.kind == Kind::YesNo;
         return n;
     }
 };
 
-TEST_F(KeyboardFixture, LastKeyDownInTableOrderWins) {
+TEST_F(KeyboardFixture, LastKeyDownInTableOrderWins)
+{
     struct Case {
         const char* what;
         std::vector<Held> keys;
@@ -68,7 +74,8 @@ TEST_F(KeyboardFixture, LastKeyDownInTableOrderWins) {
     EXPECT_EQ(questions(), 0);
 }
 
-TEST_F(KeyboardFixture, InactiveWindowReadsNoKey) {
+TEST_F(KeyboardFixture, InactiveWindowReadsNoKey)
+{
     QWidget other;
     other.show();
     other.activateWindow();
@@ -84,7 +91,8 @@ TEST_F(KeyboardFixture, InactiveWindowReadsNoKey) {
     EXPECT_EQ(p.state.pending_command, "");
 }
 
-TEST_F(KeyboardFixture, EscAsksAtOnceAndEndsThePoll) {
+TEST_F(KeyboardFixture, EscAsksAtOnceAndEndsThePoll)
+{
     struct Case {
         const char* what;
         Held with;
@@ -108,7 +116,8 @@ TEST_F(KeyboardFixture, EscAsksAtOnceAndEndsThePoll) {
     }
 }
 
-TEST_F(KeyboardFixture, EscStillHeldAfterADeclineAsksAgain) {
+TEST_F(KeyboardFixture, EscStillHeldAfterADeclineAsksAgain)
+{
     test::send_key(p.form, Qt::Key_Escape, true);
     p.dialogs().answer(Answer::No);
     p.dialogs().answer(Answer::No);

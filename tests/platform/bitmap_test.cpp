@@ -111,9 +111,10 @@ TEST_F(BitmapTest, FilesThatAreNoImageLeaveTheObjectEmpty)
     test::write_bytes(dir.file("notes.txt"), "\"a.bmp\",END,\"b.bmp\"\r\n");
     // A PNG header claiming 100000 x 100000 pixels, then an empty data chunk:
     // refused from its claimed size, before anything is allocated.
-    const std::string huge_png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
-                               "\x27\x30\x9c\x9f\0\0\0\0IDAT\x35\xaf\x06\x1e",
-                               45);
+    const std::string huge_png(
+        "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
+        "\x27\x30\x9c\x9f\0\0\0\0IDAT\x35\xaf\x06\x1e",
+        45);
     test::write_bytes(dir.file("huge.png"), huge_png);
     QDir(QString::fromStdString(dir.path())).mkdir("folder.bmp");
     for (const char* name : {"notes.txt", "huge.png", "missing.bmp", "folder.bmp"}) {
@@ -172,8 +173,8 @@ TEST_F(BitmapTest, CopyRectIsClippedToBothBitmaps)
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x) {
                 const double rx = x - c.dx, ry = y - c.dy, fx = c.sx + rx, fy = c.sy + ry;
-                const bool copied = rx >= 0 && rx < c.w && ry >= 0 && ry < c.h && fx >= 0 && fx < sw && fy >= 0 &&
-                                    fy < sh;
+                const bool copied =
+                    rx >= 0 && rx < c.w && ry >= 0 && ry < c.h && fx >= 0 && fx < sw && fy >= 0 && fy < sh;
                 const std::uint32_t expected = copied ? distinct(static_cast<int>(fx), static_cast<int>(fy)) : white;
                 EXPECT_EQ(dest.pixel(x, y), expected) << x << ", " << y;
             }

@@ -17,10 +17,10 @@
 
 namespace {
 
-using test::bmp::Bytes;
-using test::bmp::Spec;
 using test::bmp::build;
+using test::bmp::Bytes;
 using test::bmp::pack_rows;
+using test::bmp::Spec;
 namespace bmp = platform::bmp;
 
 constexpr std::uint32_t black = 0xFF000000u;
@@ -67,8 +67,7 @@ void expect_pixels(const bmp::Image& image, int width, int height,
         for (int x = 0; x < width; ++x) {
             const std::uint32_t got = image.pixels[static_cast<std::size_t>(y) * width + x];
             if (got != expected(x, y) && ++wrong <= 3)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " != "
-                              << expected(x, y);
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " != " << expected(x, y);
         }
 }
 
@@ -82,9 +81,8 @@ TEST(BmpDecode, IndexedEveryHeaderDepthAndPaletteSize)
                 for (bool top_down : {false, true}) {
                     if (header == 12 && top_down)
                         continue;
-                    SCOPED_TRACE("header " + std::to_string(header) + ", bpp " + std::to_string(bpp) +
-                                 ", palette " + std::to_string(static_cast<int>(kind)) +
-                                 (top_down ? ", top-down" : ""));
+                    SCOPED_TRACE("header " + std::to_string(header) + ", bpp " + std::to_string(bpp) + ", palette " +
+                                 std::to_string(static_cast<int>(kind)) + (top_down ? ", top-down" : ""));
                     const unsigned full = 1u << bpp;
                     const unsigned count = kind == Palette::full        ? full
                                            : kind == Palette::short_one ? std::max(1u, full / 2)
@@ -135,7 +133,11 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
         {"32 plain in 124", 124, 32, 0, {0xFF, 0xFF00, 0xFF0000, 0}, m888},
         {"32 standard fields", 40, 32, 3, m888, m888},
         {"32 swapped fields in 124", 124, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {0xFF, 0xFF00, 0xFF0000}},
-        {"32 ten-bit fields in 56", 56, 32, 3, {0x3FF00000, 0x000FFC00, 0x3FF, 0xC0000000},
+        {"32 ten-bit fields in 56",
+         56,
+         32,
+         3,
+         {0x3FF00000, 0x000FFC00, 0x3FF, 0xC0000000},
          {0x3FF00000, 0x000FFC00, 0x3FF}},
         {"32 sixteen-bit channel", 52, 32, 3, {0xFFFF0000, 0xFF00, 0xFF}, {0xFFFF0000, 0xFF00, 0xFF}},
     };
@@ -214,8 +216,7 @@ TEST(BmpDecode, TwentyFourBitsEveryPaddingAndRowOrder)
                 s.width = width;
                 s.height = top_down ? -height : height;
                 s.pixel_data = pack_rows(width, height, 24, top_down, value, 0xFF);
-                expect_pixels(decode_ok(build(s)), width, height,
-                              [&](int x, int y) { return black | value(x, y); });
+                expect_pixels(decode_ok(build(s)), width, height, [&](int x, int y) { return black | value(x, y); });
             }
 }
 
@@ -255,9 +256,9 @@ TEST(BmpDecode, RunLengthStreams)
          1,
          6,
          {3, 1, 0, 3, 2, 2, 3, 0, 0, 0,  // bottom row: run, odd absolute run with its pad byte, EOL
-          0, 2, 2, 1,                     // delta: right 2, up 1, skipping the rest of row 1
-          2, 0, 0, 0,                     // two of colour 0, EOL
-          6, 3, 0, 1},                    // a full row, end of bitmap
+          0, 2, 2, 1,                    // delta: right 2, up 1, skipping the rest of row 1
+          2, 0, 0, 0,                    // two of colour 0, EOL
+          6, 3, 0, 1},                   // a full row, end of bitmap
          {"333333", "..00..", "......", "111223"}},
         {"RLE8 early end of bitmap", 1, 4, {4, 5, 0, 0, 2, 6, 0, 1}, {"....", "....", "66..", "5555"}},
         {"RLE8 stream without end marker", 1, 4, {4, 5, 0, 0, 2, 6}, {"....", "....", "66..", "5555"}},
@@ -267,7 +268,7 @@ TEST(BmpDecode, RunLengthStreams)
          2,
          7,
          {4, 0x12, 0, 3, 0x34, 0x50, 0, 0,  // 1 2 1 2, then absolute 3 4 5 (two data bytes, no pad)
-          0, 3, 0x56, 0x70, 4, 0x89,     // absolute 5 6 7, then 8 9 8 9
+          0, 3, 0x56, 0x70, 4, 0x89,        // absolute 5 6 7, then 8 9 8 9
           0, 1},
          {"....", "....", "5678989", "1212345"}},
         {"RLE4 odd absolute run", 2, 3, {0, 3, 0xAB, 0xC0, 0, 1}, {"...", "...", "...", "ABC"}},
@@ -368,22 +369,51 @@ std::vector<Malformed> malformed_files()
         {"unknown compression", with(rgb, [](Spec& s) { s.compression = 9; }), Qt64::rejects},
         {"JPEG compression", with(rgb, [](Spec& s) { s.compression = 4; }), Qt64::rejects},
         {"RLE8 at 24 bits", with(rgb, [](Spec& s) { s.compression = 1; }), Qt64::rejects},
-        {"bit fields at 24 bits", with(rgb, [](Spec& s) { s.compression = 3; s.masks = {1, 2, 4}; }), Qt64::rejects},
+        {"bit fields at 24 bits",
+         with(rgb,
+              [](Spec& s) {
+                  s.compression = 3;
+                  s.masks = {1, 2, 4};
+              }),
+         Qt64::rejects},
         {"bit fields cut off", Bytes(fields.begin(), fields.begin() + 62), Qt64::rejects},
         {"pixel offset past the end", patched(good, 10, 5000), Qt64::decodes},
         {"pixel offset inside the header", patched(good, 10, 30), Qt64::decodes},
         {"truncated pixel data", Bytes(good.begin(), good.end() - 13), Qt64::decodes},
-        {"huge claim in a tiny file", with(rgb, [](Spec& s) { s.width = 100000; s.height = 100000; }), Qt64::rejects},
-        {"allowed size in a tiny file", with(rgb, [](Spec& s) { s.width = 16384; s.height = 16384; }), Qt64::rejects},
+        {"huge claim in a tiny file",
+         with(rgb,
+              [](Spec& s) {
+                  s.width = 100000;
+                  s.height = 100000;
+              }),
+         Qt64::rejects},
+        {"allowed size in a tiny file",
+         with(rgb,
+              [](Spec& s) {
+                  s.width = 16384;
+                  s.height = 16384;
+              }),
+         Qt64::rejects},
         {"huge RLE claim in a tiny stream",
-         with(rle, [](Spec& s) { s.width = 16384; s.height = 16384; s.pixel_data = {0, 1}; }), Qt64::rejects},
-        {"RLE run past the row", with(rle, [](Spec& s) { s.pixel_data = {5, 1, 0, 1}; }), Qt64::rejects},
-        {"RLE absolute run past the row",
-         with(rle, [](Spec& s) { s.pixel_data = {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}; }), Qt64::rejects},
+         with(rle,
+              [](Spec& s) {
+                  s.width = 16384;
+                  s.height = 16384;
+                  s.pixel_data = {0, 1};
+              }),
+         Qt64::rejects},
+        {"RLE run past the row",
+         with(rle,
+              [](Spec& s) {
+                  s.pixel_data = {5, 1, 0, 1};
+              }),
+         Qt64::rejects},
+        {"RLE absolute run past the row", with(rle, [](Spec& s) { s.pixel_data = {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}; }),
+         Qt64::rejects},
         {"RLE delta past the row", with(rle, [](Spec& s) { s.pixel_data = {0, 2, 5, 0, 1, 1}; }), Qt64::rejects},
         {"RLE delta past the top", with(rle, [](Spec& s) { s.pixel_data = {0, 2, 1, 2, 1, 1}; }), Qt64::rejects},
-        {"RLE rows past the top",
-         with(rle, [](Spec& s) { s.pixel_data = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}; }), Qt64::rejects},
+        {"RLE rows past the top", with(rle, [](Spec& s) { s.pixel_data = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}; }),
+         Qt64::rejects},
     };
 }
 
@@ -413,9 +443,8 @@ TEST(BmpDecode, MalformedFilesAreRefusedQuickly)
         // At Qt's own allocation limit, which loading other formats raises.
         const int limit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(256);
-        const QImage qt = QImage::fromData(QByteArray(reinterpret_cast<const char*>(c.file.data()),
-                                                      static_cast<qsizetype>(c.file.size())),
-                                           "BMP");
+        const QImage qt = QImage::fromData(
+            QByteArray(reinterpret_cast<const char*>(c.file.data()), static_cast<qsizetype>(c.file.size())), "BMP");
         QImageReader::setAllocationLimit(limit);
         EXPECT_EQ(qt.isNull(), c.qt == Qt64::rejects) << "Qt's reader changed its mind";
     }

@@ -184,7 +184,8 @@ TEST_F(Dialogs, TheSaveDialogReturnsTheNameAsTypedAndLeavesTheCurrentDirectory)
     const std::string result = form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0);
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(title, QStringLiteral("編集ファイルの保存"));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("ビットマップファイル(*.BMP)"), QStringLiteral("すべてのファイル(*.*)")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("ビットマップファイル(*.BMP)"), QStringLiteral("すべてのファイル(*.*)")}));
     EXPECT_EQ(name_box, QStringLiteral("town.bmp"));
     EXPECT_EQ(result, work_dir.file("sheet1"));
     EXPECT_EQ(QDir::currentPath(), here);

@@ -175,9 +175,9 @@ TEST_F(FormFixture, TheImageStartsSilverAndBoxesAndLinesIncludeBothEnds)
         EXPECT_EQ(form.pixel(10, 19), silver);
     }
 
-    form.line(40, 5, 40, 9, 0);   // vertical, both ends
-    form.line(50, 5, 46, 5, 2);   // horizontal, right to left
-    form.line(60, 10, 63, 13, 4); // diagonal
+    form.line(40, 5, 40, 9, 0);    // vertical, both ends
+    form.line(50, 5, 46, 5, 2);    // horizontal, right to left
+    form.line(60, 10, 63, 13, 4);  // diagonal
     EXPECT_EQ(form.pixel(40, 5), black);
     EXPECT_EQ(form.pixel(40, 9), black);
     EXPECT_EQ(form.pixel(40, 10), silver);
@@ -192,9 +192,8 @@ TEST_F(FormFixture, TheImageStartsSilverAndBoxesAndLinesIncludeBothEnds)
 
 TEST_F(FormFixture, PaletteColours)
 {
-    const std::uint32_t expected[16] = {0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000,
-                                        0x800080, 0xFF00FF, 0x008000, 0x00FF00, 0x008080, 0x00FFFF,
-                                        0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
+    const std::uint32_t expected[16] = {0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
+                                        0x008000, 0x00FF00, 0x008080, 0x00FFFF, 0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(platform::palette_colour(i), expected[i]);
@@ -230,8 +229,8 @@ TEST_F(FormFixture, TheXorFrameDrawnTwiceRestoresTheImage)
         for (int y = 98; y <= 142; ++y)
             for (int x = 98; x <= 142; ++x) {
                 const std::uint32_t expected = (x < 100 || y < 100 || x > 140 || y > 140) ? silver
-                                               : x >= 120                                   ? black
-                                                                                            : white;
+                                               : x >= 120                                 ? black
+                                                                                          : white;
                 ASSERT_EQ(form.pixel(x, y), expected) << x << "," << y;
             }
     }

@@ -29,7 +29,8 @@ TEST(FieldReader, ReadsFieldsByTheirRules)
     const std::vector<Case> cases = {
         {"empty input", "", {}},
         {"only spaces", "   ", {}},
-        {"one line as written", "\"C:\\chips\\town.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n",
+        {"one line as written",
+         "\"C:\\chips\\town.bmp\",END,\"C:\\maps\\sheet1.bmp\"\r\n",
          {"C:\\chips\\town.bmp", "END", "C:\\maps\\sheet1.bmp"}},
         {"quotes keep commas, colons and spaces", "\" a, b: c \",x", {" a, b: c ", "x"}},
         {"spaces before a field are skipped", "   \"a\",   b", {"a", "b"}},

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QStringList>
 
+#include <sys/mount.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"

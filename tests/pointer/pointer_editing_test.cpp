@@ -20,7 +20,8 @@ constexpr std::uint32_t white = 0xFFFFFF;
 struct PointerFixture : ::testing::Test {
     test::Program p;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         const std::string material = p.work_dir.file("material.bmp");
         test::write_chip_sheet_bmp(material, 512, 512);
         p.start();
@@ -29,16 +30,19 @@ struct PointerFixture : ::testing::Test {
         editor::enter_main_loop(p.state);
     }
 
-    void at(int x, int y, bool left_down) {
+    void at(int x, int y, bool left_down)
+    {
         test::send_pointer(p.form, x, y, left_down);
         p.pass();
     }
 
     // Client pixels of the edit view and the space around it.
-    std::vector<std::uint32_t> snapshot() const {
+    std::vector<std::uint32_t> snapshot() const
+    {
         std::vector<std::uint32_t> image;
         for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 400; ++x) image.push_back(p.form.pixel(x, y) & 0xFFFFFF);
+            for (int x = 0; x < 400; ++x)
+                image.push_back(p.form.pixel(x, y) & 0xFFFFFF);
         return image;
     }
 };
@@ -46,17 +50,20 @@ struct PointerFixture : ::testing::Test {
 std::uint32_t rgb(std::uint32_t argb) { return argb & 0xFFFFFF; }
 
 // Pixels that differ between two snapshots, each of which must be inverted.
-std::set<Pixel> inverted(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after) {
+std::set<Pixel> inverted(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after)
+{
     std::set<Pixel> changed;
     for (int i = 0; i < static_cast<int>(before.size()); ++i) {
-        if (before[i] == after[i]) continue;
+        if (before[i] == after[i])
+            continue;
         EXPECT_EQ(before[i] ^ 0xFFFFFFu, after[i]) << "pixel " << i % 400 << "," << i / 400;
         changed.insert({i % 400, i / 400});
     }
     return changed;
 }
 
-void add_outline(std::set<Pixel>& pixels, int x1, int y1, int x2, int y2) {
+void add_outline(std::set<Pixel>& pixels, int x1, int y1, int x2, int y2)
+{
     for (int x = x1; x <= x2; ++x) {
         pixels.insert({x, y1});
         pixels.insert({x, y2});
@@ -68,22 +75,24 @@ void add_outline(std::set<Pixel>& pixels, int x1, int y1, int x2, int y2) {
 }
 
 // The hover frame: outer outline and the one inside it.
-std::set<Pixel> hover_frame(int x1, int y1, int x2, int y2) {
+std::set<Pixel> hover_frame(int x1, int y1, int x2, int y2)
+{
     std::set<Pixel> pixels;
     add_outline(pixels, x1, y1, x2, y2);
     add_outline(pixels, x1 + 1, y1 + 1, x2 - 1, y2 - 1);
     return pixels;
 }
 
-TEST_F(PointerFixture, HoverFrameAtTheEdgesOfTheEditView) {
+TEST_F(PointerFixture, HoverFrameAtTheEdgesOfTheEditView)
+{
     struct Case {
         int x, y;
         float col, row;
         bool drawn;
     };
     const Case cases[] = {
-        {7, 100, -1, 2, false}, {8, 100, 0, 2, true},   {359, 100, 10, 2, true}, {360, 100, 11, 2, false},
-        {100, 7, 2, -1, false}, {100, 8, 2, 0, true},   {100, 359, 2, 10, true}, {100, 360, 2, 11, false},
+        {7, 100, -1, 2, false}, {8, 100, 0, 2, true}, {359, 100, 10, 2, true}, {360, 100, 11, 2, false},
+        {100, 7, 2, -1, false}, {100, 8, 2, 0, true}, {100, 359, 2, 10, true}, {100, 360, 2, 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pointer at " << c.x << "," << c.y);
@@ -99,7 +108,8 @@ TEST_F(PointerFixture, HoverFrameAtTheEdgesOfTheEditView) {
     }
 }
 
-TEST_F(PointerFixture, MaterialColumnUnderThePointer) {
+TEST_F(PointerFixture, MaterialColumnUnderThePointer)
+{
     struct Case {
         int x;
         float col;
@@ -121,7 +131,8 @@ TEST_F(PointerFixture, MaterialColumnUnderThePointer) {
     }
 }
 
-TEST_F(PointerFixture, DragSelectsTheSameRectangleInEitherDirection) {
+TEST_F(PointerFixture, DragSelectsTheSameRectangleInEitherDirection)
+{
     struct Case {
         int from_col, from_row, to_col, to_row;
     };
@@ -137,20 +148,21 @@ TEST_F(PointerFixture, DragSelectsTheSameRectangleInEitherDirection) {
         EXPECT_EQ(p.state.sel_bottom, 5);
         // Material view unscrolled: screen (x, y) shows sheet chip ((x - 400) / 32, (y - 8) / 32).
         const auto shown = [](int x, int y) { return rgb(test::chip_colour((x - 400) / 32, (y - 8) / 32)); };
-        for (const Pixel& corner : {Pixel{496, 72}, Pixel{655, 199}, Pixel{497, 73}, Pixel{654, 198},
-                                    Pixel{560, 72}, Pixel{496, 150}}) {
+        for (const Pixel& corner :
+             {Pixel{496, 72}, Pixel{655, 199}, Pixel{497, 73}, Pixel{654, 198}, Pixel{560, 72}, Pixel{496, 150}}) {
             SCOPED_TRACE(testing::Message() << "frame pixel " << corner.first << "," << corner.second);
             EXPECT_EQ(p.form.pixel(corner.first, corner.second), shown(corner.first, corner.second) ^ white);
         }
-        for (const Pixel& plain : {Pixel{495, 72}, Pixel{656, 199}, Pixel{498, 74}, Pixel{653, 197},
-                                   Pixel{496, 71}, Pixel{655, 200}}) {
+        for (const Pixel& plain :
+             {Pixel{495, 72}, Pixel{656, 199}, Pixel{498, 74}, Pixel{653, 197}, Pixel{496, 71}, Pixel{655, 200}}) {
             SCOPED_TRACE(testing::Message() << "plain pixel " << plain.first << "," << plain.second);
             EXPECT_EQ(p.form.pixel(plain.first, plain.second), shown(plain.first, plain.second));
         }
     }
 }
 
-TEST_F(PointerFixture, PasteBeforeAnyDragCopiesTheChipAtTheMaterialScrollPosition) {
+TEST_F(PointerFixture, PasteBeforeAnyDragCopiesTheChipAtTheMaterialScrollPosition)
+{
     p.state.material_scroll_x = 2;
     p.state.material_scroll_y = 1;
     at(8 + 32 * 4 + 16, 8 + 32 * 3 + 16, true);  // edit view chip (4, 3)
@@ -165,8 +177,9 @@ TEST_F(PointerFixture, PasteBeforeAnyDragCopiesTheChipAtTheMaterialScrollPositio
     EXPECT_EQ(p.form.pixel(137, 105), rgb(test::chip_colour(2, 1)));
 }
 
-TEST_F(PointerFixture, WideSelectionNearTheRightEdgeIsFramedCutButPastedWhole) {
-    at(400 + 16, 24, true);       // material chip (0, 0)
+TEST_F(PointerFixture, WideSelectionNearTheRightEdgeIsFramedCutButPastedWhole)
+{
+    at(400 + 16, 24, true);           // material chip (0, 0)
     at(400 + 3 * 32 + 16, 24, true);  // to (3, 0)
     at(380, 380, false);
     ASSERT_EQ(p.state.sel_right - p.state.sel_left, 3);
@@ -191,7 +204,8 @@ TEST_F(PointerFixture, WideSelectionNearTheRightEdgeIsFramedCutButPastedWhole) {
     EXPECT_EQ(p.form.pixel(8 + 10 * 32 + 16, 24), rgb(test::chip_colour(3, 0)));
 }
 
-TEST_F(PointerFixture, ChipPartlyInsideANarrowSheetIsValidAndPastesOnlyWhatFits) {
+TEST_F(PointerFixture, ChipPartlyInsideANarrowSheetIsValidAndPastesOnlyWhatFits)
+{
     p.state.edit_bitmap.release();
     p.state.edit_bitmap.create_blank(200, 512);
     editor::enter_main_loop(p.state);
@@ -226,9 +240,10 @@ TEST_F(PointerFixture, ChipPartlyInsideANarrowSheetIsValidAndPastesOnlyWhatFits)
     }
 }
 
-TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes) {
-    at(400 + 2 * 32 + 16, 8 + 32 + 16, true);   // material chip (2, 1)
-    at(400 + 4 * 32 + 16, 8 + 96 + 16, true);   // to (4, 3)
+TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes)
+{
+    at(400 + 2 * 32 + 16, 8 + 32 + 16, true);  // material chip (2, 1)
+    at(400 + 4 * 32 + 16, 8 + 96 + 16, true);  // to (4, 3)
     at(8 + 16, 8 + 16, true);                  // onto edit view chip (0, 0), still held
     EXPECT_EQ(p.state.dragging, 1);
     EXPECT_EQ(p.state.drag_end_col, 4);

@@ -127,8 +127,12 @@ TEST_F(ViewRendering, SelectionFrameIsTwoInvertedOutlinesInsideTheSelectedChips)
         EXPECT_EQ(s.sel_bottom, std::max(c.start_row, c.end_row));
         // Outer and inner corners inverted (white sheet -> black), inside and
         // outside untouched.
-        for (auto [x, y] : {std::pair{c.x1, c.y1}, {c.x2, c.y2}, {c.x1 + 1, c.y1 + 1}, {c.x2 - 1, c.y2 - 1},
-                            {(c.x1 + c.x2) / 2, c.y1}, {c.x1, (c.y1 + c.y2) / 2}})
+        for (auto [x, y] : {std::pair{c.x1, c.y1},
+                            {c.x2, c.y2},
+                            {c.x1 + 1, c.y1 + 1},
+                            {c.x2 - 1, c.y2 - 1},
+                            {(c.x1 + c.x2) / 2, c.y1},
+                            {c.x1, (c.y1 + c.y2) / 2}})
             EXPECT_EQ(at(x, y), black) << x << "," << y;
         for (auto [x, y] : {std::pair{c.x1 + 2, c.y1 + 2}, {c.x2 - 2, c.y2 - 2}, {c.x2 + 1, c.y2}})
             EXPECT_EQ(at(x, y), white) << x << "," << y;

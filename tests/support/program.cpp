@@ -63,8 +63,7 @@ std::uint32_t chip_colour(int col, int row)
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-static void write_pixels(const std::string& path, int width, int height,
-                         const std::vector<std::uint32_t>& pixels)
+static void write_pixels(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels)
 {
     const auto bytes = platform::bmp::encode_24bit(width, height, pixels.data());
     write_bytes(path, std::string(bytes.begin(), bytes.end()));

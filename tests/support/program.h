@@ -22,7 +22,7 @@ class ScopedWorkDir {
 public:
     ScopedWorkDir();
     ~ScopedWorkDir();
-    std::string path() const;                      // absolute, no trailing "/"
+    std::string path() const;                         // absolute, no trailing "/"
     std::string file(const std::string& name) const;  // path() + "/" + name
 
 private:
@@ -59,8 +59,8 @@ std::string read_bytes(const std::string& path);
 // Real toolkit input sent to the main window, through the same filters as
 // the user's: pointer at client (x, y) with the left button down or up.
 void send_pointer(platform::Form& form, int x, int y, bool left_down);
-void send_key(platform::Form& form, Qt::Key key, bool down,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool auto_repeat = false);
+void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool auto_repeat = false);
 // Makes the main window the active window (the offscreen platform does not
 // always activate on show).
 void activate(platform::Form& form);
