@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -39,6 +40,12 @@ std::int64_t whole(float v)
 
 }  // namespace
 
+void Bitmap::changed()
+{
+    static std::atomic<std::uint64_t> last{0};
+    generation_ = ++last;
+}
+
 void Bitmap::require_image() const
 {
     if (!holds_)
@@ -57,6 +64,7 @@ void Bitmap::create_blank(int width, int height)
     if (!size_allowed(width, height))
         throw RuntimeError("bitmap size out of range");
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
+    changed();
     width_ = width;
     height_ = height;
     holds_ = true;
@@ -83,6 +91,7 @@ void Bitmap::load(const std::string& path)
         width_ = image.width;
         height_ = image.height;
         pixels_ = std::move(image.pixels);
+        changed();
         holds_ = true;
         return;
     }
@@ -114,6 +123,7 @@ void Bitmap::load(const std::string& path)
     width_ = image.width();
     height_ = image.height();
     pixels_ = std::move(pixels);
+    changed();
     holds_ = true;
 }
 
@@ -123,6 +133,7 @@ void Bitmap::release()
     width_ = 0;
     height_ = 0;
     pixels_ = {};
+    changed();
 }
 
 int Bitmap::width() const
@@ -141,6 +152,7 @@ void Bitmap::clear_white()
 {
     require_image();
     std::fill(pixels_.begin(), pixels_.end(), white);
+    changed();
 }
 
 void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
@@ -196,6 +208,7 @@ void Bitmap::set_pixel(int x, int y, std::uint32_t rgb)
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         throw RuntimeError("pixel outside the bitmap");
     pixels_[static_cast<std::size_t>(y) * width_ + x] = rgb | 0xFF000000u;
+    changed();
 }
 
 }  // namespace platform

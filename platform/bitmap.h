@@ -41,16 +41,28 @@ public:
     std::uint32_t pixel(int x, int y) const;
     void set_pixel(int x, int y, std::uint32_t rgb);
     const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    std::uint32_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    // Writable pixels: the content counts as changed.
+    std::uint32_t* row(int y)
+    {
+        changed();
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
+
+    // A number that changes whenever the content may have changed, and that no
+    // other content of any bitmap object has had, so that a copy of unchanged
+    // pixels can be recognised.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     void require_image() const;
     void require_empty() const;
+    void changed();
 
     bool holds_ = false;
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace platform

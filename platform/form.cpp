@@ -384,6 +384,20 @@ struct Form::Impl : QObject {
     std::vector<std::uint8_t> touched_blocks;
     int touched_top = 0;
     int touched_bottom = -1;
+    // The last copies of bitmaps into the image, and which of their blocks
+    // other drawing has covered since: copying the same unchanged pixels to
+    // the same place again only needs to put those back (the edit view is
+    // copied in every pass, and the hover frame covers a few of its blocks).
+    struct CopyRecord {
+        const Bitmap* source = nullptr;
+        std::uint64_t generation = 0;
+        int src_x = 0, src_y = 0, width = 0, height = 0, dst_x = 0, dst_y = 0;
+        QRect area;                       // clipped destination
+        int first_block = 0, blocks = 0;  // the blocks the area spans in a row
+        std::vector<std::uint8_t> drawn;  // per row of the area, per block
+    };
+    static constexpr std::size_t max_copy_records = 4;
+    std::vector<CopyRecord> copies;
     ScrollBarStyle scroll_bar_style;
     std::unique_ptr<FormWidget> window;
     std::vector<std::unique_ptr<Control>> controls;
@@ -682,6 +696,22 @@ struct Form::Impl : QObject {
         for (int y = y1; y <= y2; ++y)
             std::memset(row_blocks(y) + first, 1, static_cast<std::size_t>(count));
         touch_rows(y1, y2);
+        mark_copies(x1, y1, x2, y2);
+    }
+
+    // Tells the remembered copies that pixels of their areas were drawn over.
+    void mark_copies(int x1, int y1, int x2, int y2)
+    {
+        for (CopyRecord& copy : copies) {
+            const QRect hit = copy.area.intersected(QRect(QPoint(x1, y1), QPoint(x2, y2)));
+            if (hit.isEmpty())
+                continue;
+            const int from = (hit.left() >> block_shift) - copy.first_block;
+            const int n = (hit.right() >> block_shift) - copy.first_block - from + 1;
+            for (int y = hit.top(); y <= hit.bottom(); ++y)
+                std::memset(copy.drawn.data() + static_cast<std::size_t>(y - copy.area.top()) * copy.blocks + from, 1,
+                            static_cast<std::size_t>(n));
+        }
     }
 
     std::uint8_t* row_blocks(int y) { return touched_blocks.data() + static_cast<std::size_t>(y) * blocks_per_row; }
@@ -713,6 +743,7 @@ struct Form::Impl : QObject {
             if (std::memcmp(row + at, from + (at - x), bytes) != 0) {
                 std::memcpy(row + at, from + (at - x), bytes);
                 flags[at >> block_shift] = 1;
+                mark_copies(at, y, stop - 1, y);
             }
             at = stop;
         }
@@ -1044,36 +1075,80 @@ void Form::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float 
     if (width <= 0 || height <= 0)
         return;
     QImage& image = impl_->image;
-    const int x0 = std::max(dst_x, 0);
-    const int x1 = std::min(dst_x + width - 1, image.width() - 1);
-    const int y0 = std::max(dst_y, 0);
-    const int y1 = std::min(dst_y + height - 1, image.height() - 1);
-    if (x0 > x1 || y0 > y1)
+    const QRect area = QRect(dst_x, dst_y, width, height).intersected(image.rect());
+    if (area.isEmpty())
         return;
+
     constexpr QRgb black = 0xFF000000u;
-    // The destination span [x0, x1] reads source columns from s0 on; the part
-    // of them inside the bitmap is copied, the rest shows black.
-    const int s0 = src_x + (x0 - dst_x);
-    const int inside_from = std::clamp(0 - s0, 0, x1 - x0 + 1);
-    const int inside_to = std::clamp(bitmap_width - s0, 0, x1 - x0 + 1);
-    const int count = x1 - x0 + 1;
-    const auto fill_black = [&](int y, int from, int to) {
-        if (from >= to)
-            return;
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y)) + x0;
-        std::fill(row + from, row + to, black);
-        impl_->touched(x0 + from, y, x0 + to - 1, y);
-    };
-    for (int y = y0; y <= y1; ++y) {
+    // Destination pixels [a, b] of row y: the part whose source lies inside
+    // the bitmap is copied, the rest shows black.
+    const int inside_left = dst_x - src_x;  // where source column 0 lands
+    const auto copy_span = [&](int y, int a, int b) {
         const int source_row = src_y + (y - dst_y);
-        if (source_row < 0 || source_row >= bitmap_height || inside_from >= inside_to) {
-            fill_black(y, 0, count);
-            continue;
+        const bool row_inside = source_row >= 0 && source_row < bitmap_height;
+        const int from = row_inside ? std::max(a, inside_left) : b + 1;
+        const int to = row_inside ? std::min(b, inside_left + bitmap_width - 1) : b;
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto fill_black = [&](int left, int right) {
+            if (left > right)
+                return;
+            std::fill(row + left, row + right + 1, black);
+            impl_->touched(left, y, right, y);
+        };
+        if (from > to) {
+            fill_black(a, b);
+            return;
         }
-        fill_black(y, 0, inside_from);
-        impl_->put_pixels(y, x0 + inside_from, source.row(source_row) + s0 + inside_from, inside_to - inside_from);
-        fill_black(y, inside_to, count);
+        fill_black(a, from - 1);
+        impl_->put_pixels(y, from, source.row(source_row) + (from - inside_left), to - from + 1);
+        fill_black(to + 1, b);
+    };
+
+    auto& copies = impl_->copies;
+    const auto same = std::find_if(copies.begin(), copies.end(), [&](const Impl::CopyRecord& c) {
+        return c.source == &source && c.generation == source.generation() && c.src_x == src_x && c.src_y == src_y &&
+               c.width == width && c.height == height && c.dst_x == dst_x && c.dst_y == dst_y;
+    });
+    if (same != copies.end()) {
+        // The same pixels to the same place: only the blocks drawn over since.
+        Impl::CopyRecord& copy = *same;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            std::uint8_t* drawn = copy.drawn.data() + static_cast<std::size_t>(y - area.top()) * copy.blocks;
+            for (int b = 0; b < copy.blocks; ++b) {
+                if (!drawn[b])
+                    continue;
+                drawn[b] = 0;
+                const int block_left = (copy.first_block + b) << Impl::block_shift;
+                copy_span(y, std::max(area.left(), block_left),
+                          std::min(area.right(), block_left + (1 << Impl::block_shift) - 1));
+            }
+        }
+        std::fill(copy.drawn.begin(), copy.drawn.end(), std::uint8_t{0});
+        return;
     }
+
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        copy_span(y, area.left(), area.right());
+
+    // Remember this copy in place of an earlier one to the same area (or the oldest).
+    auto slot = std::find_if(copies.begin(), copies.end(), [&](const Impl::CopyRecord& c) { return c.area == area; });
+    if (slot == copies.end()) {
+        if (copies.size() >= Impl::max_copy_records)
+            copies.erase(copies.begin());
+        slot = copies.insert(copies.end(), Impl::CopyRecord{});
+    }
+    slot->source = &source;
+    slot->generation = source.generation();
+    slot->src_x = src_x;
+    slot->src_y = src_y;
+    slot->width = width;
+    slot->height = height;
+    slot->dst_x = dst_x;
+    slot->dst_y = dst_y;
+    slot->area = area;
+    slot->first_block = area.left() >> Impl::block_shift;
+    slot->blocks = (area.right() >> Impl::block_shift) - slot->first_block + 1;
+    slot->drawn.assign(static_cast<std::size_t>(slot->blocks) * static_cast<std::size_t>(area.height()), 0);
 }
 
 std::uint32_t Form::pixel(int x, int y) const
