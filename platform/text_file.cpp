@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <utility>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -29,6 +30,7 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
@@ -37,19 +39,26 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-std::string read_whole_file(const std::string& path)
+// File names are bytes: they are opened as they are, without a round trip
+// through text. A folder is no file to read.
+Descriptor open_for_reading(const std::string& path, struct stat& info)
 {
-    // File names are bytes: open them as they are, without a round trip through text.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw RuntimeError(path + ": " + system_reason(errno));
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         throw RuntimeError(path + ": " + system_reason(errno));
     if (S_ISDIR(info.st_mode))
         throw RuntimeError(path + ": " + system_reason(EISDIR));
+    return fd;
+}
+
+}  // namespace
+
+std::string read_whole_file(const std::string& path)
+{
+    struct stat info {};
+    const Descriptor fd = open_for_reading(path, info);
 
     std::string bytes;
     if (S_ISREG(info.st_mode) && info.st_size > 0)
@@ -125,14 +134,8 @@ void write_file_atomically(const std::string& path, const ContentProducer& produ
 
 MappedFile::MappedFile(const std::string& path)
 {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw RuntimeError(path + ": " + system_reason(errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        throw RuntimeError(path + ": " + system_reason(errno));
-    if (S_ISDIR(info.st_mode))
-        throw RuntimeError(path + ": " + system_reason(EISDIR));
+    const Descriptor fd = open_for_reading(path, info);
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
         // Populated at once: the file is read whole right after.
         void* data =

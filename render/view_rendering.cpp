@@ -91,20 +91,13 @@ void redraw_material_view(editor::EditorState& state)
     form.copy_bitmap(state.material_bitmap, platform::to_pixels(state.material_scroll_x * chip),
                      platform::to_pixels(state.material_scroll_y * chip), view_pixels, view_pixels, 400, 8);
 
-    if (state.drag_start_col <= state.drag_end_col) {
-        state.sel_left = state.drag_start_col;
-        state.sel_right = state.drag_end_col;
-    } else {
-        state.sel_left = state.drag_end_col;
-        state.sel_right = state.drag_start_col;
-    }
-    if (state.drag_start_row <= state.drag_end_row) {
-        state.sel_top = state.drag_start_row;
-        state.sel_bottom = state.drag_end_row;
-    } else {
-        state.sel_top = state.drag_end_row;
-        state.sel_bottom = state.drag_start_row;
-    }
+    // The drag's corners, in whichever order it went.
+    const auto order = [](float a, float b, float& low, float& high) {
+        low = a <= b ? a : b;
+        high = a <= b ? b : a;
+    };
+    order(state.drag_start_col, state.drag_end_col, state.sel_left, state.sel_right);
+    order(state.drag_start_row, state.drag_end_row, state.sel_top, state.sel_bottom);
 
     // Two outlines one pixel apart: an inverted frame two pixels thick along
     // the inside of the selected chips.
