@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::bmp::Bytes;
-using test::bmp::Spec;
+using test::bmp::Layout;
 
 void write(const fs::path& path, const std::string& bytes)
 {
@@ -30,7 +30,7 @@ void bitmap_seeds(const fs::path& dir)
     auto value = [](int x, int y) { return static_cast<std::uint32_t>(x * 2654435761u + y * 40503u); };
     for (unsigned header : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
         for (unsigned bpp : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
-            Spec s;
+            Layout s;
             s.header_size = header;
             s.width = width;
             s.height = header == 12 ? height : -height;
@@ -49,7 +49,7 @@ void bitmap_seeds(const fs::path& dir)
             }
         }
 
-    Spec rle;
+    Layout rle;
     rle.width = 6;
     rle.height = 4;
     rle.bpp = 8;

@@ -21,7 +21,7 @@ inline void put32(Bytes& b, std::size_t at, std::uint32_t v)
     put16(b, at + 2, v >> 16);
 }
 
-struct Spec {
+struct Layout {
     unsigned header_size = 40;
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative: rows top first
@@ -35,7 +35,7 @@ struct Spec {
 };
 
 // The whole file; the pixel offset points just past palette and gap.
-inline Bytes build(const Spec& s)
+inline Bytes build(const Layout& s)
 {
     Bytes header(s.header_size, 0);
     put32(header, 0, s.header_size);

@@ -20,7 +20,7 @@ namespace {
 using test::bmp::build;
 using test::bmp::Bytes;
 using test::bmp::pack_rows;
-using test::bmp::Spec;
+using test::bmp::Layout;
 namespace bmp = platform::bmp;
 
 constexpr std::uint32_t black = 0xFF000000u;
@@ -87,7 +87,7 @@ TEST(BmpDecode, IndexedEveryHeaderDepthAndPaletteSize)
                     const unsigned count = kind == Palette::full        ? full
                                            : kind == Palette::short_one ? std::max(1u, full / 2)
                                                                         : full + 3;
-                    Spec s;
+                    Layout s;
                     s.header_size = header;
                     s.width = width;
                     s.height = top_down ? -height : height;
@@ -151,7 +151,7 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
                 const std::uint32_t v = static_cast<std::uint32_t>(x) * 2654435761u + y * 40503u + 12345u;
                 return c.bpp == 16 ? v >> 16 : v;
             };
-            Spec s;
+            Layout s;
             s.header_size = c.header;
             s.width = width;
             s.height = top_down ? -height : height;
@@ -171,7 +171,7 @@ TEST(BmpDecode, LargeSixteenBitImagesDecodeAlike)
     // Large 16-bit images go through a table of all 65536 values.
     const int width = 300, height = 300;
     auto value = [](int x, int y) { return static_cast<std::uint32_t>(x * 431 + y * 977) & 0xFFFF; };
-    Spec s;
+    Layout s;
     s.width = width;
     s.height = height;
     s.bpp = 16;
@@ -185,7 +185,7 @@ TEST(BmpDecode, LargeSixteenBitImagesDecodeAlike)
 TEST(BmpDecode, ShortChannelsReachFullIntensity)
 {
     // 5-5-5 white is 255, not 248; blue 16 of 31 is 132.
-    Spec s;
+    Layout s;
     s.width = 3;
     s.bpp = 16;
     s.pixel_data = pack_rows(3, 1, 16, false, [](int x, int) -> std::uint32_t {
@@ -211,7 +211,7 @@ TEST(BmpDecode, TwentyFourBitsEveryPaddingAndRowOrder)
                 auto value = [](int x, int y) {
                     return static_cast<std::uint32_t>(x * 0x10305 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF;
                 };
-                Spec s;
+                Layout s;
                 s.header_size = header;
                 s.width = width;
                 s.height = top_down ? -height : height;
@@ -222,7 +222,7 @@ TEST(BmpDecode, TwentyFourBitsEveryPaddingAndRowOrder)
 
 TEST(BmpDecode, ThirtyTwoBitsIgnoresAlpha)
 {
-    Spec s;
+    Layout s;
     s.width = 2;
     s.bpp = 32;
     s.pixel_data = {0x01, 0x02, 0x03, 0x00, 0x04, 0x05, 0x06, 0x7F};
@@ -232,7 +232,7 @@ TEST(BmpDecode, ThirtyTwoBitsIgnoresAlpha)
 
 TEST(BmpDecode, PixelOffsetBeyondThePaletteIsHonoured)
 {
-    Spec s;
+    Layout s;
     s.width = 2;
     s.gap = 7;
     s.pixel_data = {1, 2, 3, 4, 5, 6, 0, 0};
@@ -276,7 +276,7 @@ TEST(BmpDecode, RunLengthStreams)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int height = static_cast<int>(c.picture.size());
-        Spec s;
+        Layout s;
         s.width = c.width;
         s.height = height;
         s.bpp = c.compression == 1 ? 8 : 4;
@@ -296,7 +296,7 @@ TEST(BmpDecode, RunLengthStreams)
 
 TEST(BmpDecode, LargestRequiredSizeLoads)
 {
-    Spec s;
+    Layout s;
     s.width = 8192;
     s.height = 8192;
     s.bpp = 1;
@@ -321,7 +321,7 @@ struct Malformed {
     Qt64 qt;
 };
 
-Bytes with(Spec s, const std::function<void(Spec&)>& change)
+Bytes with(Layout s, const std::function<void(Layout&)>& change)
 {
     change(s);
     return build(s);
@@ -338,18 +338,18 @@ Bytes patched(Bytes file, std::size_t at, std::uint32_t value, int size = 4)
 
 std::vector<Malformed> malformed_files()
 {
-    Spec rgb;
+    Layout rgb;
     rgb.width = 4;
     rgb.height = 4;
     rgb.pixel_data.assign(48, 0x40);
-    Spec rle;
+    Layout rle;
     rle.width = 4;
     rle.height = 2;
     rle.bpp = 8;
     rle.compression = 1;
     rle.palette = {0xFF0000, 0x00FF00};
     const Bytes good = build(rgb);
-    const Bytes fields = with(rgb, [](Spec& s) {
+    const Bytes fields = with(rgb, [](Layout& s) {
         s.bpp = 32;
         s.compression = 3;
         s.masks = {0xFF0000, 0xFF00, 0xFF};
@@ -361,17 +361,17 @@ std::vector<Malformed> malformed_files()
         {"truncated file header", Bytes(good.begin(), good.begin() + 12), Qt64::rejects},
         {"truncated information header", Bytes(good.begin(), good.begin() + 40), Qt64::rejects},
         {"unknown header size", patched(good, 14, 20), Qt64::rejects},
-        {"width 0", with(rgb, [](Spec& s) { s.width = 0; }), Qt64::rejects},
-        {"height 0", with(rgb, [](Spec& s) { s.height = 0; }), Qt64::rejects},
-        {"negative width", with(rgb, [](Spec& s) { s.width = -4; }), Qt64::rejects},
-        {"7 bits per pixel", with(rgb, [](Spec& s) { s.bpp = 7; }), Qt64::rejects},
-        {"0 bits per pixel", with(rgb, [](Spec& s) { s.bpp = 0; }), Qt64::rejects},
-        {"unknown compression", with(rgb, [](Spec& s) { s.compression = 9; }), Qt64::rejects},
-        {"JPEG compression", with(rgb, [](Spec& s) { s.compression = 4; }), Qt64::rejects},
-        {"RLE8 at 24 bits", with(rgb, [](Spec& s) { s.compression = 1; }), Qt64::rejects},
+        {"width 0", with(rgb, [](Layout& s) { s.width = 0; }), Qt64::rejects},
+        {"height 0", with(rgb, [](Layout& s) { s.height = 0; }), Qt64::rejects},
+        {"negative width", with(rgb, [](Layout& s) { s.width = -4; }), Qt64::rejects},
+        {"7 bits per pixel", with(rgb, [](Layout& s) { s.bpp = 7; }), Qt64::rejects},
+        {"0 bits per pixel", with(rgb, [](Layout& s) { s.bpp = 0; }), Qt64::rejects},
+        {"unknown compression", with(rgb, [](Layout& s) { s.compression = 9; }), Qt64::rejects},
+        {"JPEG compression", with(rgb, [](Layout& s) { s.compression = 4; }), Qt64::rejects},
+        {"RLE8 at 24 bits", with(rgb, [](Layout& s) { s.compression = 1; }), Qt64::rejects},
         {"bit fields at 24 bits",
          with(rgb,
-              [](Spec& s) {
+              [](Layout& s) {
                   s.compression = 3;
                   s.masks = {1, 2, 4};
               }),
@@ -382,21 +382,21 @@ std::vector<Malformed> malformed_files()
         {"truncated pixel data", Bytes(good.begin(), good.end() - 13), Qt64::decodes},
         {"huge claim in a tiny file",
          with(rgb,
-              [](Spec& s) {
+              [](Layout& s) {
                   s.width = 100000;
                   s.height = 100000;
               }),
          Qt64::rejects},
         {"allowed size in a tiny file",
          with(rgb,
-              [](Spec& s) {
+              [](Layout& s) {
                   s.width = 16384;
                   s.height = 16384;
               }),
          Qt64::rejects},
         {"huge RLE claim in a tiny stream",
          with(rle,
-              [](Spec& s) {
+              [](Layout& s) {
                   s.width = 16384;
                   s.height = 16384;
                   s.pixel_data = {0, 1};
@@ -404,15 +404,15 @@ std::vector<Malformed> malformed_files()
          Qt64::rejects},
         {"RLE run past the row",
          with(rle,
-              [](Spec& s) {
+              [](Layout& s) {
                   s.pixel_data = {5, 1, 0, 1};
               }),
          Qt64::rejects},
-        {"RLE absolute run past the row", with(rle, [](Spec& s) { s.pixel_data = {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}; }),
+        {"RLE absolute run past the row", with(rle, [](Layout& s) { s.pixel_data = {2, 1, 0, 3, 1, 1, 1, 0, 0, 1}; }),
          Qt64::rejects},
-        {"RLE delta past the row", with(rle, [](Spec& s) { s.pixel_data = {0, 2, 5, 0, 1, 1}; }), Qt64::rejects},
-        {"RLE delta past the top", with(rle, [](Spec& s) { s.pixel_data = {0, 2, 1, 2, 1, 1}; }), Qt64::rejects},
-        {"RLE rows past the top", with(rle, [](Spec& s) { s.pixel_data = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}; }),
+        {"RLE delta past the row", with(rle, [](Layout& s) { s.pixel_data = {0, 2, 5, 0, 1, 1}; }), Qt64::rejects},
+        {"RLE delta past the top", with(rle, [](Layout& s) { s.pixel_data = {0, 2, 1, 2, 1, 1}; }), Qt64::rejects},
+        {"RLE rows past the top", with(rle, [](Layout& s) { s.pixel_data = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}; }),
          Qt64::rejects},
     };
 }
