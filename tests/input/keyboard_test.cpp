@@ -76,11 +76,7 @@ TEST_F(KeyboardFixture, LastKeyDownInTableOrderWins)
 
 TEST_F(KeyboardFixture, InactiveWindowReadsNoKey)
 {
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QApplication::setActiveWindow(&other);
-    QCoreApplication::processEvents();
+    const test::OtherWindowInFront other;
     ASSERT_FALSE(p.form.is_active_window());
     // Pressed while another window is in front: the key state has it, the poll must not read it.
     test::send_key(p.form, Qt::Key_Right, true);

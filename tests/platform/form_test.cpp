@@ -476,11 +476,7 @@ TEST_F(FormFixture, LosingTheActiveWindowReleasesTheButton)
     test::activate(form);
     test::send_pointer(form, 100, 100, true);
     ASSERT_TRUE(form.left_button_down());
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QApplication::setActiveWindow(&other);
-    QCoreApplication::processEvents();
+    const test::OtherWindowInFront other;
     EXPECT_FALSE(form.is_active_window());
     EXPECT_FALSE(form.left_button_down());
 }

@@ -102,11 +102,7 @@ TEST_F(FormKeys, LosingTheActiveWindowReleasesEveryKey)
     test::send_key(form, Qt::Key_8, true, Qt::KeypadModifier);
     ASSERT_TRUE(form.key_down(Key::Down));
     ASSERT_TRUE(form.key_down(Key::Keypad8));
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QApplication::setActiveWindow(&other);
-    QCoreApplication::processEvents();
+    const test::OtherWindowInFront other;
     EXPECT_FALSE(form.is_active_window());
     EXPECT_FALSE(form.key_down(Key::Down));
     EXPECT_FALSE(form.key_down(Key::Keypad8));

@@ -132,4 +132,14 @@ void activate(platform::Form& form)
     QCoreApplication::processEvents();
 }
 
+OtherWindowInFront::OtherWindowInFront() : window_(std::make_unique<QWidget>())
+{
+    window_->show();
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_.get());
+    QCoreApplication::processEvents();
+}
+
+OtherWindowInFront::~OtherWindowInFront() = default;
+
 }  // namespace test

@@ -6,10 +6,13 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <Qt>
+
+class QWidget;
 
 #include "app/main_form_description.h"
 #include "editor/editor_state.h"
@@ -64,5 +67,16 @@ void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifier
 // Makes the main window the active window (the offscreen platform does not
 // always activate on show).
 void activate(platform::Form& form);
+
+// Shows another window and makes it the active one, as when the user brings
+// another application to the front; it stays in front while it lives.
+class OtherWindowInFront {
+public:
+    OtherWindowInFront();
+    ~OtherWindowInFront();
+
+private:
+    std::unique_ptr<QWidget> window_;
+};
 
 }  // namespace test
