@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/keys.h"
 
 class QWidget;
 
@@ -80,35 +81,6 @@ public:
 
 protected:
     using Control::Control;
-};
-
-// The twenty keys that the program polls.
-enum class Key {
-    Down,
-    Left,
-    Right,
-    Up,
-    Space,
-    Enter,
-    Escape,
-    Control,
-    Keypad2,
-    Keypad4,
-    Keypad6,
-    Keypad8,
-    X,
-    A,
-    D,
-    W,
-    PageUp,
-    PageDown,
-    End,
-    Home,
-};
-
-struct PointerPosition {
-    std::int16_t x = 0;
-    std::int16_t y = 0;
 };
 
 class Form {
