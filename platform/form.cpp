@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -29,35 +28,15 @@
 #include <set>
 
 #include "platform/bitmap.h"
-#include "platform/form_p.h"
+#include "platform/dialog_names.h"
+#include "platform/fonts.h"
 #include "platform/key_state.h"
+#include "platform/qt_text.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
 
-std::uint32_t palette_colour(int index)
-{
-    static constexpr std::uint32_t colours[16] = {
-        0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
-        0x008000, 0x00FF00, 0x008080, 0x00FFFF, 0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF,
-    };
-    if (index < 0 || index > 15)
-        throw RuntimeError("no palette colour " + std::to_string(index));
-    return colours[index];
-}
-
 namespace {
-
-constexpr QRgb silver = 0xFFC0C0C0u;
-
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
 
 // Float arguments hold whole pixels; far-off values are pinned where no
 // arithmetic on them can overflow.
@@ -67,18 +46,6 @@ int to_pixel(float value)
     if (std::isnan(value))
         return 0;
     return static_cast<int>(std::clamp(std::floor(static_cast<double>(value) + 0.5), -limit, limit));
-}
-
-QString from_utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString pick_family(std::initializer_list<const char*> candidates)
-{
-    const QStringList families = QFontDatabase::families();
-    for (const char* name : candidates)
-        for (const QString& family : families)
-            if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return family;
-    return {};
 }
 
 class PlainControl final : public Control {
@@ -136,7 +103,7 @@ protected:
             QRegion outside(area);
             outside -= QRegion(inside);
             for (const QRect& r : outside)
-                painter.fillRect(r, QColor::fromRgb(silver));
+                painter.fillRect(r, QColor::fromRgb(window_silver));
         }
         if (!inside.isEmpty())
             painter.drawImage(inside, image_, inside);
@@ -194,113 +161,6 @@ public:
 };
 
 }  // namespace
-
-QFont fixed_font()
-{
-    const QString family = pick_family({"IPAGothic", "IPAゴシック", "Noto Sans Mono CJK JP", "Noto Sans Mono CJK SC",
-                                        "VL Gothic", "TakaoGothic", "Source Han Code JP", "Sazanami Gothic"});
-    QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont(family);
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(13);
-    // Crisp glyphs, like the bitmap strikes of the faces this was drawn for.
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
-}
-
-QFont proportional_font(int points)
-{
-    const QString family = pick_family({"IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic",
-                                        "Source Han Sans JP", "Droid Sans Fallback"});
-    QFont font = family.isEmpty() ? QFont() : QFont(family);
-    font.setPointSize(points);
-    return font;
-}
-
-std::vector<FileType> parse_file_filter(std::string_view filter)
-{
-    std::vector<FileType> types;
-    std::size_t start = 0;
-    while (start <= filter.size()) {
-        std::size_t end = filter.find(';', start);
-        if (end == std::string_view::npos)
-            end = filter.size();
-        const std::string_view entry = filter.substr(start, end - start);
-        start = end + 1;
-        if (entry.find_first_not_of(" \t") == std::string_view::npos)
-            continue;
-        const std::size_t open = entry.find('(');
-        const std::size_t close = entry.find(')', open == std::string_view::npos ? 0 : open);
-        if (open == std::string_view::npos || close == std::string_view::npos ||
-            entry.find_first_not_of(" \t", close + 1) != std::string_view::npos)
-            throw RuntimeError("malformed file filter: " + std::string(filter));
-        FileType type;
-        type.label = std::string(entry.substr(0, close + 1));
-        std::string pattern;
-        for (const char c : entry.substr(open + 1, close - open - 1)) {
-            if (c == ' ' || c == '\t')
-                continue;
-            if (c == ',') {
-                if (!pattern.empty())
-                    type.patterns.push_back(std::move(pattern));
-                pattern.clear();
-                continue;
-            }
-            pattern += c;
-        }
-        if (!pattern.empty())
-            type.patterns.push_back(std::move(pattern));
-        if (type.patterns.empty())
-            throw RuntimeError("malformed file filter: " + std::string(filter));
-        types.push_back(std::move(type));
-    }
-    if (types.empty())
-        throw RuntimeError("malformed file filter: " + std::string(filter));
-    return types;
-}
-
-QStringList qt_name_filters(std::string_view filter)
-{
-    QStringList filters;
-    for (const FileType& type : parse_file_filter(filter)) {
-        QStringList patterns;
-        for (const std::string& pattern : type.patterns) {
-            if (pattern == "*.*") {
-                patterns << QStringLiteral("*");
-                continue;
-            }
-            QString any_case;
-            for (const QChar c : from_utf8(pattern)) {
-                if (c.isLetter() && c.toLower() != c.toUpper())
-                    any_case += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-                else
-                    any_case += c;
-            }
-            patterns << any_case;
-        }
-        filters << from_utf8(type.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return filters;
-}
-
-QString dialog_folder(std::string_view proposed_name)
-{
-    const QString name =
-        QFile::decodeName(QByteArray(proposed_name.data(), static_cast<qsizetype>(proposed_name.size())));
-    if (name.isEmpty())
-        return QDir::currentPath();
-    return QFileInfo(QDir::current(), name).absolutePath();
-}
-
-QString dialog_name_box(std::string_view proposed_name)
-{
-    const QString name =
-        QFile::decodeName(QByteArray(proposed_name.data(), static_cast<qsizetype>(proposed_name.size())));
-    const QString part = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (part.contains(QLatin1Char('*')) || part.contains(QLatin1Char('?')))
-        return {};
-    return part;
-}
 
 void ScrollBar::set_range(int minimum, int maximum)
 {
@@ -421,7 +281,7 @@ struct Form::Impl : QObject {
 
     void raise(const std::string& event_name)
     {
-        const std::string name = upper(event_name);
+        const std::string name = name_key(event_name);
         if (handlers.count(name) != 0)
             queue.push_back(name);
     }
@@ -430,7 +290,7 @@ struct Form::Impl : QObject {
     std::string event_of(const ControlDescription& control, std::string_view suffix) const
     {
         for (const std::string& event : control.events) {
-            const std::string name = upper(event);
+            const std::string name = name_key(event);
             if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 return name;
         }
@@ -666,8 +526,8 @@ struct Form::Impl : QObject {
         }
         widget->setGeometry(d.x, d.y, d.width, d.height);
         for (const std::string& event : d.events)
-            declared_events.insert(upper(event));
-        by_name.emplace(upper(d.name), controls.size());
+            declared_events.insert(name_key(event));
+        by_name.emplace(name_key(d.name), controls.size());
         switch (d.kind) {
         case ControlKind::HorizontalScrollBar:
         case ControlKind::VerticalScrollBar:
@@ -906,7 +766,7 @@ const FormDescription& Form::description() const { return impl_->description; }
 
 Control& Form::control(std::string_view name)
 {
-    const auto it = impl_->by_name.find(upper(name));
+    const auto it = impl_->by_name.find(name_key(name));
     if (it == impl_->by_name.end())
         throw RuntimeError("no control named " + std::string(name));
     return *impl_->controls[it->second];
@@ -930,7 +790,7 @@ TextBox& Form::text_box(std::string_view name)
 
 void Form::bind(std::string_view event_name, EventHandler handler)
 {
-    const std::string name = upper(event_name);
+    const std::string name = name_key(event_name);
     if (impl_->declared_events.count(name) == 0)
         throw RuntimeError("no event named " + std::string(event_name));
     impl_->handlers[name] = std::move(handler);

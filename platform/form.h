@@ -10,40 +10,15 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/form_description.h"
 #include "platform/keys.h"
+#include "platform/palette.h"
 
 class QWidget;
 
 namespace platform {
 
 class Bitmap;
-
-enum class ControlKind { PushButton, HorizontalScrollBar, VerticalScrollBar, TextBox, GroupBox };
-
-struct ControlDescription {
-    std::string name;  // as the description spells it; looked up without regard to case
-    ControlKind kind;
-    std::string caption;  // UTF-8
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::string> events;  // e.g. "BUTTON89_ON", "HSCROLL1_CHANGE"
-    int arrow_step = 1;               // scroll bars only
-    int trough_step = 1;              // scroll bars only
-};
-
-struct FormDescription {
-    std::string name;
-    std::string caption;
-    int client_width = 0;  // the client area the window opens with
-    int client_height = 0;
-    int background_colour = 14;  // palette index
-    std::vector<ControlDescription> controls;
-};
-
-// The 16-colour palette, as 0xRRGGBB.
-std::uint32_t palette_colour(int index);
 
 class Control {
 public:
