@@ -27,7 +27,7 @@
 #include <map>
 #include <set>
 
-#include "platform/bitmap.h"
+#include "platform/client_image.h"
 #include "platform/dialog_names.h"
 #include "platform/fonts.h"
 #include "platform/key_state.h"
@@ -37,16 +37,6 @@
 namespace platform {
 
 namespace {
-
-// Float arguments hold whole pixels; far-off values are pinned where no
-// arithmetic on them can overflow.
-int to_pixel(float value)
-{
-    constexpr double limit = 1 << 28;
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::floor(static_cast<double>(value) + 0.5), -limit, limit));
-}
 
 class PlainControl final : public Control {
 public:
@@ -190,74 +180,9 @@ void TextBox::set_text(std::string_view utf8)
 
 std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->text().toStdString(); }
 
-// Rectangles of changed pixels, found row by row from the top: a run that
-// spans the same columns as one in the row above extends it downwards, so a
-// frame outline becomes its four edges rather than the box it encloses.
-class ChangedRects {
-public:
-    void add(int left, int right, int y)
-    {
-        for (std::size_t i = 0; i < open_.size(); ++i) {
-            QRect& r = open_[i];
-            if (r.left() == left && r.right() == right && r.bottom() == y - 1) {
-                r.setBottom(y);
-                carried_.push_back(r);
-                open_[i] = open_.back();
-                open_.pop_back();
-                return;
-            }
-        }
-        carried_.emplace_back(QPoint(left, y), QPoint(right, y));
-    }
-
-    // Rectangles that the row just scanned did not continue are complete.
-    void end_row()
-    {
-        done_.insert(done_.end(), open_.begin(), open_.end());
-        open_.swap(carried_);
-        carried_.clear();
-    }
-
-    std::vector<QRect> finish()
-    {
-        end_row();
-        end_row();
-        return std::move(done_);
-    }
-
-private:
-    std::vector<QRect> open_;
-    std::vector<QRect> carried_;
-    std::vector<QRect> done_;
-};
-
 struct Form::Impl : QObject {
     FormDescription description;
-    QImage image;
-    // What the window was last asked to show, and which 64-pixel blocks of
-    // each row drawing has touched since. Presenting compares only those
-    // blocks, so drawing that puts back the pixels already shown (the edit
-    // view copied again, a frame drawn where it was) repaints nothing.
-    static constexpr int block_shift = 6;
-    QImage shown;
-    int blocks_per_row = 0;
-    std::vector<std::uint8_t> touched_blocks;
-    int touched_top = 0;
-    int touched_bottom = -1;
-    // The last copies of bitmaps into the image, and which of their blocks
-    // other drawing has covered since: copying the same unchanged pixels to
-    // the same place again only needs to put those back (the edit view is
-    // copied in every pass, and the hover frame covers a few of its blocks).
-    struct CopyRecord {
-        const Bitmap* source = nullptr;
-        std::uint64_t generation = 0;
-        int src_x = 0, src_y = 0, width = 0, height = 0, dst_x = 0, dst_y = 0;
-        QRect area;                       // clipped destination
-        int first_block = 0, blocks = 0;  // the blocks the area spans in a row
-        std::vector<std::uint8_t> drawn;  // per row of the area, per block
-    };
-    static constexpr std::size_t max_copy_records = 4;
-    std::vector<CopyRecord> copies;
+    ClientImage image;
     ScrollBarStyle scroll_bar_style;
     std::unique_ptr<FormWidget> window;
     std::vector<std::unique_ptr<Control>> controls;
@@ -274,10 +199,11 @@ struct Form::Impl : QObject {
     bool closed = false;
     bool centred_with_frame = false;
     DialogScript script;
-    QFont text_font = fixed_font();
-    QFontMetrics text_metrics{text_font};
 
-    explicit Impl(const FormDescription& d) : description(d) {}
+    explicit Impl(const FormDescription& d)
+        : description(d), image(d.client_width, d.client_height, d.background_colour)
+    {
+    }
 
     void raise(const std::string& event_name)
     {
@@ -415,13 +341,7 @@ struct Form::Impl : QObject {
 
     void build()
     {
-        image = QImage(description.client_width, description.client_height, QImage::Format_RGB32);
-        image.fill(QColor::fromRgb(0xFF000000u | palette_colour(description.background_colour)));
-        // The first expose paints the whole window from the image.
-        shown = image.copy();
-        blocks_per_row = (image.width() >> block_shift) + 1;
-        touched_blocks.assign(static_cast<std::size_t>(blocks_per_row) * static_cast<std::size_t>(image.height()), 0);
-        window = std::make_unique<FormWidget>(image, [this] { closed = true; });
+        window = std::make_unique<FormWidget>(image.image(), [this] { closed = true; });
         window->setWindowTitle(from_utf8(description.caption));
         QPalette palette = window->palette();
         const QColor background = QColor::fromRgb(0xFF000000u | palette_colour(description.background_colour));
@@ -542,169 +462,12 @@ struct Form::Impl : QObject {
         }
     }
 
-    // Drawing only marks what it touched; present() repaints what changed.
-    void touched(int x1, int y1, int x2, int y2)
-    {
-        x1 = std::max(x1, 0);
-        y1 = std::max(y1, 0);
-        x2 = std::min(x2, image.width() - 1);
-        y2 = std::min(y2, image.height() - 1);
-        if (x1 > x2 || y1 > y2)
-            return;
-        const int first = x1 >> block_shift;
-        const int count = (x2 >> block_shift) - first + 1;
-        for (int y = y1; y <= y2; ++y)
-            std::memset(row_blocks(y) + first, 1, static_cast<std::size_t>(count));
-        touch_rows(y1, y2);
-        mark_copies(x1, y1, x2, y2);
-    }
-
-    // Tells the remembered copies that pixels of their areas were drawn over.
-    void mark_copies(int x1, int y1, int x2, int y2)
-    {
-        for (CopyRecord& copy : copies) {
-            const QRect hit = copy.area.intersected(QRect(QPoint(x1, y1), QPoint(x2, y2)));
-            if (hit.isEmpty())
-                continue;
-            const int from = (hit.left() >> block_shift) - copy.first_block;
-            const int n = (hit.right() >> block_shift) - copy.first_block - from + 1;
-            for (int y = hit.top(); y <= hit.bottom(); ++y)
-                std::memset(copy.drawn.data() + static_cast<std::size_t>(y - copy.area.top()) * copy.blocks + from, 1,
-                            static_cast<std::size_t>(n));
-        }
-    }
-
-    std::uint8_t* row_blocks(int y) { return touched_blocks.data() + static_cast<std::size_t>(y) * blocks_per_row; }
-
-    void touch_rows(int y1, int y2)
-    {
-        if (touched_top > touched_bottom) {
-            touched_top = y1;
-            touched_bottom = y2;
-        } else {
-            touched_top = std::min(touched_top, y1);
-            touched_bottom = std::max(touched_bottom, y2);
-        }
-    }
-
-    // Copies n pixels into row y of the image from x on (inside the image).
-    // Blocks that already hold them are neither written nor marked: the edit
-    // view is copied again in every pass, mostly over the same pixels.
-    void put_pixels(int y, int x, const QRgb* from, int n)
-    {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (std::memcmp(row + x, from, static_cast<std::size_t>(n) * sizeof(QRgb)) == 0)
-            return;
-        std::uint8_t* flags = row_blocks(y);
-        const int end = x + n;
-        for (int at = x; at < end;) {
-            const int stop = std::min(((at >> block_shift) + 1) << block_shift, end);
-            const std::size_t bytes = static_cast<std::size_t>(stop - at) * sizeof(QRgb);
-            if (std::memcmp(row + at, from + (at - x), bytes) != 0) {
-                std::memcpy(row + at, from + (at - x), bytes);
-                flags[at >> block_shift] = 1;
-                mark_copies(at, y, stop - 1, y);
-            }
-            at = stop;
-        }
-        touch_rows(y, y);
-    }
-
-    // Asks the toolkit to repaint where the image differs from what was last
-    // shown, and takes those pixels as shown. Called whenever the toolkit is
-    // about to run (the pause, a modal box): it paints from the image itself.
-    void present()
-    {
-        if (touched_top > touched_bottom)
-            return;
-        const int width = image.width();
-        const std::size_t image_stride = static_cast<std::size_t>(image.bytesPerLine()) / sizeof(QRgb);
-        const std::size_t shown_stride = static_cast<std::size_t>(shown.bytesPerLine()) / sizeof(QRgb);
-        const QRgb* now_rows = reinterpret_cast<const QRgb*>(image.constBits());
-        QRgb* shown_rows = reinterpret_cast<QRgb*>(shown.bits());
-        const auto block_begin = [](int block) { return block << block_shift; };
-        const auto block_end = [width](int block) { return std::min((block + 1) << block_shift, width); };
-        ChangedRects changed;
-        for (int y = touched_top; y <= touched_bottom; ++y) {
-            std::uint8_t* flags = touched_blocks.data() + static_cast<std::size_t>(y) * blocks_per_row;
-            const QRgb* now = now_rows + static_cast<std::size_t>(y) * image_stride;
-            QRgb* was = shown_rows + static_cast<std::size_t>(y) * shown_stride;
-            const auto differs = [&](int from, int to) {
-                return std::memcmp(now + from, was + from, static_cast<std::size_t>(to - from) * sizeof(QRgb)) != 0;
-            };
-            for (int b = 0; b < blocks_per_row;) {
-                if (flags[b] == 0) {
-                    ++b;
-                    continue;
-                }
-                int e = b;
-                while (e + 1 < blocks_per_row && flags[e + 1] != 0)
-                    ++e;
-                std::memset(flags + b, 0, static_cast<std::size_t>(e - b + 1));
-                // Mostly nothing changed: one comparison for the whole run.
-                if (differs(block_begin(b), block_end(e))) {
-                    for (int c = b; c <= e;) {
-                        if (!differs(block_begin(c), block_end(c))) {
-                            ++c;
-                            continue;
-                        }
-                        int d = c;
-                        while (d + 1 <= e && differs(block_begin(d + 1), block_end(d + 1)))
-                            ++d;
-                        int left = block_begin(c);
-                        const int right = block_end(d) - 1;
-                        while (now[left] == was[left])
-                            ++left;
-                        // Pieces of changed pixels; a longer stretch of
-                        // unchanged ones (the inside of a frame) splits them.
-                        constexpr int split_at = 16;
-                        while (left <= right) {
-                            int last = left;
-                            for (int x = left + 1; x <= right && x - last <= split_at; ++x)
-                                if (now[x] != was[x])
-                                    last = x;
-                            std::memcpy(was + left, now + left,
-                                        static_cast<std::size_t>(last - left + 1) * sizeof(QRgb));
-                            changed.add(left, last, y);
-                            left = last + 1;
-                            while (left <= right && now[left] == was[left])
-                                ++left;
-                        }
-                        c = d + 1;
-                    }
-                }
-                b = e + 1;
-            }
-            changed.end_row();
-        }
-        touched_top = 0;
-        touched_bottom = -1;
-        const std::vector<QRect> rects = changed.finish();
-        // Many small pieces cost the toolkit more than one larger repaint.
-        constexpr std::size_t most_rects = 64;
-        if (rects.size() > most_rects) {
-            QRect all;
-            for (const QRect& r : rects)
-                all |= r;
-            window->update(all);
-            return;
-        }
-        for (const QRect& r : rects)
-            window->update(r);
-    }
-
-    void plot(int x, int y, QRgb colour)
-    {
-        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
-    }
-
     // Modal boxes stop the loop: whatever the pointer did meanwhile, it is
     // not held when the loop resumes.
     template <typename Run>
     auto modal(Run run)
     {
-        present();
+        image.present(*window);
         left_down = false;
         auto result = run();
         left_down = false;
@@ -816,208 +579,18 @@ void Form::post_event(std::string_view event_name) { impl_->raise(std::string(ev
 
 void Form::fill_box(float x1, float y1, float x2, float y2, int colour)
 {
-    const QRgb rgb = 0xFF000000u | palette_colour(colour);
-    const int left = std::max(std::min(to_pixel(x1), to_pixel(x2)), 0);
-    const int right = std::min(std::max(to_pixel(x1), to_pixel(x2)), impl_->image.width() - 1);
-    const int top = std::max(std::min(to_pixel(y1), to_pixel(y2)), 0);
-    const int bottom = std::min(std::max(to_pixel(y1), to_pixel(y2)), impl_->image.height() - 1);
-    if (left > right || top > bottom)
-        return;
-    for (int y = top; y <= bottom; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(impl_->image.scanLine(y));
-        std::fill(row + left, row + right + 1, rgb);
-    }
-    impl_->touched(left, top, right, bottom);
+    impl_->image.fill_box(x1, y1, x2, y2, colour);
 }
-
-void Form::line(float x1, float y1, float x2, float y2, int colour)
-{
-    const QRgb rgb = 0xFF000000u | palette_colour(colour);
-    int x = to_pixel(x1);
-    int y = to_pixel(y1);
-    const int xe = to_pixel(x2);
-    const int ye = to_pixel(y2);
-    if (x == xe || y == ye) {
-        // Straight lines are boxes one pixel wide.
-        fill_box(static_cast<float>(x), static_cast<float>(y), static_cast<float>(xe), static_cast<float>(ye), colour);
-        return;
-    }
-    const int dx = std::abs(xe - x);
-    const int dy = -std::abs(ye - y);
-    const int step_x = x < xe ? 1 : -1;
-    const int step_y = y < ye ? 1 : -1;
-    long long error = static_cast<long long>(dx) + dy;
-    const int x0 = x;
-    const int y0 = y;
-    for (;;) {
-        impl_->plot(x, y, rgb);
-        if (x == xe && y == ye)
-            break;
-        const long long twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += step_x;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y += step_y;
-        }
-    }
-    impl_->touched(std::min(x0, xe), std::min(y0, ye), std::max(x0, xe), std::max(y0, ye));
-}
-
-void Form::xor_frame(float x1, float y1, float x2, float y2)
-{
-    const int left = std::min(to_pixel(x1), to_pixel(x2));
-    const int right = std::max(to_pixel(x1), to_pixel(x2));
-    const int top = std::min(to_pixel(y1), to_pixel(y2));
-    const int bottom = std::max(to_pixel(y1), to_pixel(y2));
-    QImage& image = impl_->image;
-    const int width = image.width();
-    const int height = image.height();
-    QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());
-    const std::size_t stride = static_cast<std::size_t>(image.bytesPerLine()) / sizeof(QRgb);
-    const auto invert_span = [&](int y, int from_x, int to_x) {
-        if (y < 0 || y >= height)
-            return;
-        QRgb* row = pixels + static_cast<std::size_t>(y) * stride;
-        for (int x = std::max(from_x, 0); x <= std::min(to_x, width - 1); ++x)
-            row[x] ^= 0x00FFFFFFu;
-    };
-    const auto invert_pixel = [&](int x, int y) {
-        if (x >= 0 && x < width)
-            pixels[static_cast<std::size_t>(y) * stride + x] ^= 0x00FFFFFFu;
-    };
-    // Each border pixel exactly once, also for boxes one pixel wide or high.
-    invert_span(top, left, right);
-    if (bottom != top)
-        invert_span(bottom, left, right);
-    const int from_y = std::max(top + 1, 0);
-    const int to_y = std::min(bottom - 1, height - 1);
-    for (int y = from_y; y <= to_y; ++y) {
-        invert_pixel(left, y);
-        if (right != left)
-            invert_pixel(right, y);
-    }
-    // The four edges, not the box: its inside is untouched.
-    impl_->touched(left, top, right, top);
-    impl_->touched(left, bottom, right, bottom);
-    impl_->touched(left, top, left, bottom);
-    impl_->touched(right, top, right, bottom);
-}
-
-void Form::text(float x, float y, std::string_view utf8, int colour)
-{
-    const QColor pen = QColor::fromRgb(0xFF000000u | palette_colour(colour));
-    const QString string = from_utf8(utf8);
-    const QFontMetrics& metrics = impl_->text_metrics;
-    const QPoint baseline(to_pixel(x), to_pixel(y) + metrics.ascent());
-    {
-        QPainter painter(&impl_->image);
-        painter.setFont(impl_->text_font);
-        painter.setPen(pen);
-        painter.drawText(baseline, string);
-    }
-    const QRect bounds = metrics.boundingRect(string).translated(baseline).adjusted(-2, -2, 2, 2);
-    impl_->touched(bounds.left(), bounds.top(), bounds.right(), bounds.bottom());
-}
+void Form::line(float x1, float y1, float x2, float y2, int colour) { impl_->image.line(x1, y1, x2, y2, colour); }
+void Form::xor_frame(float x1, float y1, float x2, float y2) { impl_->image.xor_frame(x1, y1, x2, y2); }
+void Form::text(float x, float y, std::string_view utf8, int colour) { impl_->image.text(x, y, utf8, colour); }
 
 void Form::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
 {
-    const int src_x = to_pixel(sx);
-    const int src_y = to_pixel(sy);
-    const int width = to_pixel(w);
-    const int height = to_pixel(h);
-    const int dst_x = to_pixel(dx);
-    const int dst_y = to_pixel(dy);
-    const int bitmap_width = source.width();
-    const int bitmap_height = source.height();
-    if (width <= 0 || height <= 0)
-        return;
-    QImage& image = impl_->image;
-    const QRect area = QRect(dst_x, dst_y, width, height).intersected(image.rect());
-    if (area.isEmpty())
-        return;
-
-    constexpr QRgb black = 0xFF000000u;
-    // Destination pixels [a, b] of row y: the part whose source lies inside
-    // the bitmap is copied, the rest shows black.
-    const int inside_left = dst_x - src_x;  // where source column 0 lands
-    const auto copy_span = [&](int y, int a, int b) {
-        const int source_row = src_y + (y - dst_y);
-        const bool row_inside = source_row >= 0 && source_row < bitmap_height;
-        const int from = row_inside ? std::max(a, inside_left) : b + 1;
-        const int to = row_inside ? std::min(b, inside_left + bitmap_width - 1) : b;
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto fill_black = [&](int left, int right) {
-            if (left > right)
-                return;
-            std::fill(row + left, row + right + 1, black);
-            impl_->touched(left, y, right, y);
-        };
-        if (from > to) {
-            fill_black(a, b);
-            return;
-        }
-        fill_black(a, from - 1);
-        impl_->put_pixels(y, from, source.row(source_row) + (from - inside_left), to - from + 1);
-        fill_black(to + 1, b);
-    };
-
-    auto& copies = impl_->copies;
-    const auto same = std::find_if(copies.begin(), copies.end(), [&](const Impl::CopyRecord& c) {
-        return c.source == &source && c.generation == source.generation() && c.src_x == src_x && c.src_y == src_y &&
-               c.width == width && c.height == height && c.dst_x == dst_x && c.dst_y == dst_y;
-    });
-    if (same != copies.end()) {
-        // The same pixels to the same place: only the blocks drawn over since.
-        Impl::CopyRecord& copy = *same;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            std::uint8_t* drawn = copy.drawn.data() + static_cast<std::size_t>(y - area.top()) * copy.blocks;
-            for (int b = 0; b < copy.blocks; ++b) {
-                if (!drawn[b])
-                    continue;
-                drawn[b] = 0;
-                const int block_left = (copy.first_block + b) << Impl::block_shift;
-                copy_span(y, std::max(area.left(), block_left),
-                          std::min(area.right(), block_left + (1 << Impl::block_shift) - 1));
-            }
-        }
-        std::fill(copy.drawn.begin(), copy.drawn.end(), std::uint8_t{0});
-        return;
-    }
-
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        copy_span(y, area.left(), area.right());
-
-    // Remember this copy in place of an earlier one to the same area (or the oldest).
-    auto slot = std::find_if(copies.begin(), copies.end(), [&](const Impl::CopyRecord& c) { return c.area == area; });
-    if (slot == copies.end()) {
-        if (copies.size() >= Impl::max_copy_records)
-            copies.erase(copies.begin());
-        slot = copies.insert(copies.end(), Impl::CopyRecord{});
-    }
-    slot->source = &source;
-    slot->generation = source.generation();
-    slot->src_x = src_x;
-    slot->src_y = src_y;
-    slot->width = width;
-    slot->height = height;
-    slot->dst_x = dst_x;
-    slot->dst_y = dst_y;
-    slot->area = area;
-    slot->first_block = area.left() >> Impl::block_shift;
-    slot->blocks = (area.right() >> Impl::block_shift) - slot->first_block + 1;
-    slot->drawn.assign(static_cast<std::size_t>(slot->blocks) * static_cast<std::size_t>(area.height()), 0);
+    impl_->image.copy_bitmap(source, sx, sy, w, h, dx, dy);
 }
 
-std::uint32_t Form::pixel(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= impl_->image.width() || y >= impl_->image.height())
-        throw RuntimeError("pixel outside the window image");
-    return impl_->image.pixel(x, y) & 0xFFFFFFu;
-}
-
+std::uint32_t Form::pixel(int x, int y) const { return impl_->image.pixel(x, y); }
 int Form::client_width() const { return impl_->image.width(); }
 int Form::client_height() const { return impl_->image.height(); }
 
@@ -1029,7 +602,7 @@ bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
 
 void Form::pause(int units_of_10ms)
 {
-    impl_->present();
+    impl_->image.present(*impl_->window);
     if (!impl_->pause_enabled || units_of_10ms <= 0) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
