@@ -1,7 +1,7 @@
 #pragma once
-// The main window and its controls, built from a window description held as
-// data; the control-event queue; the persistent client image and the drawing
-// operations on it; pointer and key state; the pause; the modal dialogs.
+// The window the program talks to: built from its description, it owns the
+// controls, the client image, the input state and the dialogs, and queues and
+// dispatches the control events; the pause lets the toolkit run.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/form_description.h"
 #include "platform/keys.h"
@@ -20,44 +21,6 @@ namespace platform {
 
 class Bitmap;
 
-class Control {
-public:
-    virtual ~Control() = default;
-    const ControlDescription& description() const { return description_; }
-    // The toolkit widget behind the control, for tests that click it.
-    QWidget* widget() const { return widget_; }
-
-protected:
-    Control(ControlDescription description, QWidget* widget) : description_(std::move(description)), widget_(widget) {}
-
-private:
-    ControlDescription description_;
-    QWidget* widget_;
-};
-
-class ScrollBar : public Control {
-public:
-    // Neither raises a change event. A maximum below the minimum and a
-    // position outside the range are passed on to the toolkit as they are.
-    void set_range(int minimum, int maximum);
-    void set_position(int position);
-    int position() const;
-    int minimum() const;
-    int maximum() const;
-
-protected:
-    using Control::Control;
-};
-
-class TextBox : public Control {
-public:
-    void set_text(std::string_view utf8);
-    std::string text() const;
-
-protected:
-    using Control::Control;
-};
-
 class Form {
 public:
     using EventHandler = std::function<void(Form& owner)>;
@@ -68,8 +31,6 @@ public:
     ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
-
-    const FormDescription& description() const;
 
     // Lookup by name without regard to case; a missing name, or a control of
     // another kind, is a runtime error.
