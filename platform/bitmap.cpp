@@ -168,10 +168,19 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     if (x0 >= x1 || y0 >= y1)
         return;
 
+    // Rows that already hold the pixels are left alone, and a copy that
+    // changes no pixel keeps the generation: a held paste repeats itself in
+    // every pass, and the view copied from the sheet is then known unchanged.
     const std::size_t count = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+    bool any = false;
     auto copy_row = [&](std::int64_t r) {
-        std::memmove(row(static_cast<int>(dst_y + r)) + dst_x + x0,
-                     source.row(static_cast<int>(src_y + r)) + src_x + x0, count);
+        std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0;
+        const std::uint32_t* from =
+            source.pixels_.data() + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
+        if (std::memcmp(to, from, count) != 0) {
+            std::memmove(to, from, count);
+            any = true;
+        }
     };
     // Within one image, rows are copied in the order that reads each before it is overwritten.
     if (&source == this && dst_y > src_y) {
@@ -181,6 +190,8 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
         for (std::int64_t r = y0; r < y1; ++r)
             copy_row(r);
     }
+    if (any)
+        changed();
 }
 
 void Bitmap::save(const std::string& path) const

@@ -45,6 +45,7 @@ ClientImage::ClientImage(int width, int height, int background_colour)
 
 void ClientImage::fill_box(float x1, float y1, float x2, float y2, int colour)
 {
+    settle();
     const QRgb rgb = 0xFF000000u | palette_colour(colour);
     const int left = std::max(std::min(to_pixel(x1), to_pixel(x2)), 0);
     const int right = std::min(std::max(to_pixel(x1), to_pixel(x2)), image_.width() - 1);
@@ -61,6 +62,7 @@ void ClientImage::fill_box(float x1, float y1, float x2, float y2, int colour)
 
 void ClientImage::line(float x1, float y1, float x2, float y2, int colour)
 {
+    settle();
     const QRgb rgb = 0xFF000000u | palette_colour(colour);
     int x = to_pixel(x1);
     int y = to_pixel(y1);
@@ -97,10 +99,22 @@ void ClientImage::line(float x1, float y1, float x2, float y2, int colour)
 
 void ClientImage::xor_frame(float x1, float y1, float x2, float y2)
 {
-    const int left = std::min(to_pixel(x1), to_pixel(x2));
-    const int right = std::max(to_pixel(x1), to_pixel(x2));
-    const int top = std::min(to_pixel(y1), to_pixel(y2));
-    const int bottom = std::max(to_pixel(y1), to_pixel(y2));
+    const XorFrame frame{std::min(to_pixel(x1), to_pixel(x2)), std::min(to_pixel(y1), to_pixel(y2)),
+                         std::max(to_pixel(x1), to_pixel(x2)), std::max(to_pixel(y1), to_pixel(y2))};
+    // Drawn again where a repeated copy left it: the image already shows it.
+    const auto owed = std::find(owed_.begin(), owed_.end(), frame);
+    if (owed != owed_.end()) {
+        owed_.erase(owed);
+        CopyCache::mark_frame_on(*owed_by_, frame);
+        return;
+    }
+    invert_frame(frame);
+    copies_.mark_frame(frame);
+}
+
+void ClientImage::invert_frame(const XorFrame& frame)
+{
+    const int left = frame.left, right = frame.right, top = frame.top, bottom = frame.bottom;
     const int width = image_.width();
     const int height = image_.height();
     QRgb* const pixels = reinterpret_cast<QRgb*>(image_.bits());
@@ -128,25 +142,114 @@ void ClientImage::xor_frame(float x1, float y1, float x2, float y2)
             invert_pixel(right, y);
     }
     // The four edges, not the box: its inside is untouched.
-    touched(left, top, right, top);
-    touched(left, bottom, right, bottom);
-    touched(left, top, left, bottom);
-    touched(right, top, right, bottom);
+    touch_shown(left, top, right, top);
+    touch_shown(left, bottom, right, bottom);
+    touch_shown(left, top, left, bottom);
+    touch_shown(right, top, right, bottom);
+}
+
+void ClientImage::settle()
+{
+    for (const XorFrame& frame : owed_) {
+        invert_frame(frame);
+        copies_.mark_frame(frame, owed_by_);
+    }
+    owed_.clear();
+    owed_by_ = nullptr;
 }
 
 void ClientImage::text(float x, float y, std::string_view utf8, int colour)
 {
-    const QColor pen = QColor::fromRgb(0xFF000000u | palette_colour(colour));
-    const QString string = from_utf8(utf8);
-    const QPoint baseline(to_pixel(x), to_pixel(y) + text_metrics_.ascent());
+    settle();
+    const QRgb rgb = 0xFF000000u | palette_colour(colour);
+    const int left = to_pixel(x);
+    const int top = to_pixel(y);
+    const RenderedText& text = rendered(utf8);
+    if (!text.usable) {
+        draw_text(left, top, from_utf8(utf8), rgb);
+        return;
+    }
+    int x1 = image_.width(), y1 = image_.height(), x2 = -1, y2 = -1;
+    for (const GlyphRun& run : text.runs) {
+        const int y = top + run.dy;
+        const int from = std::max(left + run.dx, 0);
+        const int to = std::min(left + run.dx + run.length, image_.width());
+        if (y < 0 || y >= image_.height() || from >= to)
+            continue;
+        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(row + from, row + to, rgb);
+        x1 = std::min(x1, from);
+        x2 = std::max(x2, to - 1);
+        y1 = std::min(y1, y);
+        y2 = std::max(y2, y);
+    }
+    if (x2 >= 0)
+        touched(x1, y1, x2, y2);
+}
+
+// The text drawn by the toolkit's painter, at the top-left of its first cell.
+void ClientImage::draw_text(int x, int y, const QString& string, QRgb colour)
+{
+    const QPoint baseline(x, y + text_metrics_.ascent());
     {
         QPainter painter(&image_);
         painter.setFont(text_font_);
-        painter.setPen(pen);
+        painter.setPen(QColor::fromRgb(colour));
         painter.drawText(baseline, string);
     }
     const QRect bounds = text_metrics_.boundingRect(string).translated(baseline).adjusted(-2, -2, 2, 2);
     touched(bounds.left(), bounds.top(), bounds.right(), bounds.bottom());
+}
+
+// The painter's pixels of a short text, drawn once white on black with room
+// around it; the same glyphs at any whole-pixel position are the same pixels.
+const ClientImage::RenderedText& ClientImage::rendered(std::string_view utf8)
+{
+    static const RenderedText uncached;
+    const auto known = texts_.find(utf8);
+    if (known != texts_.end())
+        return known->second;
+    constexpr std::size_t longest = 8;
+    constexpr std::size_t most_texts = 256;
+    if (utf8.size() > longest || texts_.size() >= most_texts)
+        return uncached;
+
+    const QString string = from_utf8(utf8);
+    constexpr int margin = 8;
+    const QRect bounds = text_metrics_.boundingRect(string)
+                             .translated(0, text_metrics_.ascent())
+                             .adjusted(-margin, -margin, margin, margin);
+    QImage scratch(bounds.size(), QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    {
+        QPainter painter(&scratch);
+        painter.setFont(text_font_);
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(-bounds.left(), text_metrics_.ascent() - bounds.top()), string);
+    }
+    RenderedText text;
+    text.usable = true;
+    for (int y = 0; y < scratch.height() && text.usable; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            const QRgb px = row[x] & 0xFFFFFFu;
+            if (px == 0)
+                continue;
+            if (px != 0xFFFFFFu || x == 0 || y == 0 || x == scratch.width() - 1 || y == scratch.height() - 1) {
+                // Shaded, or reaching the margin: left to the painter.
+                text.usable = false;
+                break;
+            }
+            int end = x + 1;
+            while (end < scratch.width() && (row[end] & 0xFFFFFFu) == 0xFFFFFFu)
+                ++end;
+            text.runs.push_back({x + bounds.left(), y + bounds.top(), end - x});
+            x = end - 1;
+        }
+    }
+    if (!text.usable)
+        text.runs.clear();
+    return texts_.emplace(std::string(utf8), std::move(text)).first->second;
 }
 
 void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
@@ -157,6 +260,14 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
     const int height = to_pixel(h);
     const int dst_x = to_pixel(dx);
     const int dst_y = to_pixel(dy);
+    CopyRecord* const same = copies_.find(source, src_x, src_y, width, height, dst_x, dst_y);
+    if (same && same == owed_by_ && same->only_frames) {
+        // Copied again before its frames were put back: they still are owed.
+        owed_.insert(owed_.end(), same->frames.begin(), same->frames.end());
+        CopyCache::restored(*same);
+        return;
+    }
+    settle();
     const int bitmap_width = source.width();
     const int bitmap_height = source.height();
     if (width <= 0 || height <= 0)
@@ -190,9 +301,18 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
         fill_black(to + 1, b);
     };
 
-    if (CopyRecord* same = copies_.find(source, src_x, src_y, width, height, dst_x, dst_y)) {
-        // The same pixels to the same place: only the blocks drawn over since.
+    if (same) {
         CopyRecord& copy = *same;
+        // The same pixels to the same place, only inverted frames drawn over
+        // them since: inverting those again restores it, and is put off until
+        // other drawing needs it. A pass that draws them again costs nothing.
+        if (copy.only_frames) {
+            owed_.swap(copy.frames);
+            owed_by_ = &copy;
+            CopyCache::restored(copy);
+            return;
+        }
+        // Otherwise only the blocks drawn over since are put back.
         for (int y = area.top(); y <= area.bottom(); ++y) {
             std::uint8_t* drawn = copy.drawn.data() + static_cast<std::size_t>(y - area.top()) * copy.blocks;
             for (int b = 0; b < copy.blocks; ++b) {
@@ -204,7 +324,7 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
                           std::min(area.right(), block_left + (1 << block_shift) - 1));
             }
         }
-        std::fill(copy.drawn.begin(), copy.drawn.end(), std::uint8_t{0});
+        CopyCache::restored(copy);
         return;
     }
 
@@ -217,13 +337,31 @@ std::uint32_t ClientImage::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
         throw RuntimeError("pixel outside the window image");
-    return image_.pixel(x, y) & 0xFFFFFFu;
+    std::uint32_t rgb = image_.pixel(x, y) & 0xFFFFFFu;
+    for (const XorFrame& f : owed_) {
+        const bool across = (y == f.top || y == f.bottom) && x >= f.left && x <= f.right;
+        const bool along = (x == f.left || x == f.right) && y >= f.top && y <= f.bottom;
+        if (across || along)
+            rgb ^= 0xFFFFFFu;
+    }
+    return rgb;
 }
 
 void ClientImage::present(QWidget& window)
 {
+    settle();
     for (const QRect& r : presentation_.take_changes(image_))
         window.update(r);
+}
+
+void ClientImage::touch_shown(int x1, int y1, int x2, int y2)
+{
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, image_.width() - 1);
+    y2 = std::min(y2, image_.height() - 1);
+    if (x1 <= x2 && y1 <= y2)
+        presentation_.touch(x1, y1, x2, y2);
 }
 
 void ClientImage::touched(int x1, int y1, int x2, int y2)

@@ -7,7 +7,10 @@
 #include <QImage>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/copy_cache.h"
 #include "platform/presentation.h"
@@ -39,12 +42,30 @@ public:
     std::uint32_t pixel(int x, int y) const;
     int width() const { return image_.width(); }
     int height() const { return image_.height(); }
+    // The pixels as drawn once settle() has run (the window paints from it).
     const QImage& image() const { return image_; }
 
+    // Applies the inverted frames that a repeated copy put off (see
+    // copy_bitmap); every other drawing, presenting and painting does it first.
+    void settle();
     void present(QWidget& window);
 
 private:
+    // A text's glyph pixels, as runs along its rows, from the top-left of its
+    // first character cell.
+    struct GlyphRun {
+        int dx, dy, length;
+    };
+    struct RenderedText {
+        std::vector<GlyphRun> runs;
+        bool usable = false;  // false when the font shades pixels: drawn each time
+    };
+
+    const RenderedText& rendered(std::string_view utf8);
+    void draw_text(int x, int y, const QString& string, QRgb colour);
+    void invert_frame(const XorFrame& frame);
     void touched(int x1, int y1, int x2, int y2);
+    void touch_shown(int x1, int y1, int x2, int y2);
     void put_pixels(int y, int x, const QRgb* from, int n);
     void plot(int x, int y, QRgb colour);
 
@@ -53,6 +74,12 @@ private:
     QImage image_;
     Presentation presentation_;
     CopyCache copies_;
+    // Frames a repeated copy found drawn over its pixels and did not put
+    // back: inverting them again would. Drawing one of them again cancels it.
+    std::vector<XorFrame> owed_;
+    CopyRecord* owed_by_ = nullptr;
+    // Ruler labels are a handful of short texts drawn over and over.
+    std::map<std::string, RenderedText, std::less<>> texts_;
 };
 
 }  // namespace platform

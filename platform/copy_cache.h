@@ -2,7 +2,9 @@
 // The last copies of bitmaps into the window image, and which of their blocks
 // other drawing has covered since: copying the same unchanged pixels to the
 // same place again only needs to put those back (the edit view is copied in
-// every pass, and the hover frame covers a few of its blocks).
+// every pass, and the hover frame covers a few of its blocks). Inverted frames
+// are remembered as such: when nothing else covered a copy, inverting them
+// again puts its pixels back, and a frame drawn where it was needs nothing.
 #include <QRect>
 
 #include <cstddef>
@@ -13,6 +15,12 @@ namespace platform {
 
 class Bitmap;
 
+// An inverted outline, corners included.
+struct XorFrame {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const XorFrame&) const = default;
+};
+
 struct CopyRecord {
     const Bitmap* source = nullptr;
     std::uint64_t generation = 0;
@@ -20,6 +28,10 @@ struct CopyRecord {
     QRect area;                       // clipped destination
     int first_block = 0, blocks = 0;  // the blocks the area spans in a row
     std::vector<std::uint8_t> drawn;  // per row of the area, per block
+    // The frames inverted inside the area since its pixels were put there;
+    // only_frames stays true while nothing else has drawn on it.
+    std::vector<XorFrame> frames;
+    bool only_frames = true;
 };
 
 class CopyCache {
@@ -33,9 +45,18 @@ public:
                   const QRect& area);
     // Notes that the pixels of the rectangle were drawn over.
     void mark(int x1, int y1, int x2, int y2);
+    // Notes an inverted frame on every copy, or on all but one.
+    void mark_frame(const XorFrame& frame, const CopyRecord* except = nullptr);
+    static void mark_frame_on(CopyRecord& copy, const XorFrame& frame);
+    // The copy's pixels are all in place again.
+    static void restored(CopyRecord& copy);
 
 private:
+    static void mark_blocks(CopyRecord& copy, const QRect& hit);
+
     static constexpr std::size_t max_records = 4;
+    // More frames than this on one copy are put back block by block.
+    static constexpr std::size_t max_frames = 16;
     std::vector<CopyRecord> copies_;
 };
 

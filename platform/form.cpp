@@ -1,6 +1,7 @@
 #include "platform/form.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +17,30 @@
 #include "platform/window_input.h"
 
 namespace platform {
+
+namespace {
+
+// Settles the client image before the window paints from it.
+class PaintSettler final : public QObject {
+public:
+    PaintSettler(QWidget* window, ClientImage& image) : QObject(window), image_(image)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object == parent())
+            image_.settle();
+        return false;
+    }
+
+private:
+    ClientImage& image_;
+};
+
+}  // namespace
 
 struct Form::Impl {
     ClientImage image;
@@ -35,6 +60,7 @@ struct Form::Impl {
     explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
     {
         window = std::make_unique<MainWindow>(d, image.image(), [this] { closed = true; });
+        new PaintSettler(window.get(), image);
         for (const ControlDescription& c : d.controls) {
             controls.push_back(maker.make(c, window.get()));
             for (const std::string& event : c.events)

@@ -197,6 +197,36 @@ TEST_F(BitmapTest, CopyRectWithinOneBitmapReadsBeforeItWrites)
     }
 }
 
+// The generation tells copies of unchanged pixels apart: a copy that changes
+// any pixel, even only in its last row, is a change; one that changes none is not.
+TEST_F(BitmapTest, CopyRectIsAChangeOnlyWhenAPixelChanges)
+{
+    platform::Bitmap source;
+    fill_distinct(source, 8, 8);
+    platform::Bitmap dest;
+    fill_distinct(dest, 8, 8);
+    dest.set_pixel(5, 7, white);
+    struct Case {
+        const char* name;
+        float sx, sy, w, h, dx, dy;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"the same pixels to the same place", 0, 0, 4, 4, 0, 0, false},
+        {"one different pixel in the last row", 2, 2, 6, 6, 2, 2, true},
+        {"the same again", 2, 2, 6, 6, 2, 2, false},
+        {"shifted", 0, 0, 4, 4, 1, 0, true},
+        {"nothing inside", 0, 0, 4, 4, 9, 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = dest.generation();
+        dest.copy_rect(source, c.sx, c.sy, c.w, c.h, c.dx, c.dy);
+        EXPECT_EQ(dest.generation() != before, c.changes);
+    }
+    EXPECT_EQ(dest.pixel(5, 7), distinct(5, 7));
+}
+
 TEST_F(BitmapTest, ClearWhiteKeepsTheSize)
 {
     platform::Bitmap b;

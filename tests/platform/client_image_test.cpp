@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "platform/bitmap.h"
 #include "platform/client_image.h"
+#include "platform/fonts.h"
 #include "platform/palette.h"
 #include "platform/runtime_error.h"
 
@@ -196,6 +202,43 @@ TEST_F(ClientImageFixture, TwoDigitsFitTheirRulerCell)
             }
         EXPECT_GT(dark_inside, 10);
     }
+}
+
+// Texts come out exactly as the painter draws them in the window's font, the
+// first time and every time after, in any colour, anywhere, clipped or not.
+TEST_F(ClientImageFixture, TextIsExactlyWhatThePainterDraws)
+{
+    // A background of several colours, so that any pixel painted or left out shows.
+    for (int i = 0; i < 16; ++i)
+        image.fill_box(static_cast<float>(i * 50), 0, static_cast<float>(i * 50 + 49), 453, i);
+    const QFont font = platform::fixed_font();
+    const int ascent = QFontMetrics(font).ascent();
+    std::vector<std::string> labels{"-9", "-1", "7", "0123456789"};
+    for (int n = 0; n < 100; ++n)
+        labels.push_back((n < 10 ? " " : "") + std::to_string(n));
+    struct Place {
+        int x, y;
+    };
+    const Place places[] = {{20, 20}, {177, 300}, {-4, -6}, {790, 446}};
+    int drawn = 0;
+    for (const Place& at : places)
+        for (const std::string& label : labels) {
+            const int colour = drawn++ % 16;
+            SCOPED_TRACE(label + " at " + std::to_string(at.x) + "," + std::to_string(at.y));
+            image.settle();
+            QImage expected = image.image().copy();
+            {
+                QPainter painter(&expected);
+                painter.setFont(font);
+                painter.setPen(QColor::fromRgb(0xFF000000u | platform::palette_colour(colour)));
+                painter.drawText(QPoint(at.x, at.y + ascent), QString::fromStdString(label));
+            }
+            image.text(static_cast<float>(at.x), static_cast<float>(at.y), label, colour);
+            const QRect around = QRect(at.x - 20, at.y - 20, 140, 60).intersected(expected.rect());
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x)
+                    ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y) & 0xFFFFFFu) << x << "," << y;
+        }
 }
 
 }  // namespace

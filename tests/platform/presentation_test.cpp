@@ -112,14 +112,21 @@ TEST_F(PresentationFixture, TheWindowPaintsFromTheImageWhenUncovered)
     // Not presented yet: an expose shows it all the same.
     form.fill_box(200, 10, 210, 20, 4);
 
-    PaintLog log(form.widget());
-    const QImage shown = form.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(log.paints, 0);
-    ASSERT_EQ(shown.size(), QSize(form.client_width(), form.client_height()));
-    for (int y = 0; y < form.client_height(); ++y)
-        for (int x = 0; x < form.client_width(); ++x)
-            if ((shown.pixel(x, y) & 0xFFFFFFu) != form.pixel(x, y))
-                FAIL() << "differs at " << x << "," << y;
+    const auto expect_shown_as_drawn = [this] {
+        PaintLog log(form.widget());
+        const QImage shown = form.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(log.paints, 0);
+        ASSERT_EQ(shown.size(), QSize(form.client_width(), form.client_height()));
+        for (int y = 0; y < form.client_height(); ++y)
+            for (int x = 0; x < form.client_width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFFu) != form.pixel(x, y))
+                    FAIL() << "differs at " << x << "," << y;
+    };
+    expect_shown_as_drawn();
+    // The same copy again wipes the frame, also when nothing is drawn after it.
+    form.copy_bitmap(sheet, 0, 0, 64, 64, 20, 20);
+    EXPECT_EQ(form.pixel(25, 25), sheet.pixel(5, 5) & 0xFFFFFFu);
+    expect_shown_as_drawn();
 }
 
 TEST(PresentationProgram, PassesThatShowTheSamePixelsRepaintNothing)
