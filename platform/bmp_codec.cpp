@@ -9,6 +9,16 @@
 #include <sys/mman.h>
 #endif
 
+// Byte shuffles (SSSE3, asked of the processor at run time) move four 24-bit
+// pixels in one instruction; measured, the plain 64-bit loops below reach
+// about two thirds of their speed, which the compiler does not improve on.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLOX_BYTE_SHUFFLES 1
+#else
+#define QUILLOX_BYTE_SHUFFLES 0
+#endif
+
 // What this decoder accepts, and what it calls damaged:
 // - information headers of 12 bytes (core, 3-byte palette entries), 16 and 64
 //   bytes (the second OS/2 generation), and 40, 52, 56, 108 and 124 bytes;
@@ -45,22 +55,31 @@ std::uint32_t u32(const std::uint8_t* p)
 }
 std::int32_t i32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
 
-// A pixel buffer of n values. Large buffers are asked for in huge pages where
+// Room for n pixel values. Large buffers are asked for in huge pages where
 // the system offers them on request: faulting in a fresh 64 MB buffer page by
 // page costs more than decoding into it.
-std::vector<std::uint32_t> pixel_buffer(std::size_t n, std::uint32_t value)
+template <typename T>
+void reserve_huge(std::vector<T>& values, std::size_t n)
 {
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve(n);
+    values.reserve(n);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(pixels.data());
-    const std::uintptr_t end = begin + n * sizeof(std::uint32_t);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::uintptr_t end = begin + n * sizeof(T);
     const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
     const std::uintptr_t last = end & ~(huge - 1);
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+}
+
+void reserve_pixels(std::vector<std::uint32_t>& pixels, std::size_t n) { reserve_huge(pixels, n); }
+
+// A pixel buffer of n values.
+std::vector<std::uint32_t> pixel_buffer(std::size_t n, std::uint32_t value)
+{
+    std::vector<std::uint32_t> pixels;
+    reserve_pixels(pixels, n);
     pixels.resize(n, value);
     return pixels;
 }
@@ -261,16 +280,70 @@ void decode_indexed_row(const std::uint8_t* src, std::uint32_t* dst, int width,
     }
 }
 
+// Little-endian loads of 8 bytes, for the row loops below.
+std::uint64_t u64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native != std::endian::little)
+        v = (std::uint64_t{u32(p + 4)} << 32) | u32(p);
+    return v;
+}
+
+#if QUILLOX_BYTE_SHUFFLES
+bool has_byte_shuffles()
+{
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+// Four pixels from each load of 16 bytes, which reaches four bytes past them:
+// the row's last two pixels are left to the caller. Returns the pixels done.
+__attribute__((target("ssse3"))) int decode_24_shuffled(const std::uint8_t* src, std::uint32_t* dst, int width)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(black));
+    int x = 0;
+    for (; x + 6 <= width; x += 4, src += 12) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    return x;
+}
+
+// Four pixels to each store of 16 bytes, whose last four bytes the next
+// store (or the caller) writes over: the row's last two pixels are left to
+// the caller. Returns the pixels done.
+__attribute__((target("ssse3"))) int encode_24_shuffled(const std::uint32_t* src, int width, std::uint8_t* dst)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4, dst += 12) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(pixels, order));
+    }
+    return x;
+}
+#endif
+
 void decode_24_row(const std::uint8_t* src, std::uint32_t* dst, int width)
 {
-    // Four pixels from three little-endian words at a time.
     int x = 0;
-    for (; x + 4 <= width; x += 4, src += 12) {
-        const std::uint32_t w0 = u32(src), w1 = u32(src + 4), w2 = u32(src + 8);
-        dst[x] = black | (w0 & 0xFFFFFF);
-        dst[x + 1] = black | (w0 >> 24) | ((w1 & 0xFFFF) << 8);
-        dst[x + 2] = black | (w1 >> 16) | ((w2 & 0xFF) << 16);
-        dst[x + 3] = black | (w2 >> 8);
+#if QUILLOX_BYTE_SHUFFLES
+    if (has_byte_shuffles()) {
+        x = decode_24_shuffled(src, dst, width);
+        src += 3 * static_cast<std::size_t>(x);
+    }
+#endif
+    // Two pixels from each of two loads of 8 bytes; the second load reaches
+    // two bytes past the four pixels, so the last pixel of the row is left
+    // to the plain loop.
+    for (; x + 5 <= width; x += 4, src += 12) {
+        const std::uint64_t a = u64(src), b = u64(src + 6);
+        dst[x] = black | static_cast<std::uint32_t>(a & 0xFFFFFF);
+        dst[x + 1] = black | static_cast<std::uint32_t>((a >> 24) & 0xFFFFFF);
+        dst[x + 2] = black | static_cast<std::uint32_t>(b & 0xFFFFFF);
+        dst[x + 3] = black | static_cast<std::uint32_t>((b >> 24) & 0xFFFFFF);
     }
     for (; x < width; ++x, src += 3)
         dst[x] = black | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
@@ -278,13 +351,25 @@ void decode_24_row(const std::uint8_t* src, std::uint32_t* dst, int width)
 
 void decode_32_row(const std::uint8_t* src, std::uint32_t* dst, int width)
 {
-    std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
-    if constexpr (std::endian::native != std::endian::little) {
-        for (int x = 0; x < width; ++x)
-            dst[x] = u32(src + 4 * x);
-    }
     for (int x = 0; x < width; ++x)
-        dst[x] |= black;
+        dst[x] = black | u32(src + 4 * static_cast<std::size_t>(x));
+}
+
+// Builds the image top row first, each row decoded into a small buffer that
+// stays in the cache and then appended: the large buffer is written once,
+// not filled first and decoded into after.
+template <typename RowDecoder>
+void append_rows(const std::uint8_t* base, std::size_t stride, const Header& h, Image& out, RowDecoder decode_row)
+{
+    const int width = static_cast<int>(h.width);
+    const int height = static_cast<int>(h.height);
+    reserve_pixels(out.pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const int file_row = h.top_down ? y : height - 1 - y;
+        decode_row(base + stride * static_cast<std::size_t>(file_row), row.data(), width);
+        out.pixels.insert(out.pixels.end(), row.begin(), row.end());
+    }
 }
 
 bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, Image& out, std::string* reason)
@@ -298,8 +383,20 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
     if (bytes.size() - h.pixel_offset < needed)
         return fail(reason, "truncated pixel data");
 
-    out.pixels = pixel_buffer(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     const std::uint8_t* base = bytes.data() + h.pixel_offset;
+    if (h.bpp == 24) {
+        append_rows(base, stride, h, out, decode_24_row);
+        return true;
+    }
+    Masks masks = h.masks;
+    if (!h.has_masks)
+        masks = h.bpp == 16 ? Masks{0x7C00, 0x03E0, 0x001F} : Masks{0xFF0000, 0xFF00, 0xFF};
+    if (h.bpp == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF) {
+        append_rows(base, stride, h, out, decode_32_row);
+        return true;
+    }
+
+    out.pixels = pixel_buffer(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     auto dst_row = [&](int file_row) {
         const int y = h.top_down ? file_row : height - 1 - file_row;
         return out.pixels.data() + static_cast<std::size_t>(y) * width;
@@ -325,20 +422,6 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
             rows(decode_indexed_row<8>);
             break;
         }
-        return true;
-    }
-    if (h.bpp == 24) {
-        for (int r = 0; r < height; ++r)
-            decode_24_row(base + stride * r, dst_row(r), width);
-        return true;
-    }
-
-    Masks masks = h.masks;
-    if (!h.has_masks)
-        masks = h.bpp == 16 ? Masks{0x7C00, 0x03E0, 0x001F} : Masks{0xFF0000, 0xFF00, 0xFF};
-    if (h.bpp == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF) {
-        for (int r = 0; r < height; ++r)
-            decode_32_row(base + stride * r, dst_row(r), width);
         return true;
     }
     const Channel red(masks.red), green(masks.green), blue(masks.blue);
@@ -498,13 +581,23 @@ void encode_row_24bit(const std::uint32_t* src, int width, std::uint8_t* dst, st
 {
     std::uint8_t* const end = dst + stride;
     int x = 0;
+#if QUILLOX_BYTE_SHUFFLES
+    if (has_byte_shuffles()) {
+        x = encode_24_shuffled(src, width, dst);
+        dst += 3 * static_cast<std::size_t>(x);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
-        // Four pixels make three words.
-        for (; x + 4 <= width; x += 4, dst += 12) {
-            const std::uint32_t p0 = src[x] & 0xFFFFFF, p1 = src[x + 1] & 0xFFFFFF;
-            const std::uint32_t p2 = src[x + 2] & 0xFFFFFF, p3 = src[x + 3] & 0xFFFFFF;
-            const std::uint32_t words[3] = {p0 | (p1 << 24), (p1 >> 8) | (p2 << 16), (p2 >> 16) | (p3 << 8)};
-            std::memcpy(dst, words, sizeof words);
+        // Eight pixels make three stores of 8 bytes.
+        for (; x + 8 <= width; x += 8, dst += 24) {
+            const std::uint32_t* p = src + x;
+            const auto px = [p](int i) { return std::uint64_t{p[i] & 0xFFFFFF}; };
+            const std::uint64_t w0 = px(0) | (px(1) << 24) | (px(2) << 48);
+            const std::uint64_t w1 = (px(2) >> 16) | (px(3) << 8) | (px(4) << 32) | (px(5) << 56);
+            const std::uint64_t w2 = (px(5) >> 8) | (px(6) << 16) | (px(7) << 40);
+            std::memcpy(dst, &w0, 8);
+            std::memcpy(dst + 8, &w1, 8);
+            std::memcpy(dst + 16, &w2, 8);
         }
     }
     for (; x < width; ++x, dst += 3) {
@@ -562,10 +655,14 @@ std::size_t Encoder24::next(std::span<std::uint8_t> buffer)
 
 std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_t* pixels)
 {
-    std::vector<std::uint8_t> file(header_size_24bit + row_stride_24bit(width) * static_cast<std::size_t>(height));
+    // Encoded piece by piece into a buffer that stays in the cache and
+    // appended, as a save writes it: the file's memory is written once.
+    std::vector<std::uint8_t> file;
+    reserve_huge(file, header_size_24bit + row_stride_24bit(width) * static_cast<std::size_t>(height));
+    std::vector<std::uint8_t> piece(std::size_t{64} << 10);
     Encoder24 encoder(width, height, pixels);
-    const std::size_t n = encoder.next(file);
-    file.resize(n);
+    while (const std::size_t n = encoder.next(piece))
+        file.insert(file.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
     return file;
 }
 

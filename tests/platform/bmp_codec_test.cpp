@@ -19,8 +19,8 @@ namespace {
 
 using test::bmp::build;
 using test::bmp::Bytes;
-using test::bmp::pack_rows;
 using test::bmp::Layout;
+using test::bmp::pack_rows;
 namespace bmp = platform::bmp;
 
 constexpr std::uint32_t black = 0xFF000000u;
@@ -200,24 +200,30 @@ TEST(BmpDecode, ShortChannelsReachFullIntensity)
 
 TEST(BmpDecode, TwentyFourBitsEveryPaddingAndRowOrder)
 {
+    // Widths around the four-pixel groups of the row loop and their tails;
+    // the last row's padding present or cut off at the end of the file.
     for (unsigned header : {12u, 16u, 40u, 124u})
-        for (int width = 1; width <= 5; ++width)
-            for (bool top_down : {false, true}) {
-                if (header == 12 && top_down)
-                    continue;
-                SCOPED_TRACE("header " + std::to_string(header) + ", width " + std::to_string(width) +
-                             (top_down ? ", top-down" : ""));
-                const int height = 4;
-                auto value = [](int x, int y) {
-                    return static_cast<std::uint32_t>(x * 0x10305 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF;
-                };
-                Layout s;
-                s.header_size = header;
-                s.width = width;
-                s.height = top_down ? -height : height;
-                s.pixel_data = pack_rows(width, height, 24, top_down, value, 0xFF);
-                expect_pixels(decode_ok(build(s)), width, height, [&](int x, int y) { return black | value(x, y); });
-            }
+        for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 33})
+            for (bool top_down : {false, true})
+                for (bool cut : {false, true}) {
+                    if (header == 12 && top_down)
+                        continue;
+                    SCOPED_TRACE("header " + std::to_string(header) + ", width " + std::to_string(width) +
+                                 (top_down ? ", top-down" : "") + (cut ? ", last padding cut" : ""));
+                    const int height = 4;
+                    auto value = [](int x, int y) {
+                        return static_cast<std::uint32_t>(x * 0x10305 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF;
+                    };
+                    Layout s;
+                    s.header_size = header;
+                    s.width = width;
+                    s.height = top_down ? -height : height;
+                    s.pixel_data = pack_rows(width, height, 24, top_down, value, 0xFF);
+                    if (cut)
+                        s.pixel_data.resize(s.pixel_data.size() - (static_cast<std::size_t>(-3 * width) & 3));
+                    expect_pixels(decode_ok(build(s)), width, height,
+                                  [&](int x, int y) { return black | value(x, y); });
+                }
 }
 
 TEST(BmpDecode, ThirtyTwoBitsIgnoresAlpha)
@@ -495,6 +501,25 @@ TEST(BmpEncode, SheetFileLayout)
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.pixels, pixels);
+    }
+}
+
+TEST(BmpEncode, EveryPixelLandsInItsThreeBytes)
+{
+    // Widths around the groups of pixels the row loop packs at once.
+    for (int width = 1; width <= 20; ++width) {
+        SCOPED_TRACE(width);
+        const int height = 3;
+        const auto value = [width](int x, int y) {
+            return static_cast<std::uint32_t>((y * width + x + 1) * 0x0B0D11) & 0xFFFFFF;
+        };
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(0xFF000000u | value(x, y));
+        const Bytes file = bmp::encode_24bit(width, height, pixels.data());
+        ASSERT_GE(file.size(), 54u);
+        EXPECT_EQ(Bytes(file.begin() + 54, file.end()), pack_rows(width, height, 24, false, value, 0));
     }
 }
 
