@@ -16,8 +16,33 @@ echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cp
 echo "Running the benchmarks (about a minute; details in $build/bench.log)..."
 QT_QPA_PLATFORM=offscreen "$build/bench/quillox_bench" "$@" >"$build/bench.log" 2>&1 ||
   { tail -n 20 "$build/bench.log" >&2; exit 1; }
-sed -n '/^Summary/,$p' "$build/bench.log"
+sed -n '/^Summary/,/^Figures/p' "$build/bench.log" | sed '$d'
 
 echo
 echo "Measuring the idle cost (about a minute)..."
-"$here/bench/idle_cost.sh" "$build"
+"$here/bench/idle_cost.sh" "$build" >"$build/idle.log"
+grep -v '^figure ' "$build/idle.log"
+
+# Each measure of this round next to its goal, all from the run above.
+{ grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/idle.log"; } | awk '
+  { value[$2] = $3 }
+  function goal(key, what, limit, unit) {
+    if (!(key in value) || value[key] < 0) {
+      printf "  %-58s %9s %9s   %s\n", what, "-", sprintf("<= %.2f%s", limit, unit), "not measured"
+      return
+    }
+    printf "  %-58s %9s %9s   %s\n", what, sprintf("%.2f%s", value[key], unit), sprintf("<= %.2f%s", limit, unit),
+      (value[key] <= limit ? "met" : "NOT MET")
+  }
+  END {
+    printf "\nGoals\n  %-58s %9s %9s\n", "measure", "now", "goal"
+    goal("idle_resting_vs_floor", "idle, pointer resting over the edit view, vs the floor", 1.3, "x")
+    goal("idle_moving_vs_floor", "idle, pointer moving across the edit view, vs the floor", 3, "x")
+    goal("xserver_resting_percent", "X server time caused while resting, of a core", 0.05, "%")
+    goal("redraw_material_view_vs_view_memcpy", "redraw_material_view vs a memcpy of the view", 3, "x")
+    goal("encode_vs_memcpy", "save 4096 x 4096: encode vs memcpy of the file'"'"'s bytes", 2, "x")
+    goal("encode_write_vs_write", "save: encode and write vs writing the bytes alone", 1.2, "x")
+    goal("decode_vs_memcpy", "load 4096 x 4096: decode vs memcpy", 2.5, "x")
+    goal("paste_held_percent_of_period", "pass with an 11 x 11 paste held, of the 30 ms period", 0.2, "%")
+  }'
+

@@ -110,13 +110,26 @@ void SummaryReporter::print_summary(std::ostream& out) const
     }
     if (qt_load > 0)
         row("load/qimage_bmp", duration(qt_load), ratio(qt_load, copy) + " memcpy");
-    for (const char* name : {"save/encode_write", "save/encode", "save/write_only", "save/bitmap_atomic_fsync"}) {
+    for (const char* name :
+         {"save/encode_write", "save/encode", "save/encode_24bit", "save/write_only", "save/bitmap_atomic_fsync"}) {
         const double s = seconds(name);
         if (s > 0)
             row(name, duration(s), ratio(s, copy) + " memcpy, Qt writer / this = " + ratio(qt_save, s));
     }
     if (qt_save > 0)
         row("save/qimage_bmp", duration(qt_save), ratio(qt_save, copy) + " memcpy");
+
+    // The ratios that bench.sh holds against their goals, one per line.
+    const auto figure = [&out](const char* name, double a, double b, double scale = 1) {
+        if (a > 0 && b > 0)
+            out << "figure " << name << " " << std::fixed << std::setprecision(3) << scale * a / b << "\n";
+    };
+    out << "\nFigures\n";
+    figure("redraw_material_view_vs_view_memcpy", seconds("redraw_material_view"), view);
+    figure("encode_vs_memcpy", seconds("save/encode"), copy);
+    figure("encode_write_vs_write", seconds("save/encode_write"), seconds("save/write_only"));
+    figure("decode_vs_memcpy", seconds("load/decode"), copy);
+    figure("paste_held_percent_of_period", seconds("pass/paste_11x11_held"), pass_period_seconds, 100);
     out.flush();
 }
 

@@ -120,7 +120,22 @@ std::unique_ptr<platform::Bitmap> loaded(const Files& files)
     return bitmap;
 }
 
+// The encoding as a save runs it: piece by piece into the writer's buffer of
+// 1 MB, which stays in memory, like the floor's target.
 void encode(benchmark::State& st, const Files& files)
+{
+    const auto bitmap = loaded(files);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (auto _ : st) {
+        platform::bmp::Encoder24 encoder(side, side, bitmap->row(0));
+        while (encoder.next(buffer) != 0)
+            benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+// The whole file into a fresh vector (tests and tools): the system's zeroing
+// of the new memory comes on top.
+void encode_whole(benchmark::State& st, const Files& files)
 {
     const auto bitmap = loaded(files);
     for (auto _ : st) {
@@ -209,7 +224,9 @@ void register_bitmap_benchmarks(const std::string& dir)
                                      })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->MinTime(1.0);
+            ->MinTime(0.5)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
     };
     add("memcpy/file_bytes", copy_bytes);
     add("load/bitmap", load_ours);
@@ -218,6 +235,7 @@ void register_bitmap_benchmarks(const std::string& dir)
     add("load/qimage_bmp", load_toolkit);
     add("save/encode_write", encode_write);
     add("save/encode", encode);
+    add("save/encode_24bit", encode_whole);
     add("save/write_only", write_only);
     add("save/bitmap_atomic_fsync", save_ours);
     add("save/qimage_bmp", save_toolkit);

@@ -177,4 +177,8 @@ awk -v s="$seconds" \
   printf "  %-34s %8.1f MB\n", "quillox, two blank 512 x 512 sheets", blank / 1024
   printf "  %-34s %8.1f MB   %.2f bytes per sheet pixel\n", "quillox, two 4096 x 4096 sheets", large / 1024,
     (large - blank) * 1024 / sheet_pixels
+  # For bench.sh, which holds them against their goals.
+  printf "\nfigure idle_resting_vs_floor %.3f\n", (fn > 0 ? rn / fn : -1)
+  printf "figure idle_moving_vs_floor %.3f\n", (fn > 0 ? mn / fn : -1)
+  printf "figure xserver_resting_percent %.3f\n", rx
 }'
