@@ -104,6 +104,11 @@ enum class Key {
     PageDown,
     End,
     Home,
+    // Read only while Ctrl is down, for its chords.
+    Z,
+    Y,
+    S,
+    Shift,
 };
 
 struct PointerPosition {

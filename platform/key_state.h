@@ -17,6 +17,8 @@ class QKeyEvent;
 
 namespace platform {
 
+inline constexpr std::size_t polled_key_count = static_cast<std::size_t>(Key::Shift) + 1;
+
 // The polled key that a toolkit key event stands for, if any. Keypad digits
 // count only with the keypad modifier; the keypad's arrow and paging keys
 // act as the main ones.
@@ -42,7 +44,7 @@ public:
 private:
     struct ServerKeymap;
     std::unique_ptr<ServerKeymap> server_;
-    std::array<bool, 20> held_{};
+    std::array<bool, polled_key_count> held_{};
     // What each physical key (scan code, or the toolkit key without one) went
     // down as, so that its release matches even if Num Lock changed meanwhile.
     std::map<std::uint64_t, Key> pressed_as_;
