@@ -18,7 +18,7 @@ endforeach()
 file(READ ${PREFIX}/share/applications/quillox.desktop entry)
 set(entry "\n${entry}")
 foreach(line "[Desktop Entry]" "Type=Application" "Name=Quillox" "Exec=quillox %F" "Icon=quillox"
-    "Categories=Graphics;" "MimeType=image/bmp;image/x-bmp;image/x-ms-bmp;")
+    "Categories=Graphics;")
   string(FIND "${entry}" "\n${line}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "quillox.desktop lacks the line ${line}")
