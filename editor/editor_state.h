@@ -50,6 +50,9 @@ struct EditorState {
     float material_index = 0;
     std::string dialog_file_name;
     std::string material_position_text;
+    // Names waiting to join the material list, in order (the files named on
+    // the command line); "ADD" appends them all.
+    std::vector<std::string> waiting_material_files;
 
     // Views: the sheet chip at each view's top-left corner, and the edit
     // scroll position the edit rulers were last drawn for.

@@ -69,6 +69,9 @@ Flow main_loop_pass(EditorState& state)
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
     pointer::service_input(state);
+    // Files named at start-up come in once nothing else is pending.
+    if (state.pending_command.empty() && !state.waiting_material_files.empty())
+        input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
     if (state.main_form->closed())
@@ -121,6 +124,8 @@ Flow dispatch_command(EditorState& state)
         return Flow::ReenterLoop;
     }
     if (code == "RDR" && add_material(state))
+        return Flow::ReenterLoop;
+    if (code == "ADD" && add_materials(state))
         return Flow::ReenterLoop;
     if (code == "NEX" && next_material(state))
         return Flow::ReenterLoop;
