@@ -4,9 +4,11 @@
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
+#include "input/file_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/form.h"
 #include "pointer/pointer_editing.h"
+#include "render/view_geometry.h"
 #include "render/view_rendering.h"
 
 namespace editor {
@@ -38,10 +40,10 @@ void enter_main_loop(EditorState& state)
     // Ranges from the sheet sizes; the positions stay what they were, even
     // outside the new ranges.
     const float chip = state.chip_size;
-    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - 11));
-    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - 11));
-    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - 11));
-    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - 11));
+    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - render::view_chips));
+    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - render::view_chips));
+    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - render::view_chips));
+    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - render::view_chips));
     state.hscroll1->set_position(state.edit_scroll_x);
     state.vscroll1->set_position(state.edit_scroll_y);
     state.hscroll2->set_position(state.material_scroll_x);
@@ -67,6 +69,9 @@ Flow main_loop_pass(EditorState& state)
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
     pointer::service_input(state);
+    // Files named at start-up come in once nothing else is pending.
+    if (state.pending_command.empty() && !state.waiting_material_files.empty())
+        input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
     if (state.main_form->closed())
@@ -102,6 +107,16 @@ Flow dispatch_command(EditorState& state)
         clear_edit_sheet(state);
     if (code == "COP")
         copy_material_sheet(state);
+    // The chords of Ctrl: the view goes back to where it was when Ctrl went
+    // down; Ctrl+S then asks for the name as the save button does.
+    if (code == "UND" || code == "RED" || code == "KSV")
+        return_to_ctrl_origin(state);
+    if (code == "UND" && undo_edit_step(state))
+        return Flow::ReenterLoop;
+    if (code == "RED" && redo_edit_step(state))
+        return Flow::ReenterLoop;
+    if (code == "KSV")
+        input::choose_save_file_name(state, *state.main_form);
     if (code == "SAV")
         save_edit_sheet(state);
     if (code == "RDL") {
@@ -109,6 +124,8 @@ Flow dispatch_command(EditorState& state)
         return Flow::ReenterLoop;
     }
     if (code == "RDR" && add_material(state))
+        return Flow::ReenterLoop;
+    if (code == "ADD" && add_materials(state))
         return Flow::ReenterLoop;
     if (code == "NEX" && next_material(state))
         return Flow::ReenterLoop;

@@ -13,10 +13,11 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "platform/bmp_codec.h"
+#include "platform/file_io.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
 
 namespace platform {
 
@@ -158,6 +159,17 @@ void Bitmap::release()
     pixels_ = {};
     changed();
     known_opaque_ = true;
+}
+
+void Bitmap::swap_image(Bitmap& other)
+{
+    std::swap(holds_, other.holds_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    pixels_.swap(other.pixels_);
+    std::swap(known_opaque_, other.known_opaque_);
+    changed();
+    other.changed();
 }
 
 int Bitmap::width() const

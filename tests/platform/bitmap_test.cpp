@@ -343,6 +343,12 @@ TEST_F(BitmapTest, TransparencyIsFollowedThroughChanges)
     sheet.row(3)[3] = 0x80FFFFFFu;
     EXPECT_FALSE(sheet.known_opaque()) << "written through a row";
     EXPECT_TRUE(sheet.has_transparent_pixel());
+
+    // Exchanged images take what is known of them along.
+    sheet.swap_image(opaque);
+    EXPECT_TRUE(sheet.known_opaque());
+    EXPECT_FALSE(opaque.known_opaque());
+    EXPECT_EQ(opaque.pixel(3, 3), 0x80FFFFFFu);
 }
 
 TEST_F(BitmapTest, FailedSaveLeavesTheOldFile)

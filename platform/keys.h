@@ -1,0 +1,45 @@
+#pragma once
+// The keys that the program polls and the pointer position it reads: the
+// vocabulary of the input state, apart from the toolkit that records it.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The keys that the program polls; the last four are read only while Ctrl
+// is down, for its chords.
+enum class Key {
+    Down,
+    Left,
+    Right,
+    Up,
+    Space,
+    Enter,
+    Escape,
+    Control,
+    Keypad2,
+    Keypad4,
+    Keypad6,
+    Keypad8,
+    X,
+    A,
+    D,
+    W,
+    PageUp,
+    PageDown,
+    End,
+    Home,
+    Z,
+    Y,
+    S,
+    Shift,
+};
+
+inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Shift) + 1;
+
+struct PointerPosition {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+
+}  // namespace platform
