@@ -225,6 +225,28 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     }
 }
 
+void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)
+{
+    require_image();
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
+        throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
+    changed();
+    const std::size_t count = static_cast<std::size_t>(width);
+    const std::size_t row_bytes = count * sizeof(std::uint32_t);
+    // Row by row through a spare row, with memcpy: several times faster than
+    // exchanging pixel by pixel.
+    std::vector<std::uint32_t> spare(count);
+    for (int r = 0; r < height; ++r) {
+        std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y + r) * width_ + x;
+        std::uint32_t* there = buffer + static_cast<std::size_t>(r) * count;
+        std::memcpy(spare.data(), here, row_bytes);
+        std::memcpy(here, there, row_bytes);
+        std::memcpy(there, spare.data(), row_bytes);
+        if (known_opaque_ && !all_opaque(here, count))
+            known_opaque_ = false;
+    }
+}
+
 bool Bitmap::has_transparent_pixel() const
 {
     require_image();

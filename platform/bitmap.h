@@ -36,6 +36,9 @@ public:
     // for pixel, alpha included: the pixels are replaced, not blended.
     // Whatever lies outside either image is neither read nor written.
     void copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // Exchanges the width x height rectangle at (x, y), which must lie inside
+    // the image, with the pixels held in buffer (rows of width, no padding).
+    void swap_rect(int x, int y, int width, int height, std::uint32_t* buffer);
 
     // Writes the image atomically: on failure the old file is left as it was
     // and a WriteError tells why. A name ending in ".png" (any case) gets a PNG
