@@ -19,8 +19,9 @@ public:
     // A white image of the given size.
     void create_blank(int width, int height);
     // Any bitmap file (our own decoder) or other image format the toolkit
-    // reads (PNG first). A file that cannot be read is a runtime error and
-    // leaves the object empty.
+    // reads (PNG first). A file that cannot be read, is too large, changes
+    // under the reader or needs more memory than can be had is a runtime
+    // error and leaves the object empty.
     void load(const std::string& path);
     void release();
 
@@ -54,6 +55,7 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    void load_file(const std::string& path);
     void require_image() const;
     void require_empty() const;
     void changed();
