@@ -45,6 +45,18 @@ SettingsContent parse_settings(std::string_view text)
     return content;
 }
 
+std::size_t count_material_names(std::string_view text, std::size_t limit)
+{
+    if (text.starts_with(byte_order_mark))
+        text.remove_prefix(byte_order_mark.size());
+    platform::FieldReader reader(text);
+    std::string field;
+    std::size_t count = 0;
+    while (count <= limit && reader.next(field) && field != "END")
+        ++count;
+    return count;
+}
+
 std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
                             const std::string& edit_file_name)
 {

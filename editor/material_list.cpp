@@ -21,7 +21,10 @@ void show_material(EditorState& state)
 
 bool add_material(EditorState& state)
 {
-    // The list has no fixed capacity: past its first slots it grows.
+    // The list has no fixed capacity: past its first slots it grows, as far
+    // as its count can count.
+    if (state.material_count >= max_material_count)
+        return false;
     const std::size_t at = slot(state.material_count);
     if (at >= state.material_files.size())
         state.material_files.resize(at + 1);
