@@ -29,6 +29,7 @@
 #include <set>
 
 #include "platform/bitmap.h"
+#include "platform/file_names.h"
 #include "platform/form_p.h"
 #include "platform/key_state.h"
 #include "platform/runtime_error.h"
@@ -889,7 +890,7 @@ struct Form::Impl : QObject {
         const QStringList files = dialog.selectedFiles();
         if (result != QDialog::Accepted || files.isEmpty())
             return cancel_marker;
-        return QFile::encodeName(files.first()).toStdString();
+        return chosen_file_bytes(files.first(), proposed_name);
     }
 };
 
