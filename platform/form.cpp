@@ -1,6 +1,7 @@
 #include "platform/form.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -48,6 +49,7 @@ struct Form::Impl {
     std::map<std::string, EventHandler> handlers;
     std::deque<std::string> queue;
     bool pause_enabled = true;
+    QTimer pause_timer;  // wakes the toolkit at the end of a pause
     bool closed = false;
     // The maker before the window: its scroll bar style outlives the bars.
     ControlMaker maker{[this](const std::string& event) { raise(event); }};
@@ -96,6 +98,10 @@ struct Form::Impl {
                 input->release_button();
             },
             [this] { input->release_button(); });
+
+        pause_timer.setTimerType(Qt::PreciseTimer);
+        pause_timer.setSingleShot(true);
+        QObject::connect(&pause_timer, &QTimer::timeout, [] {});
 
         window->show();
         window->setFocus(Qt::OtherFocusReason);
@@ -199,13 +205,19 @@ void Form::pause(int units_of_10ms)
         QCoreApplication::processEvents();
         return;
     }
-    QEventLoop loop;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(std::min(units_of_10ms, 1 << 20) * 10);
-    loop.exec();
+    // The toolkit waits for events until the deadline, woken at the latest by
+    // the timer. A nested event loop, left through quit(), cost a wake-up of
+    // its own in every pass: more than the rest of a resting pass.
+    const int ms = std::min(units_of_10ms, 1 << 20) * 10;
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        if (!impl_->pause_timer.isActive())
+            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    impl_->pause_timer.stop();
+    // What the toolkit deleted later, as a running event loop would have.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
