@@ -38,6 +38,9 @@ grep -v '^figure ' "$build/idle.log"
     printf "\nGoals\n  %-58s %9s %9s\n", "measure", "now", "goal"
     goal("idle_resting_vs_floor", "idle, pointer resting over the edit view, vs the floor", 1.3, "x")
     goal("idle_moving_vs_floor", "idle, pointer moving across the edit view, vs the floor", 3, "x")
+    if ("idle_moving_vs_moving_floor" in value)
+      printf "  %-58s %9s\n", "  (the same vs the bare window tracking the moves)",
+        sprintf("%.2fx", value["idle_moving_vs_moving_floor"])
     goal("xserver_resting_percent", "X server time caused while resting, of a core", 0.05, "%")
     goal("redraw_material_view_vs_view_memcpy", "redraw_material_view vs a memcpy of the view", 3, "x")
     goal("encode_vs_memcpy", "save 4096 x 4096: encode vs memcpy of the file'"'"'s bytes", 2, "x")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU time of the real program while nobody uses it, under a private X server:
 # the pointer resting over the edit view, then moving across it, next to a bare
-# toolkit program that wakes every 30 ms to do nothing. Then the memory the
-# program holds with two 4096 x 4096 sheets against two blank ones.
+# toolkit program that wakes every 30 ms to do nothing (and, for the moves, the
+# same program tracking the pointer). Then the memory the program holds with
+# two 4096 x 4096 sheets against two blank ones.
 #   bench/idle_cost.sh BUILD_DIR        (IDLE_SECONDS=10 by default)
 set -euo pipefail
 
@@ -139,6 +140,20 @@ sleep "$settle"
 read -r floor_ticks floor_ns floor_x < <(measure "$floor_pid")
 stop "$floor_pid"
 
+# The same bare window tracking the pointer while it moves: what the toolkit
+# itself pays for the moves.
+mkdir "$scratch/floor_moving"
+start_in "$scratch/floor_moving" "$floor" --track-pointer
+floor_pid=$started
+window=$(window_of "$floor_pid")
+sleep "$settle"
+move_pointer "$window" &
+mover=$!
+pids+=("$mover")
+read -r floor_move_ticks floor_move_ns floor_move_x < <(measure "$floor_pid")
+wait "$mover" 2>/dev/null || true
+stop "$floor_pid"
+
 mkdir "$scratch/blank"
 start_in "$scratch/blank" "$quillox"
 blank_pid=$started
@@ -164,6 +179,7 @@ stop "$large_pid"
 
 awk -v s="$seconds" \
   -v ft="$floor_ticks" -v fn="$floor_ns" -v fx="$floor_x" \
+  -v fmt="$floor_move_ticks" -v fmn="$floor_move_ns" -v fmx="$floor_move_x" \
   -v rt="$rest_ticks" -v rn="$rest_ns" -v rx="$rest_x" \
   -v mt="$move_ticks" -v mn="$move_ns" -v mx="$move_x" \
   -v blank="$blank_rss" -v large="$large_rss" 'BEGIN {
@@ -171,6 +187,7 @@ awk -v s="$seconds" \
   printf "  %-34s %10s %10s %12s %10s\n", "", "ticks", "schedstat", "vs floor", "X server"
   printf "  %-34s %9.2f%% %9.3f%% %12s %9.3f%%\n", "bare Qt window, 30 ms timer", ft, fn, "1.00x", fx
   printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "quillox, pointer resting", rt, rn, (fn > 0 ? rn / fn : 0), rx
+  printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "bare Qt window, tracking the moves", fmt, fmn, (fn > 0 ? fmn / fn : 0), fmx
   printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "quillox, pointer moving", mt, mn, (fn > 0 ? mn / fn : 0), mx
   sheet_pixels = 2 * 4096 * 4096 - 2 * 512 * 512
   printf "\nMemory (VmRSS)\n"
@@ -181,4 +198,5 @@ awk -v s="$seconds" \
   printf "\nfigure idle_resting_vs_floor %.3f\n", (fn > 0 ? rn / fn : -1)
   printf "figure idle_moving_vs_floor %.3f\n", (fn > 0 ? mn / fn : -1)
   printf "figure xserver_resting_percent %.3f\n", rx
+  printf "figure idle_moving_vs_moving_floor %.3f\n", (fmn > 0 ? mn / fmn : -1)
 }'
