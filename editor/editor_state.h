@@ -22,6 +22,10 @@ class ScrollBar;
 class TextBox;
 }  // namespace platform
 
+namespace app {
+class RecoveryCopy;
+}  // namespace app
+
 namespace editor {
 
 inline constexpr int initial_material_slots = 51;
@@ -106,6 +110,9 @@ struct EditorState {
     platform::Control* button119 = nullptr;
     platform::Control* button122 = nullptr;
     platform::Control* button123 = nullptr;
+
+    // The recovery copy of the edit sheet, when this run keeps one.
+    app::RecoveryCopy* recovery = nullptr;
 };
 
 }  // namespace editor

@@ -1,0 +1,33 @@
+#pragma once
+// What start-up does with recovery copies that earlier runs in this working
+// folder left behind when they did not end normally.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/recovery_format.h"
+#include "editor/editor_state.h"
+
+namespace app {
+
+struct LeftBehind {
+    std::string path;
+    std::optional<recovery::Recovered> sheet;  // nothing when the copy is damaged
+    std::string problem;
+};
+
+// The copies in state_folder that belong with working_folder and whose writer
+// no longer runs, the most recently changed first. Temporaries of runs that
+// are gone are removed on the way.
+std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder);
+
+// The restore question's text for a copy.
+std::string restore_question_text(const recovery::Header& header);
+
+// Offers each copy left behind, newest first, until one is restored: yes
+// puts its pixels and file name in the edit sheet, unsaved, and this run's
+// copy takes its place; no removes it. A damaged copy is reported in one line
+// and removed. Does nothing without a recovery copy in the state.
+void offer_recovery(editor::EditorState& state);
+
+}  // namespace app
