@@ -1,6 +1,11 @@
 #include <exception>
+#include <memory>
+#include <string>
 
+#include "app/crash_recovery.h"
 #include "app/main_form_description.h"
+#include "app/recovery_copy.h"
+#include "app/second_instance.h"
 #include "app/start_up.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
@@ -10,14 +15,28 @@
 int main(int argc, char** argv)
 {
     platform::Application application(argc, argv);
+    std::unique_ptr<app::RecoveryCopy> recovery;
     try {
+        const app::InstanceCheck instance = app::check_for_another_instance();
+        if (!instance.go_on)
+            return 0;
         platform::Form main_form(app::main_form_description());
         editor::EditorState state;
+        recovery = app::open_recovery_copy();
+        state.recovery = recovery.get();
         app::start_up(state, main_form);
-        return editor::run_main_loop(state);
+        const int code = editor::run_main_loop(state);
+        // A normal end: nothing is left to restore.
+        if (recovery)
+            recovery->discard();
+        return code;
     } catch (const std::exception& error) {
-        // Nothing else recovers from this one: report it and end.
-        platform::Application::report_error(error.what());
+        // Nothing else recovers from this one: report it and end. The copy of
+        // unsaved work stays for the next start.
+        std::string text = error.what();
+        if (recovery && recovery->holds_unsaved_work())
+            text += std::string("\n") + app::restorable_note;
+        platform::Application::report_error(text.c_str());
         return 1;
     }
 }

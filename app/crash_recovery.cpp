@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "app/recovery_copy.h"
 #include "platform/durable_file.h"
@@ -46,6 +48,16 @@ std::string display_name(const std::string& edit_file_name)
 }
 
 }  // namespace
+
+std::unique_ptr<RecoveryCopy> open_recovery_copy()
+{
+    const std::string state_folder = platform::state_folder("quillox");
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (state_folder.empty() || error)
+        return nullptr;
+    return std::make_unique<RecoveryCopy>(state_folder, here.string(), platform::current_run());
+}
 
 std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder)
 {

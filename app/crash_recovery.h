@@ -1,6 +1,7 @@
 #pragma once
 // What start-up does with recovery copies that earlier runs in this working
 // folder left behind when they did not end normally.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,15 @@
 #include "editor/editor_state.h"
 
 namespace app {
+
+class RecoveryCopy;
+
+// What the fatal-error message adds when a copy of unsaved work stays.
+inline constexpr const char* restorable_note = "編集中のシートは、次回の起動時に復元できます。";
+
+// This run's recovery copy for the current directory, in the desktop's state
+// folder; nothing when there is no such folder.
+std::unique_ptr<RecoveryCopy> open_recovery_copy();
 
 struct LeftBehind {
     std::string path;

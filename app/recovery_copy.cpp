@@ -37,7 +37,7 @@ std::string folder_key(const std::string& folder)
     return out.str();
 }
 
-recovery::Piece piece_of(const platform::Bitmap& sheet, const SheetRect& wanted)
+recovery::Piece piece_of(const platform::Bitmap& sheet, const SheetRect& wanted, std::vector<std::uint32_t> buffer = {})
 {
     recovery::Piece piece;
     piece.x = std::max(wanted.x, 0);
@@ -48,6 +48,7 @@ recovery::Piece piece_of(const platform::Bitmap& sheet, const SheetRect& wanted)
     piece.height = bottom - piece.y;
     if (piece.width <= 0 || piece.height <= 0)
         return {};
+    piece.pixels = std::move(buffer);
     piece.pixels.resize(static_cast<std::size_t>(piece.width) * static_cast<std::size_t>(piece.height));
     for (int row = 0; row < piece.height; ++row)
         std::memcpy(piece.pixels.data() + static_cast<std::size_t>(row) * piece.width,
@@ -111,7 +112,23 @@ void RecoveryCopy::sheet_replaced(const platform::Bitmap& sheet, const std::stri
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
     m.change.height = sheet.height();
-    m.change.pieces.push_back(piece_of(sheet, {0, 0, sheet.width(), sheet.height()}));
+    std::vector<std::uint32_t> buffer;
+    {
+        std::lock_guard lock(mutex_);
+        buffer.swap(spare_);
+    }
+    m.change.pieces.push_back(piece_of(sheet, {0, 0, sheet.width(), sheet.height()}, std::move(buffer)));
+    post(std::move(m));
+}
+
+void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved)
+{
+    Message m;
+    m.unsaved = unsaved;
+    m.change.edit_file_name = edit_file_name;
+    m.change.width = sheet.width();
+    m.change.height = sheet.height();
+    m.change.blank = true;
     post(std::move(m));
 }
 
@@ -209,7 +226,7 @@ void RecoveryCopy::apply_to_mirror(const recovery::Change& change)
 {
     if (change.width == 0)
         return;
-    if (change.width != header_.width || change.height != header_.height) {
+    if (change.blank || change.width != header_.width || change.height != header_.height) {
         mirror_.assign(static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height), 0xFFFFFFFFu);
         header_.width = change.width;
         header_.height = change.height;
@@ -239,7 +256,8 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
             journal_usable = false;
             base_due = false;
             records.clear();
-        } else if (!journal_usable || base_due) {
+        } else if (!journal_usable || base_due || m.replaces_sheet) {
+            // A whole sheet is a new base rather than a record as large.
             base_due = true;
         } else {
             recovery::Change change = std::move(m.change);
@@ -248,6 +266,12 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
                 change.height = header_.height;
             }
             records += recovery::encode_record(next_sequence_++, change);
+            m.change = std::move(change);
+        }
+        if (m.replaces_sheet && !m.change.pieces.empty()) {
+            std::lock_guard lock(mutex_);
+            if (spare_.capacity() < m.change.pieces.front().pixels.capacity())
+                spare_.swap(m.change.pieces.front().pixels);
         }
     }
     if (unsaved && !base_due &&

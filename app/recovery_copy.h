@@ -49,6 +49,8 @@ public:
     // every pixel (a load, a new size); pieces_changed only the rectangles
     // given (clipped to the sheet); state_changed none.
     void sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
+    // The sheet became white all over (at its size).
+    void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
     void pieces_changed(const platform::Bitmap& sheet, const std::vector<SheetRect>& rects,
                         const std::string& edit_file_name, bool unsaved);
     void state_changed(const std::string& edit_file_name, bool unsaved);
@@ -94,6 +96,9 @@ private:
     bool stopping_ = false;
     bool discarding_ = false;
     std::vector<std::string> superseded_;
+    // The pixels of the last whole sheet handed over, back from the writer:
+    // the next whole sheet is copied into memory already touched.
+    std::vector<std::uint32_t> spare_;
 
     // The writer thread's own.
     std::vector<std::uint32_t> mirror_;

@@ -148,8 +148,10 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
     c.edit_file_name = b.text();
     c.width = b.i32();
     c.height = b.i32();
+    const std::uint32_t flags = b.u32();
+    c.blank = (flags & 1u) != 0;
     const std::uint32_t count = b.u32();
-    if (!b.ok() || !size_allowed(c.width, c.height))
+    if (!b.ok() || (flags & ~1u) != 0 || !size_allowed(c.width, c.height))
         return false;
 
     struct Placed {
@@ -174,7 +176,7 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
     if (b.left() != 0)
         return false;
 
-    if (c.width != sheet.header.width || c.height != sheet.header.height) {
+    if (c.blank || c.width != sheet.header.width || c.height != sheet.header.height) {
         sheet.pixels.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0xFFFFFFFFu);
         sheet.header.width = c.width;
         sheet.header.height = c.height;
@@ -228,6 +230,7 @@ std::string encode_record(std::uint32_t sequence, const Change& change)
     body.text(change.edit_file_name);
     body.i32(change.width);
     body.i32(change.height);
+    body.u32(change.blank ? 1u : 0u);
     body.u32(static_cast<std::uint32_t>(change.pieces.size()));
     for (const Piece& p : change.pieces) {
         body.i32(p.x);

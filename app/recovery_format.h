@@ -41,13 +41,14 @@ struct Piece {
     std::vector<std::uint32_t> pixels;
 };
 
-// One completed change. A size different from the sheet's makes a new white
-// sheet of that size before the pieces are put in.
+// One completed change. A size different from the sheet's, or blank, makes
+// a new white sheet of that size before the pieces are put in.
 struct Change {
     std::int64_t changed_time = 0;
     std::string edit_file_name;
     int width = 0;
     int height = 0;
+    bool blank = false;
     std::vector<Piece> pieces;
 };
 

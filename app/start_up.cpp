@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/crash_recovery.h"
 #include "app/settings_file.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
@@ -51,6 +52,8 @@ void start_up(editor::EditorState& state, platform::Form& main_form)
 
     load_material_sheet(state);
     load_edit_sheet(state);
+    // Work an earlier run did not save, left behind when it did not end normally.
+    offer_recovery(state);
 }
 
 void load_material_sheet(editor::EditorState& state)

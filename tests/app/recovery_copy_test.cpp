@@ -252,6 +252,14 @@ TEST_F(RecoveryWriter, FollowsTheSheetWhileUnsavedAndGoesWhenSaved)
     expect_same(read, b);
     EXPECT_GE(read.records, 1);
 
+    // Cleared to white in the journal, then painted again.
+    b.clear_white();
+    copy.sheet_cleared(b, "/maps/town.bmp", true);
+    b.set_pixel(63, 47, blue);
+    copy.pieces_changed(b, {{48, 40, 16, 8}}, "/maps/town.bmp", true);
+    copy.flush();
+    expect_same(on_disk(copy), b);
+
     // A new size, under a new name, unsaved.
     platform::Bitmap other;
     sheet(other, 32, 96);
