@@ -11,7 +11,7 @@
 #include "platform/form.h"
 #include "platform/run_identity.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
+#include "platform/file_io.h"
 
 namespace app {
 

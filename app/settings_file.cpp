@@ -4,9 +4,9 @@
 
 #include "app/settings_format.h"
 #include "platform/conversions.h"
+#include "platform/file_io.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
 
 namespace app {
 

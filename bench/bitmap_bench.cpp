@@ -14,7 +14,7 @@
 #include "bench/bench_support.h"
 #include "platform/bitmap.h"
 #include "platform/bmp_codec.h"
-#include "platform/text_file.h"
+#include "platform/file_io.h"
 #include "support/program.h"
 
 namespace bench {

@@ -1,6 +1,7 @@
 #include "editor/keyboard_scrolling.h"
 
 #include "platform/conversions.h"
+#include "render/view_geometry.h"
 
 namespace editor {
 
@@ -11,7 +12,7 @@ namespace {
 // size in chips, which may be fractional.
 bool can_advance(const EditorState& state, float position, float sheet_pixels)
 {
-    return position + 352 / state.chip_size - 1 < sheet_pixels / state.chip_size - 1;
+    return position + render::view_pixels / state.chip_size - 1 < sheet_pixels / state.chip_size - 1;
 }
 
 }  // namespace

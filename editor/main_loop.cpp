@@ -7,6 +7,7 @@
 #include "platform/conversions.h"
 #include "platform/form.h"
 #include "pointer/pointer_editing.h"
+#include "render/view_geometry.h"
 #include "render/view_rendering.h"
 
 namespace editor {
@@ -38,10 +39,10 @@ void enter_main_loop(EditorState& state)
     // Ranges from the sheet sizes; the positions stay what they were, even
     // outside the new ranges.
     const float chip = state.chip_size;
-    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - 11));
-    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - 11));
-    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - 11));
-    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - 11));
+    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - render::view_chips));
+    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - render::view_chips));
+    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - render::view_chips));
+    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - render::view_chips));
     state.hscroll1->set_position(state.edit_scroll_x);
     state.vscroll1->set_position(state.edit_scroll_y);
     state.hscroll2->set_position(state.material_scroll_x);

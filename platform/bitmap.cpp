@@ -13,8 +13,8 @@
 #include <span>
 
 #include "platform/bmp_codec.h"
+#include "platform/file_io.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
 
 namespace platform {
 

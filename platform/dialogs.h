@@ -1,7 +1,13 @@
 #pragma once
+// The modal dialogs of a window: the open and save dialogs, the yes/no
+// question and the message box, and the script that answers them in tests.
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class QWidget;
 
 namespace platform {
 
@@ -41,6 +47,33 @@ public:
         enabled = true;
         answers.push_back(a);
     }
+};
+
+// The dialogs, owned by one window. With the script enabled they answer from
+// it at once and record the call instead of opening.
+class Dialogs {
+public:
+    // before runs as a dialog opens, after once it closed: the window's loop
+    // stops meanwhile.
+    Dialogs(QWidget* owner, std::function<void()> before, std::function<void()> after);
+
+    // The flag is 0 or 1, anything else a runtime error, like a malformed
+    // filter text. Open: 1 accepts a missing file. Save: 1 asks no question
+    // before replacing a file.
+    std::string choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
+                            std::string_view filter, int flag);
+    Answer ask_yes_no(std::string_view title, std::string_view text);  // warning icon, yes default
+    void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    DialogScript& script() { return script_; }
+
+private:
+    template <typename Run>
+    auto modal(Run run);
+
+    QWidget* owner_;
+    std::function<void()> before_;
+    std::function<void()> after_;
+    DialogScript script_;
 };
 
 }  // namespace platform

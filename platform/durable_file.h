@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "platform/file_io.h"
 
 namespace platform {
 

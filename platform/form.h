@@ -1,7 +1,7 @@
 #pragma once
-// The main window and its controls, built from a window description held as
-// data; the control-event queue; the persistent client image and the drawing
-// operations on it; pointer and key state; the pause; the modal dialogs.
+// The window the program talks to: built from its description, it owns the
+// controls, the client image, the input state and the dialogs, and queues and
+// dispatches the control events; the pause lets the toolkit run.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,107 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/form_description.h"
+#include "platform/keys.h"
+#include "platform/palette.h"
 
 class QWidget;
 
 namespace platform {
 
 class Bitmap;
-
-enum class ControlKind { PushButton, HorizontalScrollBar, VerticalScrollBar, TextBox, GroupBox };
-
-struct ControlDescription {
-    std::string name;  // as the description spells it; looked up without regard to case
-    ControlKind kind;
-    std::string caption;  // UTF-8
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::string> events;  // e.g. "BUTTON89_ON", "HSCROLL1_CHANGE"
-    int arrow_step = 1;               // scroll bars only
-    int trough_step = 1;              // scroll bars only
-};
-
-struct FormDescription {
-    std::string name;
-    std::string caption;
-    int client_width = 0;  // the client area the window opens with
-    int client_height = 0;
-    int background_colour = 14;  // palette index
-    std::vector<ControlDescription> controls;
-};
-
-// The 16-colour palette, as 0xRRGGBB.
-std::uint32_t palette_colour(int index);
-
-class Control {
-public:
-    virtual ~Control() = default;
-    const ControlDescription& description() const { return description_; }
-    // The toolkit widget behind the control, for tests that click it.
-    QWidget* widget() const { return widget_; }
-
-protected:
-    Control(ControlDescription description, QWidget* widget) : description_(std::move(description)), widget_(widget) {}
-
-private:
-    ControlDescription description_;
-    QWidget* widget_;
-};
-
-class ScrollBar : public Control {
-public:
-    // Neither raises a change event. A maximum below the minimum and a
-    // position outside the range are passed on to the toolkit as they are.
-    void set_range(int minimum, int maximum);
-    void set_position(int position);
-    int position() const;
-    int minimum() const;
-    int maximum() const;
-
-protected:
-    using Control::Control;
-};
-
-class TextBox : public Control {
-public:
-    void set_text(std::string_view utf8);
-    std::string text() const;
-
-protected:
-    using Control::Control;
-};
-
-// The twenty keys that the program polls.
-enum class Key {
-    Down,
-    Left,
-    Right,
-    Up,
-    Space,
-    Enter,
-    Escape,
-    Control,
-    Keypad2,
-    Keypad4,
-    Keypad6,
-    Keypad8,
-    X,
-    A,
-    D,
-    W,
-    PageUp,
-    PageDown,
-    End,
-    Home,
-};
-
-struct PointerPosition {
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-};
 
 class Form {
 public:
@@ -121,8 +31,6 @@ public:
     ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
-
-    const FormDescription& description() const;
 
     // Lookup by name without regard to case; a missing name, or a control of
     // another kind, is a runtime error.

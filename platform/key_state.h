@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/form.h"
+#include "platform/keys.h"
 
 class QKeyEvent;
 
@@ -37,12 +37,10 @@ public:
     void record(const QKeyEvent& event);
     void release_all();
 
-    bool asks_server() const { return server_ != nullptr; }
-
 private:
     struct ServerKeymap;
     std::unique_ptr<ServerKeymap> server_;
-    std::array<bool, 20> held_{};
+    std::array<bool, key_count> held_{};
     // What each physical key (scan code, or the toolkit key without one) went
     // down as, so that its release matches even if Num Lock changed meanwhile.
     std::map<std::uint64_t, Key> pressed_as_;

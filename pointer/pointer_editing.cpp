@@ -5,16 +5,10 @@
 #include "input/keyboard.h"
 #include "platform/conversions.h"
 #include "platform/form.h"
+#include "render/view_geometry.h"
 #include "render/view_rendering.h"
 
 namespace pointer {
-
-namespace {
-
-constexpr float view_pixels = 352;  // both views are 352 x 352 pixels
-constexpr float view_origin = 8;    // the edit view's left edge and both views' top edge
-
-}  // namespace
 
 void service_input(editor::EditorState& state)
 {
@@ -30,12 +24,12 @@ void pointer_step(editor::EditorState& state)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    const float view_chips = view_pixels / chip;
+    const float view_chips = render::view_pixels / chip;
 
     // Sample the pointer, relative to the edit view's top-left corner.
     const platform::PointerPosition position = form.pointer_position();
-    state.pointer_x = static_cast<float>(position.x) - view_origin;
-    state.pointer_y = static_cast<float>(position.y) - view_origin;
+    state.pointer_x = static_cast<float>(position.x) - render::edit_view_left;
+    state.pointer_y = static_cast<float>(position.y) - render::view_top;
     state.hover_col = std::floor(state.pointer_x / chip);
     state.hover_row = std::floor(state.pointer_y / chip);
 
@@ -63,8 +57,8 @@ void pointer_step(editor::EditorState& state)
     // Two xor outlines make a frame two pixels thick along the inside of the covered chips;
     // the next copy of the edit view wipes it.
     if (hover_valid) {
-        const float ax = state.hover_col * chip + view_origin;
-        const float ay = state.hover_row * chip + view_origin;
+        const float ax = state.hover_col * chip + render::edit_view_left;
+        const float ay = state.hover_row * chip + render::view_top;
         const float width = (state.frame_span_x + 1) * chip;
         const float height = (state.frame_span_y + 1) * chip;
         form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
@@ -78,9 +72,10 @@ void pointer_step(editor::EditorState& state)
     form.pause(3);
 
     // The material view lies twelve chips and eight pixels right of the edit view.
-    state.material_hover_col = std::floor((state.pointer_x - 8) / chip) - 12;
-    const bool over_material = state.material_hover_col >= 0 && state.material_hover_col <= 10 &&
-                               state.hover_row >= 0 && state.hover_row <= 10;
+    state.material_hover_col =
+        std::floor((state.pointer_x - render::material_offset_pixels) / chip) - render::material_offset_chips;
+    const bool over_material = state.material_hover_col >= 0 && state.material_hover_col <= render::view_chips - 1 &&
+                               state.hover_row >= 0 && state.hover_row <= render::view_chips - 1;
 
     if (form.left_button_down() && state.dragging == 0 && over_material) {
         state.drag_start_col = state.material_hover_col;

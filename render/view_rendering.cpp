@@ -4,6 +4,7 @@
 
 #include "platform/conversions.h"
 #include "platform/form.h"
+#include "render/view_geometry.h"
 
 namespace render {
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int black = 0;
 constexpr int white = 15;
-constexpr float view_pixels = 352;
 
 }  // namespace
 
@@ -28,21 +28,21 @@ static void draw_ruler_frame(editor::EditorState& state, float view_left, float 
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    form.fill_box(view_left, 396, view_left + view_pixels, 376, white);
-    form.fill_box(row_outer, 8, row_inner, 360, white);
-    form.line(view_left, 396, view_left + view_pixels, 396, black);
-    form.line(row_outer, 8, row_outer, 360, black);
+    form.fill_box(view_left, column_strip_bottom, view_left + view_pixels, column_strip_top, white);
+    form.fill_box(row_outer, view_top, row_inner, view_top + view_pixels, white);
+    form.line(view_left, column_strip_bottom, view_left + view_pixels, column_strip_bottom, black);
+    form.line(row_outer, view_top, row_outer, view_top + view_pixels, black);
     for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
         const float at = platform::to_pixels(state.loop_index * chip);
-        form.line(view_left + at, 376, view_left + at, 396, black);
-        form.line(row_inner, 8 + at, row_outer, 8 + at, black);
+        form.line(view_left + at, column_strip_top, view_left + at, column_strip_bottom, black);
+        form.line(row_inner, view_top + at, row_outer, view_top + at, black);
     }
 }
 
 void draw_ruler_frames(editor::EditorState& state)
 {
-    draw_ruler_frame(state, 8, 376, 396);
-    draw_ruler_frame(state, 400, 768, 788);
+    draw_ruler_frame(state, edit_view_left, edit_row_strip_inner, edit_row_strip_outer);
+    draw_ruler_frame(state, material_view_left, material_row_strip_inner, material_row_strip_outer);
     draw_edit_rulers(state);
     draw_material_rulers(state);
 }
@@ -54,30 +54,33 @@ static void draw_rulers(editor::EditorState& state, float column_left, float row
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    for (state.loop_index = 0; state.loop_index <= 10; ++state.loop_index) {
-        const float at = platform::to_pixels(state.loop_index * chip + 9);
-        form.fill_box(column_left + at, 376, column_left + at + 12, 392, white);
-        form.text(column_left + at, 376, ruler_label(first_column + state.loop_index), black);
-        form.fill_box(row_left, at, row_left + 16, at + 12, white);
+    for (state.loop_index = 0; state.loop_index <= view_chips - 1; ++state.loop_index) {
+        const float at = platform::to_pixels(state.loop_index * chip + first_label_offset);
+        form.fill_box(column_left + at, column_labels_top, column_left + at + label_cell_across, column_labels_bottom,
+                      white);
+        form.text(column_left + at, column_labels_top, ruler_label(first_column + state.loop_index), black);
+        form.fill_box(row_left, at, row_left + label_cell_along, at + label_cell_across, white);
         form.text(row_left, at, ruler_label(first_row + state.loop_index), black);
     }
 }
 
 void draw_edit_rulers(editor::EditorState& state)
 {
-    draw_rulers(state, 0, 378, state.edit_scroll_x, state.edit_scroll_y);
+    draw_rulers(state, edit_column_labels_left, edit_row_labels_left, state.edit_scroll_x, state.edit_scroll_y);
 }
 
 void draw_material_rulers(editor::EditorState& state)
 {
-    draw_rulers(state, 392, 770, state.material_scroll_x, state.material_scroll_y);
+    draw_rulers(state, material_column_labels_left, material_row_labels_left, state.material_scroll_x,
+                state.material_scroll_y);
 }
 
 void redraw_edit_view(editor::EditorState& state)
 {
     const float chip = state.chip_size;
     state.main_form->copy_bitmap(state.edit_bitmap, platform::to_pixels(state.edit_scroll_x * chip),
-                                 platform::to_pixels(state.edit_scroll_y * chip), view_pixels, view_pixels, 8, 8);
+                                 platform::to_pixels(state.edit_scroll_y * chip), view_pixels, view_pixels,
+                                 edit_view_left, view_top);
     if (state.edit_ruler_x != state.edit_scroll_x || state.edit_ruler_y != state.edit_scroll_y)
         draw_edit_rulers(state);
     state.edit_ruler_x = state.edit_scroll_x;
@@ -89,7 +92,8 @@ void redraw_material_view(editor::EditorState& state)
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
     form.copy_bitmap(state.material_bitmap, platform::to_pixels(state.material_scroll_x * chip),
-                     platform::to_pixels(state.material_scroll_y * chip), view_pixels, view_pixels, 400, 8);
+                     platform::to_pixels(state.material_scroll_y * chip), view_pixels, view_pixels, material_view_left,
+                     view_top);
 
     // The drag's corners, in whichever order it went.
     const auto order = [](float a, float b, float& low, float& high) {
@@ -101,11 +105,11 @@ void redraw_material_view(editor::EditorState& state)
 
     // Two outlines one pixel apart: an inverted frame two pixels thick along
     // the inside of the selected chips.
-    const float left = 12 * chip + 16;
+    const float left = material_offset_chips * chip + edit_view_left + material_offset_pixels;
     const float x1 = left + state.sel_left * chip;
-    const float y1 = 8 + state.sel_top * chip;
-    form.xor_frame(x1, y1, left + state.sel_right * chip + 31, 8 + state.sel_bottom * chip + 31);
-    form.xor_frame(x1 + 1, y1 + 1, left + state.sel_right * chip + 30, 8 + state.sel_bottom * chip + 30);
+    const float y1 = view_top + state.sel_top * chip;
+    form.xor_frame(x1, y1, left + state.sel_right * chip + 31, view_top + state.sel_bottom * chip + 31);
+    form.xor_frame(x1 + 1, y1 + 1, left + state.sel_right * chip + 30, view_top + state.sel_bottom * chip + 30);
 
     draw_material_rulers(state);
 }

@@ -12,7 +12,7 @@
 #include "app/recovery_format.h"
 #include "platform/bitmap.h"
 #include "platform/run_identity.h"
-#include "platform/text_file.h"
+#include "platform/file_io.h"
 #include "support/program.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <deque>
@@ -17,7 +16,6 @@
 
 #include "app/main_form_description.h"
 #include "platform/form.h"
-#include "platform/form_p.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 
@@ -64,72 +62,6 @@ TEST_F(Dialogs, AScriptAnswersAtOnceAndRecordsEachCall)
     EXPECT_THROW(form.choose_open_file("t", "*.*", filter, 2), platform::RuntimeError);
     EXPECT_THROW(form.choose_save_file("t", "*.*", "Bitmap *.bmp", 0), platform::RuntimeError);
     EXPECT_EQ(script.calls.size(), 5u);
-}
-
-TEST(FileFilter, EntriesBecomeFileTypes)
-{
-    struct Case {
-        const char* text;
-        std::vector<platform::FileType> expected;
-    };
-    const Case cases[] = {
-        {"ビットマップファイル(*.BMP);すべてのファイル(*.*)",
-         {{"ビットマップファイル(*.BMP)", {"*.BMP"}}, {"すべてのファイル(*.*)", {"*.*"}}}},
-        {"Images( *.bmp ,\t*.dib );", {{"Images( *.bmp ,\t*.dib )", {"*.bmp", "*.dib"}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto types = platform::parse_file_filter(c.text);
-        ASSERT_EQ(types.size(), c.expected.size());
-        for (std::size_t i = 0; i < types.size(); ++i) {
-            EXPECT_EQ(types[i].label, c.expected[i].label);
-            EXPECT_EQ(types[i].patterns, c.expected[i].patterns);
-        }
-    }
-    for (const char* bad : {"", ";", "Bitmap *.bmp", "Bitmap(*.bmp", "Bitmap(*.bmp) x", "Bitmap( )", "a(*.a);b"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(platform::parse_file_filter(bad), platform::RuntimeError);
-    }
-}
-
-TEST(FileFilter, NameFiltersListEveryLetterCaseAndEveryName)
-{
-    const QStringList filters = platform::qt_name_filters(filter);
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_EQ(filters[0], QStringLiteral("ビットマップファイル(*.BMP) (*.[bB][mM][pP])"));
-    EXPECT_EQ(filters[1], QStringLiteral("すべてのファイル(*.*) (*)"));
-    // Matched as a case-sensitive dialog would.
-    const auto matches = [](const QString& pattern, const QString& name) {
-        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
-    };
-    for (const char* name : {"A.BMP", "a.bmp", "town.Bmp"})
-        EXPECT_TRUE(matches(QStringLiteral("*.[bB][mM][pP]"), QString::fromUtf8(name))) << name;
-    EXPECT_FALSE(matches(QStringLiteral("*.[bB][mM][pP]"), QStringLiteral("a.png")));
-    for (const char* name : {"noext", "a.png", ".hidden"})
-        EXPECT_TRUE(matches(QStringLiteral("*"), QString::fromUtf8(name))) << name;
-}
-
-TEST_F(Dialogs, FolderAndNameBoxComeFromTheProposedName)
-{
-    const QString here = QDir::currentPath();
-    struct Case {
-        const char* proposed;
-        QString folder;
-        QString name_box;
-    };
-    const Case cases[] = {
-        {"*.*", here, ""},
-        {"", here, ""},
-        {"town.bmp", here, "town.bmp"},
-        {"maps/town.bmp", here + "/maps", "town.bmp"},
-        {"/srv/maps/town.bmp", "/srv/maps", "town.bmp"},
-        {"maps/", here + "/maps", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.proposed);
-        EXPECT_EQ(platform::dialog_folder(c.proposed), c.folder);
-        EXPECT_EQ(platform::dialog_name_box(c.proposed), c.name_box);
-    }
 }
 
 // Runs one step against whichever modal window is up, one step per tick, so

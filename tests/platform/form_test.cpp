@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "app/main_form_description.h"
-#include "platform/bitmap.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
-#include "support/program.h"
 
 namespace {
 
 using platform::ControlKind;
-
-constexpr std::uint32_t silver = 0xC0C0C0;
-constexpr std::uint32_t white = 0xFFFFFF;
-constexpr std::uint32_t black = 0x000000;
 
 struct FormFixture : ::testing::Test {
     platform::Form form{app::main_form_description()};
@@ -48,43 +42,23 @@ struct FormFixture : ::testing::Test {
     }
 };
 
-TEST_F(FormFixture, TheWindowHoldsTheSixteenControlsWhereTheDescriptionPutsThem)
+TEST_F(FormFixture, EachControlOfTheDescriptionIsInTheWindowWhereItSays)
 {
-    struct Case {
-        const char* name;
-        ControlKind kind;
-        const char* caption;
-        int x, y, width, height;
-    };
-    const Case cases[] = {
-        {"BUTTON89", ControlKind::PushButton, "保存", 128, 416, 56, 24},
-        {"BUTTON93", ControlKind::PushButton, "終了", 696, 408, 96, 40},
-        {"HSCROLL1", ControlKind::HorizontalScrollBar, "", 8, 360, 352, 16},
-        {"VSCROLL1", ControlKind::VerticalScrollBar, "", 360, 8, 16, 352},
-        {"HSCROLL2", ControlKind::HorizontalScrollBar, "", 400, 360, 352, 16},
-        {"VSCROLL2", ControlKind::VerticalScrollBar, "", 752, 8, 16, 352},
-        {"BUTTON118", ControlKind::PushButton, "≫", 592, 416, 32, 24},
-        {"BUTTON119", ControlKind::PushButton, "≪", 512, 416, 32, 24},
-        {"BUTTON1", ControlKind::PushButton, "読込", 456, 416, 56, 24},
-        {"BUTTON2", ControlKind::PushButton, "新規", 16, 416, 56, 24},
-        {"EDIT2", ControlKind::TextBox, "", 544, 416, 48, 24},
-        {"BUTTON122", ControlKind::PushButton, "読込", 72, 416, 56, 24},
-        {"BUTTON123", ControlKind::PushButton, "破棄", 624, 416, 56, 24},
-        {"BUTTON9", ControlKind::PushButton, "全コピー", 184, 416, 56, 24},
-        {"GROUP1", ControlKind::GroupBox, "編集", 8, 400, 240, 48},
-        {"GROUP2", ControlKind::GroupBox, "素材", 448, 400, 240, 48},
-    };
+    const platform::FormDescription& description = app::main_form_description();
+    ASSERT_FALSE(description.controls.empty());
     QWidget* window = form.widget();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillox Ver1.01"));
-    EXPECT_EQ(window->size(), QSize(798, 454));
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(description.caption));
+    EXPECT_EQ(window->size(), QSize(description.client_width, description.client_height));
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    for (const Case& c : cases) {
+    for (const platform::ControlDescription& c : description.controls) {
         SCOPED_TRACE(c.name);
+        // Looked up without regard to case.
         std::string lower = c.name;
         for (char& ch : lower)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         platform::Control& control = form.control(lower);
+        EXPECT_EQ(control.description().name, c.name);
         EXPECT_EQ(control.description().kind, c.kind);
         QWidget* w = control.widget();
         EXPECT_EQ(w->parentWidget(), window);
@@ -146,179 +120,6 @@ TEST_F(FormFixture, ControlsKeepTheirPlaceWhenTheWindowIsResized)
     QCoreApplication::processEvents();
     EXPECT_EQ(form.control("BUTTON93").widget()->geometry(), QRect(696, 408, 96, 40));
     EXPECT_EQ(form.client_width(), 798);
-}
-
-// Drawing --------------------------------------------------------------------
-
-TEST_F(FormFixture, TheImageStartsSilverAndBoxesAndLinesIncludeBothEnds)
-{
-    EXPECT_EQ(form.pixel(0, 0), silver);
-    EXPECT_EQ(form.pixel(797, 453), silver);
-    struct Case {
-        const char* what;
-        float x1, y1, x2, y2;
-    };
-    const Case orders[] = {
-        {"top-left first", 10, 20, 13, 22},
-        {"bottom-right first", 13, 22, 10, 20},
-        {"top-right first", 13, 20, 10, 22},
-    };
-    for (const Case& c : orders) {
-        SCOPED_TRACE(c.what);
-        form.fill_box(0, 0, 30, 30, 14);
-        form.fill_box(c.x1, c.y1, c.x2, c.y2, 15);
-        EXPECT_EQ(form.pixel(10, 20), white);
-        EXPECT_EQ(form.pixel(13, 22), white);
-        EXPECT_EQ(form.pixel(9, 20), silver);
-        EXPECT_EQ(form.pixel(14, 22), silver);
-        EXPECT_EQ(form.pixel(13, 23), silver);
-        EXPECT_EQ(form.pixel(10, 19), silver);
-    }
-
-    form.line(40, 5, 40, 9, 0);    // vertical, both ends
-    form.line(50, 5, 46, 5, 2);    // horizontal, right to left
-    form.line(60, 10, 63, 13, 4);  // diagonal
-    EXPECT_EQ(form.pixel(40, 5), black);
-    EXPECT_EQ(form.pixel(40, 9), black);
-    EXPECT_EQ(form.pixel(40, 10), silver);
-    EXPECT_EQ(form.pixel(46, 5), 0x000080u);
-    EXPECT_EQ(form.pixel(50, 5), 0x000080u);
-    EXPECT_EQ(form.pixel(45, 5), silver);
-    for (int i = 0; i <= 3; ++i)
-        EXPECT_EQ(form.pixel(60 + i, 10 + i), 0x800000u) << i;
-    EXPECT_EQ(form.pixel(64, 14), silver);
-    EXPECT_THROW(form.fill_box(0, 0, 1, 1, 16), platform::RuntimeError);
-}
-
-TEST_F(FormFixture, PaletteColours)
-{
-    const std::uint32_t expected[16] = {0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
-                                        0x008000, 0x00FF00, 0x008080, 0x00FFFF, 0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
-    for (int i = 0; i < 16; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(platform::palette_colour(i), expected[i]);
-        form.fill_box(100, 100, 100, 100, i);
-        EXPECT_EQ(form.pixel(100, 100), expected[i]);
-    }
-}
-
-TEST_F(FormFixture, TheXorFrameDrawnTwiceRestoresTheImage)
-{
-    form.fill_box(100, 100, 140, 140, 15);
-    form.fill_box(120, 100, 140, 140, 0);
-    struct Case {
-        const char* what;
-        float x1, y1, x2, y2;
-    };
-    const Case cases[] = {
-        {"box", 110, 105, 130, 125},
-        {"reversed corners", 130, 125, 110, 105},
-        {"one pixel wide", 115, 105, 115, 125},
-        {"one pixel high", 105, 110, 135, 110},
-        {"one pixel", 121, 121, 121, 121},
-        {"two by two", 119, 119, 120, 120},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int left = static_cast<int>(std::min(c.x1, c.x2));
-        const int top = static_cast<int>(std::min(c.y1, c.y2));
-        const std::uint32_t before = form.pixel(left, top);
-        form.xor_frame(c.x1, c.y1, c.x2, c.y2);
-        EXPECT_EQ(form.pixel(left, top), before ^ 0xFFFFFFu);
-        form.xor_frame(c.x1, c.y1, c.x2, c.y2);
-        for (int y = 98; y <= 142; ++y)
-            for (int x = 98; x <= 142; ++x) {
-                const std::uint32_t expected = (x < 100 || y < 100 || x > 140 || y > 140) ? silver
-                                               : x >= 120                                 ? black
-                                                                                          : white;
-                ASSERT_EQ(form.pixel(x, y), expected) << x << "," << y;
-            }
-    }
-    // The interior stays untouched.
-    form.xor_frame(100, 100, 110, 110);
-    EXPECT_EQ(form.pixel(100, 100), black);
-    EXPECT_EQ(form.pixel(110, 105), black);
-    EXPECT_EQ(form.pixel(105, 105), white);
-}
-
-TEST_F(FormFixture, PixelsOutsideTheImageAreClipped)
-{
-    constexpr std::uint32_t inverted_silver = silver ^ 0xFFFFFFu;
-    form.fill_box(-20, -20, 2, 2, 0);
-    EXPECT_EQ(form.pixel(0, 0), black);
-    EXPECT_EQ(form.pixel(2, 2), black);
-    EXPECT_EQ(form.pixel(3, 0), silver);
-    form.line(-5, 10, 5, 10, 15);
-    EXPECT_EQ(form.pixel(0, 10), white);
-    EXPECT_EQ(form.pixel(5, 10), white);
-    EXPECT_EQ(form.pixel(6, 10), silver);
-    form.line(-10, 10, 5, 25, 15);
-    EXPECT_EQ(form.pixel(0, 20), white);
-    EXPECT_EQ(form.pixel(5, 25), white);
-    form.xor_frame(-5, 30, 3, 38);  // its left side lies outside
-    EXPECT_EQ(form.pixel(0, 30), inverted_silver);
-    EXPECT_EQ(form.pixel(3, 34), inverted_silver);
-    EXPECT_EQ(form.pixel(0, 38), inverted_silver);
-    EXPECT_EQ(form.pixel(0, 34), silver);
-    form.fill_box(790, 450, 900, 900, 0);
-    form.xor_frame(795, 451, 1000, 1000);  // its right and bottom sides lie outside
-    EXPECT_EQ(form.pixel(797, 451), white);
-    EXPECT_EQ(form.pixel(795, 453), white);
-    EXPECT_EQ(form.pixel(796, 452), black);
-    EXPECT_EQ(form.pixel(797, 453), black);
-    form.fill_box(-50, -50, -40, -40, 15);
-    EXPECT_THROW(form.copy_bitmap(platform::Bitmap{}, 0, 0, 4, 4, 0, 0), platform::RuntimeError);
-    EXPECT_THROW(form.pixel(798, 0), platform::RuntimeError);
-}
-
-TEST_F(FormFixture, ABitmapCopyShowsBlackBeyondTheBitmapsEdges)
-{
-    platform::Bitmap bitmap;
-    bitmap.create_blank(4, 3);
-    bitmap.set_pixel(0, 0, 0xFF123456u);
-    bitmap.set_pixel(3, 2, 0xFF654321u);
-    form.fill_box(0, 0, 40, 40, 15);
-    // From (-1, -1), 6 x 5: one column and row of black before, one after.
-    form.copy_bitmap(bitmap, -1, -1, 6, 5, 10, 10);
-    EXPECT_EQ(form.pixel(10, 10), black);
-    EXPECT_EQ(form.pixel(10, 12), black);
-    EXPECT_EQ(form.pixel(12, 10), black);
-    EXPECT_EQ(form.pixel(11, 11), 0x123456u);
-    EXPECT_EQ(form.pixel(12, 12), white);
-    EXPECT_EQ(form.pixel(14, 13), 0x654321u);
-    EXPECT_EQ(form.pixel(15, 13), black);
-    EXPECT_EQ(form.pixel(14, 14), black);
-    EXPECT_EQ(form.pixel(16, 14), white);  // outside the 6 x 5 rectangle
-    EXPECT_EQ(form.pixel(15, 15), white);
-    // Entirely beyond the bitmap: black, never what was there before.
-    form.copy_bitmap(bitmap, 100, 0, 3, 3, 20, 20);
-    EXPECT_EQ(form.pixel(20, 20), black);
-    EXPECT_EQ(form.pixel(22, 22), black);
-    // Clipped at the window's edge, with the source offset kept.
-    form.copy_bitmap(bitmap, 0, 0, 4, 3, -3, -2);
-    EXPECT_EQ(form.pixel(0, 0), 0x654321u);
-}
-
-TEST_F(FormFixture, TwoDigitsFitTheirRulerCell)
-{
-    const char* labels[] = {"88", "00", "-9", "47"};
-    for (const char* label : labels) {
-        SCOPED_TRACE(label);
-        form.fill_box(0, 0, 60, 60, 15);
-        form.fill_box(20, 20, 32, 36, 15);  // the 13 x 17 cell at (20, 20)
-        form.text(20, 20, label, 0);
-        int dark_inside = 0;
-        for (int y = 0; y <= 60; ++y)
-            for (int x = 0; x <= 60; ++x) {
-                const bool inside = x >= 20 && x <= 32 && y >= 20 && y <= 36;
-                const bool dark = (form.pixel(x, y) & 0xFF) < 0x80;
-                if (inside)
-                    dark_inside += dark;
-                else
-                    ASSERT_EQ(form.pixel(x, y), white) << x << "," << y;
-            }
-        EXPECT_GT(dark_inside, 10);
-    }
 }
 
 // Scroll bars ----------------------------------------------------------------
@@ -435,50 +236,6 @@ TEST_F(FormFixture, AButtonClickQueuesItsEventAndTheHandlerRunsOnDispatch)
     form.dispatch_one_event();
     EXPECT_EQ(ran, std::vector<std::string>{"BUTTON93_ON"});
     EXPECT_NE(QApplication::focusWidget(), button("BUTTON93"));  // a click takes no focus
-}
-
-// Pointer --------------------------------------------------------------------
-
-TEST_F(FormFixture, TheLeftButtonIsDownOnlyAfterAPressOnTheClientArea)
-{
-    test::activate(form);
-    test::send_pointer(form, 100, 120, false);
-    EXPECT_EQ(form.pointer_position().x, 100);
-    EXPECT_EQ(form.pointer_position().y, 120);
-    EXPECT_FALSE(form.left_button_down());
-
-    test::send_pointer(form, 100, 120, true);
-    EXPECT_TRUE(form.left_button_down());
-    test::send_pointer(form, -30, 500, true);  // dragged outside the window
-    EXPECT_EQ(form.pointer_position().x, -30);
-    EXPECT_EQ(form.pointer_position().y, 500);
-    EXPECT_TRUE(form.left_button_down());
-    test::send_pointer(form, 150, 425, false);  // released over BUTTON89
-    EXPECT_FALSE(form.left_button_down());
-
-    // A press on the free part of a group box counts; one on a button does not.
-    test::send_pointer(form, 12, 444, true);
-    EXPECT_TRUE(form.left_button_down());
-    test::send_pointer(form, 12, 444, false);
-    test::send_pointer(form, 150, 425, true);
-    EXPECT_FALSE(form.left_button_down());
-    test::send_pointer(form, 150, 425, false);
-    QTest::mousePress(button("BUTTON89"), Qt::LeftButton);
-    EXPECT_FALSE(form.left_button_down());
-    QTest::mouseRelease(button("BUTTON89"), Qt::LeftButton);
-    QTest::mousePress(bar("HSCROLL1"), Qt::LeftButton, Qt::NoModifier, QPoint(100, 8));
-    EXPECT_FALSE(form.left_button_down());
-    QTest::mouseRelease(bar("HSCROLL1"), Qt::LeftButton, Qt::NoModifier, QPoint(100, 8));
-}
-
-TEST_F(FormFixture, LosingTheActiveWindowReleasesTheButton)
-{
-    test::activate(form);
-    test::send_pointer(form, 100, 100, true);
-    ASSERT_TRUE(form.left_button_down());
-    const test::OtherWindowInFront other;
-    EXPECT_FALSE(form.is_active_window());
-    EXPECT_FALSE(form.left_button_down());
 }
 
 TEST_F(FormFixture, ClosingTheWindowIsNoted)

@@ -9,6 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/form.h"
+#include "platform/presentation.h"
 #include "support/program.h"
 
 namespace {
@@ -141,6 +142,60 @@ TEST(PresentationProgram, PassesThatShowTheSamePixelsRepaintNothing)
     EXPECT_TRUE(log.region.contains(QPoint(8 + 2 * 32, 8 + 2 * 32 + 10)));
     EXPECT_TRUE(log.region.contains(QPoint(8 + 4 * 32 - 1, 8 + 2 * 32 + 10)));
     EXPECT_FALSE(log.region.contains(QPoint(8 + 6 * 32, 8 + 6 * 32)));
+}
+
+// The rectangles themselves, on an image drawn by hand.
+struct PresentationChanges : ::testing::Test {
+    QImage image{200, 100, QImage::Format_RGB32};
+    PresentationChanges() { image.fill(0xFFC0C0C0u); }
+    void set(int x, int y, QRgb colour, platform::Presentation& presentation)
+    {
+        image.setPixel(x, y, colour);
+        presentation.touch(x, y, x, y);
+    }
+};
+
+TEST_F(PresentationChanges, AFrameOutlineComesBackAsItsFourEdges)
+{
+    platform::Presentation presentation(image);
+    for (int x = 40; x <= 100; ++x) {
+        set(x, 10, 0xFF000000u, presentation);
+        set(x, 50, 0xFF000000u, presentation);
+    }
+    for (int y = 10; y <= 50; ++y) {
+        set(40, y, 0xFF000000u, presentation);
+        set(100, y, 0xFF000000u, presentation);
+    }
+    const std::vector<QRect> rects = presentation.take_changes(image);
+    QRegion covered;
+    for (const QRect& r : rects)
+        covered += r;
+    EXPECT_EQ(rects.size(), 4u);
+    for (const QPoint p : {QPoint(40, 10), QPoint(100, 50), QPoint(40, 30), QPoint(100, 30), QPoint(70, 50)})
+        EXPECT_TRUE(covered.contains(p)) << p.x() << "," << p.y();
+    EXPECT_FALSE(covered.intersects(QRect(QPoint(41, 11), QPoint(99, 49))));
+    // Taken as shown: asked again, nothing changed.
+    EXPECT_TRUE(presentation.take_changes(image).empty());
+}
+
+TEST_F(PresentationChanges, TouchedButUnchangedIsNoChange)
+{
+    platform::Presentation presentation(image);
+    presentation.touch(0, 0, 199, 99);
+    set(5, 5, 0xFF000000u, presentation);
+    set(5, 5, 0xFFC0C0C0u, presentation);
+    EXPECT_TRUE(presentation.take_changes(image).empty());
+}
+
+TEST_F(PresentationChanges, ManyScatteredPiecesBecomeOneRectangle)
+{
+    platform::Presentation presentation(image);
+    // One pixel per row, alternating columns far apart: no two pieces join.
+    for (int y = 0; y < 100; ++y)
+        set(y % 2 == 0 ? 10 : 150, y, 0xFF000000u, presentation);
+    const std::vector<QRect> rects = presentation.take_changes(image);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], QRect(QPoint(10, 0), QPoint(150, 99)));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/file_io.h"
 
 #include <QFile>
 #include <QSaveFile>

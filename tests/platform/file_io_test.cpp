@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_io.h"
 #include "platform/runtime_error.h"
-#include "platform/text_file.h"
 #include "support/program.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/main_form_description.h"
 #include "platform/bitmap.h"
-#include "platform/form.h"
+#include "platform/client_image.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ protected:
                 sheet.set_pixel(x, y, 0x010203u * static_cast<std::uint32_t>((x + 3 * y) % 80));
         copy();
     }
-    void copy() { form.copy_bitmap(sheet, 10, 10, 120, 60, 8, 8); }
+    void copy() { image.copy_bitmap(sheet, 10, 10, 120, 60, 8, 8); }
     // Every pixel of the area shows the sheet (or black beyond its edge).
     void expect_sheet_shown()
     {
@@ -26,20 +25,20 @@ protected:
             for (int x = 8; x < 128; ++x) {
                 const int sx = x - 8 + 10, sy = y - 8 + 10;
                 const std::uint32_t want = sx < 100 ? sheet.pixel(sx, sy) & 0xFFFFFF : 0;
-                ASSERT_EQ(form.pixel(x, y), want) << x << "," << y;
+                ASSERT_EQ(image.pixel(x, y), want) << x << "," << y;
             }
     }
 
-    platform::Form form{app::main_form_description()};
+    platform::ClientImage image{798, 454, 14};
     platform::Bitmap sheet;
 };
 
 TEST_F(RepeatedCopy, PutsBackWhatOtherDrawingCovered)
 {
-    form.xor_frame(20, 20, 90, 40);
-    form.fill_box(100, 50, 140, 60, 5);
-    form.line(8, 67, 200, 67, 3);
-    form.text(30, 30, "07", 0);
+    image.xor_frame(20, 20, 90, 40);
+    image.fill_box(100, 50, 140, 60, 5);
+    image.line(8, 67, 200, 67, 3);
+    image.text(30, 30, "07", 0);
     copy();
     expect_sheet_shown();
 }
@@ -63,7 +62,7 @@ TEST_F(RepeatedCopy, PutsBackWhatAnotherCopyOverwrote)
 {
     platform::Bitmap other;
     other.create_blank(30, 30);
-    form.copy_bitmap(other, 0, 0, 30, 30, 40, 20);
+    image.copy_bitmap(other, 0, 0, 30, 30, 40, 20);
     copy();
     expect_sheet_shown();
 }

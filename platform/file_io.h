@@ -1,4 +1,6 @@
 #pragma once
+// File access: whole-file reads, reads through a memory mapping, and atomic
+// writes (a temporary file renamed over the old one).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

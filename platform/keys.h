@@ -1,0 +1,40 @@
+#pragma once
+// The keys that the program polls and the pointer position it reads: the
+// vocabulary of the input state, apart from the toolkit that records it.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The twenty keys that the program polls.
+enum class Key {
+    Down,
+    Left,
+    Right,
+    Up,
+    Space,
+    Enter,
+    Escape,
+    Control,
+    Keypad2,
+    Keypad4,
+    Keypad6,
+    Keypad8,
+    X,
+    A,
+    D,
+    W,
+    PageUp,
+    PageDown,
+    End,
+    Home,
+};
+
+inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Home) + 1;
+
+struct PointerPosition {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+
+}  // namespace platform

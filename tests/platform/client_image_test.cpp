@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "platform/bitmap.h"
+#include "platform/client_image.h"
+#include "platform/palette.h"
+#include "platform/runtime_error.h"
+
+namespace {
+
+constexpr std::uint32_t silver = 0xC0C0C0;
+constexpr std::uint32_t white = 0xFFFFFF;
+constexpr std::uint32_t black = 0x000000;
+
+// The main window's image: 798 x 454, silver.
+struct ClientImageFixture : ::testing::Test {
+    platform::ClientImage image{798, 454, 14};
+};
+
+TEST_F(ClientImageFixture, TheImageStartsSilverAndBoxesAndLinesIncludeBothEnds)
+{
+    EXPECT_EQ(image.pixel(0, 0), silver);
+    EXPECT_EQ(image.pixel(797, 453), silver);
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+    };
+    const Case orders[] = {
+        {"top-left first", 10, 20, 13, 22},
+        {"bottom-right first", 13, 22, 10, 20},
+        {"top-right first", 13, 20, 10, 22},
+    };
+    for (const Case& c : orders) {
+        SCOPED_TRACE(c.what);
+        image.fill_box(0, 0, 30, 30, 14);
+        image.fill_box(c.x1, c.y1, c.x2, c.y2, 15);
+        EXPECT_EQ(image.pixel(10, 20), white);
+        EXPECT_EQ(image.pixel(13, 22), white);
+        EXPECT_EQ(image.pixel(9, 20), silver);
+        EXPECT_EQ(image.pixel(14, 22), silver);
+        EXPECT_EQ(image.pixel(13, 23), silver);
+        EXPECT_EQ(image.pixel(10, 19), silver);
+    }
+
+    image.line(40, 5, 40, 9, 0);    // vertical, both ends
+    image.line(50, 5, 46, 5, 2);    // horizontal, right to left
+    image.line(60, 10, 63, 13, 4);  // diagonal
+    EXPECT_EQ(image.pixel(40, 5), black);
+    EXPECT_EQ(image.pixel(40, 9), black);
+    EXPECT_EQ(image.pixel(40, 10), silver);
+    EXPECT_EQ(image.pixel(46, 5), 0x000080u);
+    EXPECT_EQ(image.pixel(50, 5), 0x000080u);
+    EXPECT_EQ(image.pixel(45, 5), silver);
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_EQ(image.pixel(60 + i, 10 + i), 0x800000u) << i;
+    EXPECT_EQ(image.pixel(64, 14), silver);
+    EXPECT_THROW(image.fill_box(0, 0, 1, 1, 16), platform::RuntimeError);
+}
+
+TEST_F(ClientImageFixture, EachPaletteIndexDrawsItsOwnColour)
+{
+    std::set<std::uint32_t> colours;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        image.fill_box(100, 100, 100, 100, i);
+        EXPECT_EQ(image.pixel(100, 100), platform::palette_colour(i));
+        image.line(100, 101, 101, 102, i);
+        EXPECT_EQ(image.pixel(101, 102), platform::palette_colour(i));
+        colours.insert(image.pixel(100, 100));
+    }
+    EXPECT_EQ(colours.size(), 16u);
+    for (const int index : {-1, 16}) {
+        SCOPED_TRACE(index);
+        EXPECT_THROW(platform::palette_colour(index), platform::RuntimeError);
+        EXPECT_THROW(image.line(0, 0, 5, 5, index), platform::RuntimeError);
+    }
+}
+
+TEST_F(ClientImageFixture, TheXorFrameDrawnTwiceRestoresTheImage)
+{
+    image.fill_box(100, 100, 140, 140, 15);
+    image.fill_box(120, 100, 140, 140, 0);
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"box", 110, 105, 130, 125},
+        {"reversed corners", 130, 125, 110, 105},
+        {"one pixel wide", 115, 105, 115, 125},
+        {"one pixel high", 105, 110, 135, 110},
+        {"one pixel", 121, 121, 121, 121},
+        {"two by two", 119, 119, 120, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int left = static_cast<int>(std::min(c.x1, c.x2));
+        const int top = static_cast<int>(std::min(c.y1, c.y2));
+        const std::uint32_t before = image.pixel(left, top);
+        image.xor_frame(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(image.pixel(left, top), before ^ 0xFFFFFFu);
+        image.xor_frame(c.x1, c.y1, c.x2, c.y2);
+        for (int y = 98; y <= 142; ++y)
+            for (int x = 98; x <= 142; ++x) {
+                const std::uint32_t expected = (x < 100 || y < 100 || x > 140 || y > 140) ? silver
+                                               : x >= 120                                 ? black
+                                                                                          : white;
+                ASSERT_EQ(image.pixel(x, y), expected) << x << "," << y;
+            }
+    }
+    // The interior stays untouched.
+    image.xor_frame(100, 100, 110, 110);
+    EXPECT_EQ(image.pixel(100, 100), black);
+    EXPECT_EQ(image.pixel(110, 105), black);
+    EXPECT_EQ(image.pixel(105, 105), white);
+}
+
+TEST_F(ClientImageFixture, PixelsOutsideTheImageAreClipped)
+{
+    constexpr std::uint32_t inverted_silver = silver ^ 0xFFFFFFu;
+    image.fill_box(-20, -20, 2, 2, 0);
+    EXPECT_EQ(image.pixel(0, 0), black);
+    EXPECT_EQ(image.pixel(2, 2), black);
+    EXPECT_EQ(image.pixel(3, 0), silver);
+    image.line(-5, 10, 5, 10, 15);
+    EXPECT_EQ(image.pixel(0, 10), white);
+    EXPECT_EQ(image.pixel(5, 10), white);
+    EXPECT_EQ(image.pixel(6, 10), silver);
+    image.line(-10, 10, 5, 25, 15);
+    EXPECT_EQ(image.pixel(0, 20), white);
+    EXPECT_EQ(image.pixel(5, 25), white);
+    image.xor_frame(-5, 30, 3, 38);  // its left side lies outside
+    EXPECT_EQ(image.pixel(0, 30), inverted_silver);
+    EXPECT_EQ(image.pixel(3, 34), inverted_silver);
+    EXPECT_EQ(image.pixel(0, 38), inverted_silver);
+    EXPECT_EQ(image.pixel(0, 34), silver);
+    image.fill_box(790, 450, 900, 900, 0);
+    image.xor_frame(795, 451, 1000, 1000);  // its right and bottom sides lie outside
+    EXPECT_EQ(image.pixel(797, 451), white);
+    EXPECT_EQ(image.pixel(795, 453), white);
+    EXPECT_EQ(image.pixel(796, 452), black);
+    EXPECT_EQ(image.pixel(797, 453), black);
+    image.fill_box(-50, -50, -40, -40, 15);
+    EXPECT_THROW(image.copy_bitmap(platform::Bitmap{}, 0, 0, 4, 4, 0, 0), platform::RuntimeError);
+    EXPECT_THROW(image.pixel(798, 0), platform::RuntimeError);
+}
+
+TEST_F(ClientImageFixture, ABitmapCopyShowsBlackBeyondTheBitmapsEdges)
+{
+    platform::Bitmap bitmap;
+    bitmap.create_blank(4, 3);
+    bitmap.set_pixel(0, 0, 0xFF123456u);
+    bitmap.set_pixel(3, 2, 0xFF654321u);
+    image.fill_box(0, 0, 40, 40, 15);
+    // From (-1, -1), 6 x 5: one column and row of black before, one after.
+    image.copy_bitmap(bitmap, -1, -1, 6, 5, 10, 10);
+    EXPECT_EQ(image.pixel(10, 10), black);
+    EXPECT_EQ(image.pixel(10, 12), black);
+    EXPECT_EQ(image.pixel(12, 10), black);
+    EXPECT_EQ(image.pixel(11, 11), 0x123456u);
+    EXPECT_EQ(image.pixel(12, 12), white);
+    EXPECT_EQ(image.pixel(14, 13), 0x654321u);
+    EXPECT_EQ(image.pixel(15, 13), black);
+    EXPECT_EQ(image.pixel(14, 14), black);
+    EXPECT_EQ(image.pixel(16, 14), white);  // outside the 6 x 5 rectangle
+    EXPECT_EQ(image.pixel(15, 15), white);
+    // Entirely beyond the bitmap: black, never what was there before.
+    image.copy_bitmap(bitmap, 100, 0, 3, 3, 20, 20);
+    EXPECT_EQ(image.pixel(20, 20), black);
+    EXPECT_EQ(image.pixel(22, 22), black);
+    // Clipped at the window's edge, with the source offset kept.
+    image.copy_bitmap(bitmap, 0, 0, 4, 3, -3, -2);
+    EXPECT_EQ(image.pixel(0, 0), 0x654321u);
+}
+
+TEST_F(ClientImageFixture, TwoDigitsFitTheirRulerCell)
+{
+    const char* labels[] = {"88", "00", "-9", "47"};
+    for (const char* label : labels) {
+        SCOPED_TRACE(label);
+        image.fill_box(0, 0, 60, 60, 15);
+        image.fill_box(20, 20, 32, 36, 15);  // the 13 x 17 cell at (20, 20)
+        image.text(20, 20, label, 0);
+        int dark_inside = 0;
+        for (int y = 0; y <= 60; ++y)
+            for (int x = 0; x <= 60; ++x) {
+                const bool inside = x >= 20 && x <= 32 && y >= 20 && y <= 36;
+                const bool dark = (image.pixel(x, y) & 0xFF) < 0x80;
+                if (inside)
+                    dark_inside += dark;
+                else
+                    ASSERT_EQ(image.pixel(x, y), white) << x << "," << y;
+            }
+        EXPECT_GT(dark_inside, 10);
+    }
+}
+
+}  // namespace
