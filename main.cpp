@@ -20,7 +20,11 @@ int main(int argc, char** argv)
         const app::InstanceCheck instance = app::check_for_another_instance();
         if (!instance.go_on)
             return 0;
-        platform::Form main_form(app::main_form_description());
+        platform::FormDescription description = app::main_form_description();
+        // Not exactly over the other program's window.
+        if (instance.another_runs)
+            description.open_offset = 40;
+        platform::Form main_form(description);
         editor::EditorState state;
         recovery = app::open_recovery_copy();
         state.recovery = recovery.get();
