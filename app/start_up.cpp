@@ -17,7 +17,7 @@ constexpr int blank_side = 512;
 
 }  // namespace
 
-void start_up(editor::EditorState& state, platform::Form& main_form)
+void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files)
 {
     state.main_form = &main_form;
 
@@ -52,6 +52,7 @@ void start_up(editor::EditorState& state, platform::Form& main_form)
 
     load_material_sheet(state);
     load_edit_sheet(state);
+    state.waiting_material_files = std::move(material_files);
     // Work an earlier run did not save, left behind when it did not end normally.
     offer_recovery(state);
 }

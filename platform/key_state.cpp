@@ -56,6 +56,14 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::End;
     case Qt::Key_Home:
         return Key::Home;
+    case Qt::Key_Z:
+        return Key::Z;
+    case Qt::Key_Y:
+        return Key::Y;
+    case Qt::Key_S:
+        return Key::S;
+    case Qt::Key_Shift:
+        return Key::Shift;
     default:
         return std::nullopt;
     }
@@ -113,14 +121,14 @@ struct KeyState::ServerKeymap {
     unsigned int num_lock_mask = 0;
     // Per key: keycodes that always count, that count with Num Lock off (the
     // keypad's arrow and paging keys) and that count with it on (keypad digits).
-    std::array<std::vector<KeyCode>, 20> always;
-    std::array<std::vector<KeyCode>, 20> num_lock_off;
-    std::array<std::vector<KeyCode>, 20> num_lock_on;
+    std::array<std::vector<KeyCode>, key_count> always;
+    std::array<std::vector<KeyCode>, key_count> num_lock_off;
+    std::array<std::vector<KeyCode>, key_count> num_lock_on;
 
     explicit ServerKeymap(Display* d) : display(d)
     {
         num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
-        const auto add = [this](std::array<std::vector<KeyCode>, 20>& table, Key key, KeySym sym) {
+        const auto add = [this](std::array<std::vector<KeyCode>, key_count>& table, Key key, KeySym sym) {
             const KeyCode code = XKeysymToKeycode(display, sym);
             if (code != 0)
                 table[index_of(key)].push_back(code);
@@ -143,6 +151,11 @@ struct KeyState::ServerKeymap {
         add(always, Key::PageDown, XK_Next);
         add(always, Key::End, XK_End);
         add(always, Key::Home, XK_Home);
+        add(always, Key::Z, XK_z);
+        add(always, Key::Y, XK_y);
+        add(always, Key::S, XK_s);
+        add(always, Key::Shift, XK_Shift_L);
+        add(always, Key::Shift, XK_Shift_R);
         add(num_lock_off, Key::Down, XK_KP_Down);
         add(num_lock_off, Key::Left, XK_KP_Left);
         add(num_lock_off, Key::Right, XK_KP_Right);
