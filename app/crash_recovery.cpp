@@ -7,11 +7,12 @@
 #include <system_error>
 
 #include "app/recovery_copy.h"
+#include "editor/unsaved_changes.h"
 #include "platform/durable_file.h"
+#include "platform/file_io.h"
 #include "platform/form.h"
 #include "platform/run_identity.h"
 #include "platform/runtime_error.h"
-#include "platform/file_io.h"
 
 namespace app {
 
@@ -135,10 +136,55 @@ void offer_recovery(editor::EditorState& state)
                         sheet.pixels.data() + static_cast<std::size_t>(y) * sheet.header.width,
                         static_cast<std::size_t>(sheet.header.width) * 4);
         state.edit_file_name = sheet.header.edit_file_name;
+        state.saved_position = editor::never_saved;
         // This run's copy takes over; the old one goes once it is on disk.
         recovery.supersede(copy.path);
-        recovery.sheet_replaced(state.edit_bitmap, state.edit_file_name, true);
         return;
+    }
+}
+
+void keep_recovery_current(editor::EditorState& state)
+{
+    if (!state.recovery)
+        return;
+    const editor::EditHistory& history = state.edit_history;
+    const std::uint64_t before = state.recovery_position;
+    const std::uint64_t now = history.position();
+    const bool unsaved = editor::has_unsaved_changes(state);
+    if (now == before && unsaved == state.recovery_unsaved && state.edit_file_name == state.recovery_file_name)
+        return;
+    state.recovery_position = now;
+    state.recovery_unsaved = unsaved;
+    state.recovery_file_name = state.edit_file_name;
+    RecoveryCopy& copy = *state.recovery;
+    if (now == before) {
+        copy.state_changed(state.edit_file_name, unsaved);
+        return;
+    }
+
+    // Ids are handed out one by one, to steps and to changes the history
+    // could not keep: a step right after the position last told is the only
+    // change since. An undo leaves the step undone right after the applied ones.
+    const auto& steps = history.steps();
+    const std::size_t applied = history.undo_count();
+    const editor::EditStep* step = nullptr;
+    bool undone = false;
+    if (applied > 0 && steps[applied - 1].id == now &&
+        (applied >= 2 ? steps[applied - 2].id == before : now == before + 1)) {
+        step = &steps[applied - 1];
+    } else if (applied < steps.size() && steps[applied].id == before) {
+        step = &steps[applied];
+        undone = true;
+    }
+    if (step && !step->replaces_sheet()) {
+        std::vector<SheetRect> rects;
+        for (const editor::Patch& patch : step->patches)
+            rects.push_back({patch.area.x, patch.area.y, patch.area.width, patch.area.height});
+        copy.pieces_changed(state.edit_bitmap, rects, state.edit_file_name, unsaved);
+    } else if (step && !undone && step->kind == editor::StepKind::Clear) {
+        copy.sheet_cleared(state.edit_bitmap, state.edit_file_name, unsaved);
+    } else {
+        copy.sheet_replaced(state.edit_bitmap, state.edit_file_name, unsaved);
     }
 }
 

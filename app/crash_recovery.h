@@ -40,4 +40,9 @@ std::string restore_question_text(const recovery::Header& header);
 // and removed. Does nothing without a recovery copy in the state.
 void offer_recovery(editor::EditorState& state);
 
+// Hands the recovery copy what changed since it was last told: the areas of
+// the one step done, redone or undone, or else the whole sheet; and whether
+// the sheet is unsaved, under which name.
+void keep_recovery_current(editor::EditorState& state);
+
 }  // namespace app

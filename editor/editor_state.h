@@ -128,8 +128,17 @@ struct EditorState {
     platform::Control* button122 = nullptr;
     platform::Control* button123 = nullptr;
 
-    // The recovery copy of the edit sheet, when this run keeps one.
+    // The history position at which the edit sheet matched its file (see
+    // editor/unsaved_changes.h).
+    std::uint64_t saved_position = 0;
+
+    // The recovery copy of the edit sheet, when this run keeps one, and what
+    // it was last told: the history position (none yet at first), whether
+    // the sheet was unsaved, and its file name.
     app::RecoveryCopy* recovery = nullptr;
+    std::uint64_t recovery_position = UINT64_MAX;
+    bool recovery_unsaved = false;
+    std::string recovery_file_name;
 };
 
 }  // namespace editor
