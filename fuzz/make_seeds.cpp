@@ -1,12 +1,14 @@
-// Writes the seed corpora for the fuzz targets into DIR/bmp and DIR/settings:
-// small bitmaps of every header, depth, bit-field and RLE variant the decoder
-// knows, and settings files of each shape the reader meets.
+// Writes the seed corpora for the fuzz targets into DIR/bmp, DIR/settings and
+// DIR/recovery: small bitmaps of every header, depth, bit-field and RLE
+// variant the decoder knows, settings files of each shape the reader meets,
+// and recovery copies with journals of each kind of record.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/recovery_format.h"
 #include "app/settings_format.h"
 #include "tests/platform/bmp_builder.h"
 
@@ -76,6 +78,42 @@ void settings_seeds(const fs::path& dir)
     write(dir / "truncated.ini", std::string("\"a\",\"b"));
 }
 
+void recovery_seeds(const fs::path& dir)
+{
+    app::recovery::Header header;
+    header.writer = {4242, "0b7c-boot", 98765};
+    header.folder = "/home/someone/maps";
+    header.edit_file_name = "/home/someone/maps/town.bmp";
+    header.changed_time = 1700000000;
+    header.width = 6;
+    header.height = 4;
+    const std::vector<std::uint32_t> pixels(24, 0xFFFFFFFFu);
+    std::string base = app::recovery::base_head(header);
+    base.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    base += app::recovery::base_tail(app::recovery::crc32(0, pixels.data(), pixels.size() * 4));
+    write(dir / "base.qlxr", base);
+
+    app::recovery::Change stroke;
+    stroke.edit_file_name = header.edit_file_name;
+    stroke.width = 6;
+    stroke.height = 4;
+    stroke.pieces.push_back({1, 1, 2, 2, std::vector<std::uint32_t>(4, 0xFF102030u)});
+    stroke.pieces.push_back({4, 0, 2, 1, std::vector<std::uint32_t>(2, 0xFF405060u)});
+    app::recovery::Change cleared = stroke;
+    cleared.pieces.clear();
+    cleared.blank = true;
+    app::recovery::Change resized = stroke;
+    resized.width = 3;
+    resized.height = 5;
+    resized.edit_file_name.clear();
+    resized.pieces = {{0, 4, 3, 1, std::vector<std::uint32_t>(3, 0xFF708090u)}};
+    write(dir / "journal.qlxr", base + app::recovery::encode_record(1, stroke) +
+                                    app::recovery::encode_record(2, cleared) +
+                                    app::recovery::encode_record(3, resized));
+    const std::string torn = base + app::recovery::encode_record(1, stroke);
+    write(dir / "torn.qlxr", torn.substr(0, torn.size() - 5));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,7 +125,9 @@ int main(int argc, char** argv)
     const fs::path root(argv[1]);
     fs::create_directories(root / "bmp");
     fs::create_directories(root / "settings");
+    fs::create_directories(root / "recovery");
     bitmap_seeds(root / "bmp");
     settings_seeds(root / "settings");
+    recovery_seeds(root / "recovery");
     return 0;
 }
