@@ -20,7 +20,8 @@ public:
     void create_blank(int width, int height);
     // Any bitmap file (our own decoder) or other image format the toolkit
     // reads (PNG first), with its alpha where it has one. A file that cannot be
-    // read is a runtime error and leaves the object empty.
+    // read, is too large, changes under the reader or needs more memory than
+    // can be had is a runtime error and leaves the object empty.
     void load(const std::string& path);
     void release();
     // Exchanges the images of the two objects (either may be empty) without
@@ -73,6 +74,7 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    void load_file(const std::string& path);
     void require_image() const;
     void require_empty() const;
     void changed();

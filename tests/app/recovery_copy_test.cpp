@@ -10,9 +10,10 @@
 #include "app/crash_recovery.h"
 #include "app/recovery_copy.h"
 #include "app/recovery_format.h"
+#include "fuzz/seeds.h"
 #include "platform/bitmap.h"
-#include "platform/run_identity.h"
 #include "platform/file_io.h"
+#include "platform/run_identity.h"
 #include "support/program.h"
 
 namespace {
@@ -178,6 +179,25 @@ TEST(RecoveryFormat, ADamagedBaseIsReportedNotRead)
         EXPECT_FALSE(result.problem.empty());
     }
     EXPECT_TRUE(app::recovery::read_copy(bytes_of(good)).sheet);
+}
+
+TEST(RecoveryFormat, TheFuzzSeedsReadAsTheySay)
+{
+    const struct {
+        const char* name;
+        int records, width, height;
+    } expected[] = {{"base.qlxr", 0, 6, 4}, {"journal.qlxr", 3, 3, 5}, {"torn.qlxr", 0, 6, 4}};
+    const std::vector<fuzz::Seed> seeds = fuzz::recovery_seeds();
+    ASSERT_EQ(seeds.size(), std::size(expected));
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        SCOPED_TRACE(seeds[i].name);
+        EXPECT_EQ(seeds[i].name, expected[i].name);
+        const auto sheet = app::recovery::read_copy(bytes_of(seeds[i].bytes)).sheet;
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->records, expected[i].records);
+        EXPECT_EQ(sheet->header.width, expected[i].width);
+        EXPECT_EQ(sheet->header.height, expected[i].height);
+    }
 }
 
 // ---- The writer ----------------------------------------------------------
