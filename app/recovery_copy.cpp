@@ -281,7 +281,9 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
     bool on_disk = file_.is_open();
     try {
         if (!unsaved) {
+            // Also a file left from a write that failed, no longer open.
             file_.remove();
+            platform::remove_file(path_);
             on_disk = false;
         } else if (base_due) {
             write_base();
