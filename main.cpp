@@ -58,10 +58,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         // Nothing else recovers from this one: report it and end. The copy of
         // unsaved work stays for the next start.
-        std::string text = error.what();
-        if (recovery && recovery->holds_unsaved_work())
-            text += std::string("\n") + app::restorable_note;
-        platform::Application::report_error(text.c_str());
+        platform::Application::report_error(app::fatal_error_text(error.what(), recovery.get()).c_str());
         return 1;
     }
 }

@@ -60,6 +60,13 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy()
     return std::make_unique<RecoveryCopy>(state_folder, here.string(), platform::current_run());
 }
 
+std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery)
+{
+    if (recovery && recovery->holds_unsaved_work())
+        return what + "\n" + restorable_note;
+    return what;
+}
+
 std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder)
 {
     std::vector<LeftBehind> found;

@@ -16,6 +16,10 @@ class RecoveryCopy;
 // What the fatal-error message adds when a copy of unsaved work stays.
 inline constexpr const char* restorable_note = "編集中のシートは、次回の起動時に復元できます。";
 
+// The message of an error that ends the program: what went wrong, and the
+// note when a copy of unsaved work stays on disk (after all of it is written).
+std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery);
+
 // This run's recovery copy for the current directory, in the desktop's state
 // folder; nothing when there is no such folder.
 std::unique_ptr<RecoveryCopy> open_recovery_copy();

@@ -307,6 +307,21 @@ TEST_F(RecoveryWriter, FollowsTheSheetWhileUnsavedAndGoesWhenSaved)
     EXPECT_TRUE(state_files().isEmpty());
 }
 
+TEST_F(RecoveryWriter, TheFatalErrorMessageSaysWhenTheWorkCanBeRestored)
+{
+    const std::string what = "no control named BUTTON99";
+    EXPECT_EQ(app::fatal_error_text(what, nullptr), what);
+    platform::Bitmap b;
+    sheet(b, 32, 32);
+    app::RecoveryCopy copy(state, folder, platform::current_run());
+    copy.sheet_replaced(b, "a.bmp", false);
+    EXPECT_EQ(app::fatal_error_text(what, &copy), what) << "nothing unsaved: the message as it was";
+    b.set_pixel(1, 1, red);
+    copy.pieces_changed(b, {{0, 0, 2, 2}}, "a.bmp", true);
+    EXPECT_EQ(app::fatal_error_text(what, &copy), what + "\n" + app::restorable_note);
+    EXPECT_EQ(state_files().size(), 1) << "the copy stays";
+}
+
 TEST_F(RecoveryWriter, AJournalThatOutgrowsItsBaseIsReplacedByANewBase)
 {
     platform::Bitmap b;
