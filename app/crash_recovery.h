@@ -1,6 +1,8 @@
 #pragma once
-// What start-up does with recovery copies that earlier runs in this working
-// folder left behind when they did not end normally.
+// The recovery copy's part in the program: opening this run's copy, keeping
+// it current after each pass, the note of the fatal-error message, and what
+// start-up does with the copies earlier runs in this working folder left
+// behind when they did not end normally.
 #include <memory>
 #include <optional>
 #include <string>
