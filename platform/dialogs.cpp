@@ -112,10 +112,11 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
     return chosen_file_bytes(files.first(), proposed_name);
 }
 
-Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)
+Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
 {
     if (script_.enabled) {
-        script_.calls.push_back({DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text)});
+        script_.calls.push_back(
+            {DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text), default_answer});
         if (script_.answers.empty())
             return Answer::No;
         const Answer answer = script_.answers.front();
@@ -124,7 +125,7 @@ Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)
     }
     QMessageBox box(QMessageBox::Warning, from_utf8(title), from_utf8(text), QMessageBox::Yes | QMessageBox::No,
                     owner_);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     // Esc is the key that asks this question: still held, or repeating, it
     // must not answer it too.
     EscapeFilter ignore_escape(&box);
