@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 #include <QWidget>
 
@@ -19,8 +20,13 @@ std::vector<std::string> dropped_file_names(const QMimeData& data)
     if (!data.hasUrls())
         return names;
     for (const QUrl& url : data.urls()) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-        if (path.isEmpty())
+        // A host other than this one names a file elsewhere, even under the
+        // same path.
+        const QString host = url.host();
+        const bool here = host.isEmpty() || host == QStringLiteral("localhost") ||
+                          host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+        const QString path = url.isLocalFile() && here ? url.path(QUrl::FullyDecoded) : QString();
+        if (!path.startsWith(QLatin1Char('/')))
             return {};
         names.push_back(QFile::encodeName(path).toStdString());
     }

@@ -24,7 +24,7 @@ struct FileDrop {
 };
 
 // The local file names in a drag's URL list; empty when there is no list, it
-// is empty, or any entry is not a file: URL naming a path.
+// is empty, or any entry is not a file: URL naming a full path on this machine.
 std::vector<std::string> dropped_file_names(const QMimeData& data);
 
 class FileDrops final : public QObject {

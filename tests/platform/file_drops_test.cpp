@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <string>
@@ -53,6 +54,34 @@ TEST_F(Drops, ADropIsQueuedWithItsClientPositionAndTheNamesAsBytesInTurnWithCont
     dispatch_all();
     const std::string names = " /tmp/a b.bmp /tmp/\xe7\xb4\xa0.bmp /tmp/q\"uote";
     EXPECT_EQ(dispatched, (std::vector<std::string>{"BUTTON1", "490,425" + names, "20,30" + names, "BUTTON1"}));
+}
+
+TEST(DroppedFileNames, OnlyAListOfFilesOnThisMachine)
+{
+    const std::string here = QSysInfo::machineHostName().toStdString();
+    struct Case {
+        std::vector<std::string> urls;
+        std::vector<std::string> names;  // none: the drag is refused
+    };
+    const Case cases[] = {
+        {{"file:///tmp/a.bmp", "file:///tmp/%E7%B4%A0%20b.bmp"}, {"/tmp/a.bmp", "/tmp/\xe7\xb4\xa0 b.bmp"}},
+        {{"file://localhost/tmp/a.bmp"}, {"/tmp/a.bmp"}},
+        {{"file://" + here + "/tmp/a.bmp"}, {"/tmp/a.bmp"}},
+        {{"file://elsewhere.example/tmp/a.bmp"}, {}},
+        {{"file:///tmp/a.bmp", "https://example.org/b.bmp"}, {}},
+        {{"file:"}, {}},
+        {{"file:a.bmp"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.urls.empty() ? "no URL" : c.urls.back());
+        QList<QUrl> urls;
+        for (const std::string& url : c.urls)
+            urls << QUrl(QString::fromStdString(url));
+        QMimeData data;
+        data.setUrls(urls);
+        EXPECT_EQ(platform::dropped_file_names(data), c.names);
+    }
 }
 
 TEST_F(Drops, AFileIsCopiedNeverMoved)
