@@ -26,6 +26,8 @@ class TextBox;
 namespace editor {
 
 inline constexpr int initial_material_slots = 51;
+// The longest list material_count counts exactly: a float stops counting at 2^24.
+inline constexpr float max_material_count = 16777216.0f;
 
 struct EditorState {
     EditorState() = default;
@@ -53,6 +55,9 @@ struct EditorState {
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.
     std::vector<std::string> waiting_material_files;
+    // Why the settings file, which exists, could not be read at start-up;
+    // empty when it was read or does not exist. It is then not written at exit.
+    std::string settings_read_failure;
 
     // Views: the sheet chip at each view's top-left corner, and the edit
     // scroll position the edit rulers were last drawn for.

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 
 namespace platform {
@@ -19,6 +20,9 @@ struct Application::Impl {
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv))
 {
+    // A write past the file-size limit (ulimit -f) then fails with "File too
+    // large", which the save reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The program's loop decides when it ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     // Captions of the toolkit's standard buttons (Yes, No, Open...) in the

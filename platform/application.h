@@ -5,7 +5,8 @@ namespace platform {
 
 // The toolkit for the lifetime of the program: the application object, the
 // toolkit's own translations for the system locale (dialog buttons), and the
-// Japanese Gothic faces. One per process.
+// Japanese Gothic faces; and a write past the file-size limit fails rather
+// than ending the process. One per process.
 class Application {
 public:
     Application(int& argc, char** argv);

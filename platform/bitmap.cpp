@@ -4,17 +4,20 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <span>
 #include <utility>
 
 #include "platform/bmp_codec.h"
 #include "platform/file_io.h"
+#include "platform/image_claims.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -27,6 +30,23 @@ bool size_allowed(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
            width * height <= bmp::max_pixels;
+}
+
+bool all_opaque(const std::uint32_t* pixels, std::size_t count)
+{
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i)
+        all &= pixels[i];
+    return (all >> 24) == 0xFF;
+}
+
+bool names_png(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".png";
 }
 
 // Float arguments hold whole numbers; anything beyond the reach of an image
@@ -66,6 +86,7 @@ void Bitmap::create_blank(int width, int height)
         throw RuntimeError("bitmap size out of range");
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
     changed();
+    known_opaque_ = true;
     width_ = width;
     height_ = height;
     holds_ = true;
@@ -74,12 +95,21 @@ void Bitmap::create_blank(int width, int height)
 void Bitmap::load(const std::string& path)
 {
     require_empty();
+    // Any failure, running out of memory included, is a load failure: the
+    // object stays empty and the caller puts a blank sheet in its place.
+    try {
+        load_file(path);
+    } catch (const std::bad_alloc&) {
+        release();
+        throw RuntimeError(path + ": not enough memory for the image");
+    }
+}
+
+void Bitmap::load_file(const std::string& path)
+{
     // Larger than any image the loaders accept: refused before it is read.
-    constexpr std::int64_t max_file_bytes = bmp::max_pixels * 4 + (std::int64_t{64} << 20);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_file_bytes)
-        throw RuntimeError(path + ": file too large for an image");
-    const MappedFile file(path);
+    constexpr std::size_t max_file_bytes = bmp::max_pixels * 4 + (std::size_t{64} << 20);
+    const MappedFile file(path, max_file_bytes);
     const std::span<const std::uint8_t> data = file.bytes();
 
     // Bitmap files go to our own decoder only: the toolkit's reader is not
@@ -89,14 +119,25 @@ void Bitmap::load(const std::string& path)
         std::string reason;
         if (!bmp::decode(data, image, &reason))
             throw RuntimeError(path + ": " + reason);
+        if (!file.intact())
+            throw RuntimeError(path + ": the file shrank while it was read");
         width_ = image.width;
         height_ = image.height;
         pixels_ = std::move(image.pixels);
         changed();
+        known_opaque_ = !image.alpha || all_opaque(pixels_.data(), pixels_.size());
         holds_ = true;
         return;
     }
 
+    // The toolkit's image and ours are both held at the peak, so an image it
+    // decodes may have half the pixels of a bitmap file. The size is checked
+    // before decoding wherever the header tells it.
+    auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
+        return size_allowed(width, height) && width * height <= bmp::max_pixels / 2;
+    };
+    if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
+        throw RuntimeError(path + ": image too large");
     const QByteArray array =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer buffer;
@@ -104,27 +145,42 @@ void Bitmap::load(const std::string& path)
     if (!buffer.open(QIODevice::ReadOnly))
         throw RuntimeError(path + ": cannot read");
     QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(1100);  // MB: room for 16384 x 16384 x 4 bytes
+    QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
-    if (claimed.isValid() && !size_allowed(claimed.width(), claimed.height()))
+    if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
         throw RuntimeError(path + ": image too large");
     QImage image = reader.read();
     if (image.isNull())
         throw RuntimeError(path + ": " + reader.errorString().toStdString());
-    if (!size_allowed(image.width(), image.height()))
+    if (!file.intact())
+        throw RuntimeError(path + ": the file shrank while it was read");
+    if (!toolkit_size_allowed(image.width(), image.height()))
         throw RuntimeError(path + ": image too large");
-    image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
-        throw RuntimeError(path + ": cannot convert the image");
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width()) * image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * image.width(), image.constScanLine(y),
-                    static_cast<std::size_t>(image.width()) * 4);
-    width_ = image.width();
-    height_ = image.height();
+    // Converted a band of rows at a time, straight into our pixels: no third
+    // copy of the whole image.
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    constexpr int band = 64;
+    for (int y0 = 0; y0 < height; y0 += band) {
+        const int rows = std::min(band, height - y0);
+        const QImage part =
+            image.format() == format ? image : image.copy(0, y0, width, rows).convertToFormat(format);
+        if (part.isNull())
+            throw RuntimeError(path + ": cannot convert the image");
+        const int from = image.format() == format ? y0 : 0;
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y0 + r) * width, part.constScanLine(from + r),
+                        static_cast<std::size_t>(width) * 4);
+    }
+    width_ = width;
+    height_ = height;
     pixels_ = std::move(pixels);
     changed();
+    known_opaque_ = !alpha || all_opaque(pixels_.data(), pixels_.size());
     holds_ = true;
 }
 
@@ -135,6 +191,7 @@ void Bitmap::release()
     height_ = 0;
     pixels_ = {};
     changed();
+    known_opaque_ = true;
 }
 
 void Bitmap::swap_image(Bitmap& other)
@@ -143,6 +200,7 @@ void Bitmap::swap_image(Bitmap& other)
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     pixels_.swap(other.pixels_);
+    std::swap(known_opaque_, other.known_opaque_);
     changed();
     other.changed();
 }
@@ -164,6 +222,7 @@ void Bitmap::clear_white()
     require_image();
     std::fill(pixels_.begin(), pixels_.end(), white);
     changed();
+    known_opaque_ = true;
 }
 
 void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
@@ -179,10 +238,15 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    const std::size_t count = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+    changed();
+    // Copied transparent pixels make this image possibly transparent too.
+    const bool watch_alpha = known_opaque_ && !source.known_opaque_;
+    const std::size_t count = static_cast<std::size_t>(x1 - x0);
     auto copy_row = [&](std::int64_t r) {
-        std::memmove(row(static_cast<int>(dst_y + r)) + dst_x + x0,
-                     source.row(static_cast<int>(src_y + r)) + src_x + x0, count);
+        std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0;
+        std::memmove(to, source.row(static_cast<int>(src_y + r)) + src_x + x0, count * sizeof(std::uint32_t));
+        if (watch_alpha && !all_opaque(to, count))
+            known_opaque_ = false;
     };
     // Within one image, rows are copied in the order that reads each before it is overwritten.
     if (&source == this && dst_y > src_y) {
@@ -194,15 +258,71 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     }
 }
 
+void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)
+{
+    require_image();
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
+        throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
+    changed();
+    const std::size_t count = static_cast<std::size_t>(width);
+    const std::size_t row_bytes = count * sizeof(std::uint32_t);
+    // Row by row through a spare row, with memcpy: several times faster than
+    // exchanging pixel by pixel.
+    std::vector<std::uint32_t> spare(count);
+    for (int r = 0; r < height; ++r) {
+        std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y + r) * width_ + x;
+        std::uint32_t* there = buffer + static_cast<std::size_t>(r) * count;
+        std::memcpy(spare.data(), here, row_bytes);
+        std::memcpy(here, there, row_bytes);
+        std::memcpy(there, spare.data(), row_bytes);
+        if (known_opaque_ && !all_opaque(here, count))
+            known_opaque_ = false;
+    }
+}
+
+bool Bitmap::has_transparent_pixel() const
+{
+    require_image();
+    if (!known_opaque_ && all_opaque(pixels_.data(), pixels_.size()))
+        known_opaque_ = true;
+    return !known_opaque_;
+}
+
 void Bitmap::save(const std::string& path) const
 {
     require_image();
+    const bool transparent = has_transparent_pixel();
+    if (names_png(path)) {
+        // The toolkit's writer reads the pixels in place; 8 bits per channel.
+        const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_,
+                           static_cast<qsizetype>(width_) * 4,
+                           transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            throw WriteError(path, "cannot encode PNG: " + writer.errorString().toStdString());
+        qsizetype done = 0;
+        write_file_atomically(path, [&](std::span<char> out) {
+            const qsizetype n = std::min(static_cast<qsizetype>(out.size()), bytes.size() - done);
+            std::memcpy(out.data(), bytes.constData() + done, static_cast<std::size_t>(n));
+            done += n;
+            return static_cast<std::size_t>(n);
+        });
+        return;
+    }
     // Encoded piece by piece into the writer's buffer: a large sheet never
     // needs a second copy of itself in memory.
-    bmp::Encoder24 encoder(width_, height_, pixels_.data());
-    write_file_atomically(path, [&encoder](std::span<char> buffer) {
-        return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
-    });
+    auto write = [&](auto encoder) {
+        write_file_atomically(path, [&encoder](std::span<char> buffer) {
+            return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+        });
+    };
+    if (transparent)
+        write(bmp::Encoder32(width_, height_, pixels_.data()));
+    else
+        write(bmp::Encoder24(width_, height_, pixels_.data()));
 }
 
 std::uint32_t Bitmap::pixel(int x, int y) const

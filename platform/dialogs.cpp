@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "platform/dialog_names.h"
+#include "platform/file_names.h"
 #include "platform/qt_text.h"
 #include "platform/runtime_error.h"
 
@@ -108,7 +109,7 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
     const QStringList files = dialog.selectedFiles();
     if (result != QDialog::Accepted || files.isEmpty())
         return cancel_marker;
-    return QFile::encodeName(files.first()).toStdString();
+    return chosen_file_bytes(files.first(), proposed_name);
 }
 
 Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)

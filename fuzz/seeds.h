@@ -1,0 +1,19 @@
+#pragma once
+// The seed corpora of the fuzz targets: small bitmaps of every header, depth,
+// bit-field and RLE variant the decoder knows, and settings files of each
+// shape the reader meets, with the inputs that once found faults. The unit
+// tests run their properties over the same files.
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+struct Seed {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<Seed> bitmap_seeds();
+std::vector<Seed> settings_seeds();
+
+}  // namespace fuzz
