@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
@@ -25,10 +24,14 @@ std::vector<std::string> dropped_file_names(const QMimeData& data)
         const QString host = url.host();
         const bool here = host.isEmpty() || host == QStringLiteral("localhost") ||
                           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
-        const QString path = url.isLocalFile() && here ? url.path(QUrl::FullyDecoded) : QString();
-        if (!path.startsWith(QLatin1Char('/')))
+        // The path's bytes as the list spells them: a name that is not valid
+        // text keeps its bytes.
+        const QByteArray path = url.isLocalFile() && here
+                                    ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                                    : QByteArray();
+        if (!path.startsWith('/'))
             return {};
-        names.push_back(QFile::encodeName(path).toStdString());
+        names.emplace_back(path.constData(), static_cast<std::size_t>(path.size()));
     }
     return names;
 }

@@ -18,8 +18,8 @@ namespace platform {
 
 struct FileDrop {
     PointerPosition position;
-    // In the order given, as the file system spells them (the bytes the open
-    // dialog returns for the same file).
+    // In the order given, as the file system spells them: bytes, which need
+    // not be valid text.
     std::vector<std::string> files;
 };
 

@@ -65,6 +65,7 @@ TEST(DroppedFileNames, OnlyAListOfFilesOnThisMachine)
     };
     const Case cases[] = {
         {{"file:///tmp/a.bmp", "file:///tmp/%E7%B4%A0%20b.bmp"}, {"/tmp/a.bmp", "/tmp/\xe7\xb4\xa0 b.bmp"}},
+        {{"file:///tmp/bad%FF.bmp"}, {"/tmp/bad\xff.bmp"}},
         {{"file://localhost/tmp/a.bmp"}, {"/tmp/a.bmp"}},
         {{"file://" + here + "/tmp/a.bmp"}, {"/tmp/a.bmp"}},
         {{"file://elsewhere.example/tmp/a.bmp"}, {}},
