@@ -73,8 +73,14 @@ bool FileDrops::eventFilter(QObject* object, QEvent* event)
     // drop means the same wherever it lands.
     auto* target = static_cast<QWidget*>(object);
     auto* drop = static_cast<QDropEvent*>(event);
-    std::vector<std::string> names = dropped_file_names(*drop->mimeData());
-    if (names.empty() || QApplication::activeModalWidget() != nullptr || !take_as_copy(*drop)) {
+    // The list is read as the drag enters and at the drop; over X each read
+    // asks the dragging program for it.
+    std::vector<std::string> names;
+    if (type != QEvent::DragMove) {
+        names = dropped_file_names(*drop->mimeData());
+        files_offered_ = !names.empty();
+    }
+    if (!files_offered_ || QApplication::activeModalWidget() != nullptr || !take_as_copy(*drop)) {
         drop->setDropAction(Qt::IgnoreAction);
         drop->ignore();
         return true;

@@ -40,6 +40,7 @@ public:
 private:
     QWidget* window_;
     Report report_;
+    bool files_offered_ = false;  // by the drag over the window now
 };
 
 }  // namespace platform
