@@ -12,6 +12,7 @@
 
 #include <Qt>
 
+class QMimeData;
 class QWidget;
 
 #include "app/main_form_description.h"
@@ -64,6 +65,18 @@ std::string read_bytes(const std::string& path);
 void send_pointer(platform::Form& form, int x, int y, bool left_down);
 void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool auto_repeat = false);
+// A drag of data onto the main window at client (x, y) and its drop, each
+// event sent as the toolkit delivers it: to the widget there, in its own
+// coordinates. Reports whether the drag was taken as it entered, and the drop
+// with the action it ended as.
+struct DragOutcome {
+    bool entered = false;
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data,
+                          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+
 // Makes the main window the active window (the offscreen platform does not
 // always activate on show).
 void activate(platform::Form& form);
