@@ -17,9 +17,10 @@ std::string boot_id()
     return id;
 }
 
-// Field 22 of /proc/<pid>/stat; 0 when there is no such process. The command
-// name (field 2) may hold blanks and parentheses, so counting starts after
-// its last ")".
+// Field 22 of /proc/<pid>/stat; 0 when there is no such process, or when it
+// has ended and only waits to be reaped (a killed program whose parent has
+// not collected it yet is not running). The command name (field 2) may hold
+// blanks and parentheses, so counting starts after its last ")".
 std::uint64_t start_ticks(std::int64_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -33,6 +34,8 @@ std::uint64_t start_ticks(std::int64_t pid)
     std::string field;
     for (int index = 3; index <= 22; ++index) {
         if (!(fields >> field))
+            return 0;
+        if (index == 3 && (field == "Z" || field == "X"))
             return 0;
     }
     try {
@@ -49,12 +52,14 @@ bool operator==(const RunIdentity& a, const RunIdentity& b)
     return a.pid == b.pid && a.boot_id == b.boot_id && a.start_ticks == b.start_ticks;
 }
 
-RunIdentity current_run()
+RunIdentity current_run() { return run_of(static_cast<std::int64_t>(::getpid())); }
+
+RunIdentity run_of(std::int64_t pid)
 {
     RunIdentity identity;
-    identity.pid = static_cast<std::int64_t>(::getpid());
+    identity.pid = pid;
     identity.boot_id = boot_id();
-    identity.start_ticks = start_ticks(identity.pid);
+    identity.start_ticks = start_ticks(pid);
     return identity;
 }
 

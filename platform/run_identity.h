@@ -16,6 +16,8 @@ bool operator==(const RunIdentity& a, const RunIdentity& b);
 
 // This process.
 RunIdentity current_run();
+// The process of that pid as it is now (start_ticks 0 when there is none).
+RunIdentity run_of(std::int64_t pid);
 
 // Whether the process that identity names still runs: the same boot, and a
 // process of that pid that started at the same moment.

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/file_lock.h"
 #include "platform/run_identity.h"
 #include "support/program.h"
@@ -44,6 +48,26 @@ TEST(RunIdentity, OnlyTheSameProcessOfTheSameBootIsRunning)
     no_process.pid = 0x7FFFFFF0;
     for (const platform::RunIdentity& run : {reused_pid, other_boot, no_process})
         EXPECT_FALSE(platform::is_running(run)) << run.pid << " " << run.boot_id << " " << run.start_ticks;
+}
+
+// A program killed a moment ago stays in the process table until its parent
+// collects it; it is not running any more, and its copy is to be offered.
+TEST(RunIdentity, AKilledProcessNotYetReapedIsNotRunning)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const platform::RunIdentity run = platform::run_of(child);
+    ASSERT_TRUE(platform::is_running(run));
+    ::kill(child, SIGKILL);
+    siginfo_t info{};
+    // Wait for the end without reaping: the child is left a zombie.
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(platform::is_running(run));
+    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace
