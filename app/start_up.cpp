@@ -16,7 +16,7 @@ constexpr int blank_side = 512;
 
 }  // namespace
 
-void start_up(editor::EditorState& state, platform::Form& main_form)
+void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files)
 {
     state.main_form = &main_form;
 
@@ -51,6 +51,7 @@ void start_up(editor::EditorState& state, platform::Form& main_form)
 
     load_material_sheet(state);
     load_edit_sheet(state);
+    state.waiting_material_files = std::move(material_files);
 }
 
 void load_material_sheet(editor::EditorState& state)

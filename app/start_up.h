@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "editor/editor_state.h"
 
 namespace platform {
@@ -8,8 +11,9 @@ class Form;
 namespace app {
 
 // Connects the state to the window, reads the settings file and loads both
-// sheets. The caller then runs editor::run_main_loop.
-void start_up(editor::EditorState& state, platform::Form& main_form);
+// sheets. material_files wait for the loop's first pass, which adds them to the
+// material list. The caller then runs editor::run_main_loop.
+void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files = {});
 
 // Each loads its sheet into an empty bitmap object, or a blank sheet when no
 // file is named or the file cannot be loaded; only that load is guarded.

@@ -97,6 +97,19 @@ void SummaryReporter::print_summary(std::ostream& out) const
         if (s > 0)
             row(name, duration(s), share(s) + (view > 0 && s != view ? ", " + ratio(s, view) + " a view memcpy" : ""));
     }
+    out << " Edit history, 11 x 11 chip stroke on a 4096 x 4096 sheet\n";
+    for (const char* name :
+         {"history/paste_11x11_unrecorded", "history/record_stroke_11x11", "history/undo_stroke_11x11"}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), share(s) + (view > 0 ? ", " + ratio(s, view) + " a view memcpy" : ""));
+    }
+    if (const auto it = counters_.find("history/record_stroke_11x11");
+        it != counters_.end() && it->second.count("bytes_per_stroke") != 0) {
+        std::ostringstream bytes;
+        bytes << std::fixed << std::setprecision(1) << it->second.at("bytes_per_stroke") / 1024 << " KiB";
+        row("history bytes per stroke", bytes.str(), "121 chips of 4 KiB and their bookkeeping");
+    }
     out << " 4096 x 4096, 24-bit (file in the page cache)\n";
     const double copy = seconds("memcpy/file_bytes");
     if (copy > 0)
@@ -135,6 +148,7 @@ int main(int argc, char** argv)
     }
     bench::register_loop_benchmarks();
     bench::register_bitmap_benchmarks(dir.path().toStdString());
+    bench::register_history_benchmarks();
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_summary(std::cout);

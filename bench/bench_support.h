@@ -16,6 +16,7 @@ inline constexpr double pass_period_seconds = 0.030;
 void register_loop_benchmarks();
 // Sheet files are written into dir.
 void register_bitmap_benchmarks(const std::string& dir);
+void register_history_benchmarks();
 
 // Reports as the console does, and keeps each benchmark's median real time per
 // iteration (seconds) for the summary table.

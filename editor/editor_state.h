@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/edit_history.h"
 #include "platform/bitmap.h"
 
 namespace platform {
@@ -49,6 +50,9 @@ struct EditorState {
     float material_index = 0;
     std::string dialog_file_name;
     std::string material_position_text;
+    // Names waiting to join the material list, in order (the files named on
+    // the command line); "ADD" appends them all.
+    std::vector<std::string> waiting_material_files;
 
     // Views: the sheet chip at each view's top-left corner, and the edit
     // scroll position the edit rulers were last drawn for.
@@ -84,6 +88,19 @@ struct EditorState {
 
     // The one pending command or key code; empty when none.
     std::string pending_command;
+
+    // The steps of the edit sheet that can be undone and redone.
+    EditHistory edit_history;
+
+    // Ctrl chords, kept by the keyboard poll: whether Ctrl was down at the
+    // last poll that read the keys, the edit scroll position when it went
+    // down, the chord's code seen at that poll, and whether a chord was made
+    // since Ctrl went down (then Ctrl no longer scrolls).
+    bool ctrl_held = false;
+    std::int16_t ctrl_origin_x = 0;
+    std::int16_t ctrl_origin_y = 0;
+    std::string ctrl_chord;
+    bool ctrl_chord_made = false;
 
     // Scratch
     float loop_index = 0;

@@ -4,6 +4,7 @@
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
+#include "input/file_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/form.h"
 #include "pointer/pointer_editing.h"
@@ -68,6 +69,9 @@ Flow main_loop_pass(EditorState& state)
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
     pointer::service_input(state);
+    // Files named at start-up come in once nothing else is pending.
+    if (state.pending_command.empty() && !state.waiting_material_files.empty())
+        input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
     if (state.main_form->closed())
@@ -103,6 +107,16 @@ Flow dispatch_command(EditorState& state)
         clear_edit_sheet(state);
     if (code == "COP")
         copy_material_sheet(state);
+    // The chords of Ctrl: the view goes back to where it was when Ctrl went
+    // down; Ctrl+S then asks for the name as the save button does.
+    if (code == "UND" || code == "RED" || code == "KSV")
+        return_to_ctrl_origin(state);
+    if (code == "UND" && undo_edit_step(state))
+        return Flow::ReenterLoop;
+    if (code == "RED" && redo_edit_step(state))
+        return Flow::ReenterLoop;
+    if (code == "KSV")
+        input::choose_save_file_name(state, *state.main_form);
     if (code == "SAV")
         save_edit_sheet(state);
     if (code == "RDL") {
@@ -110,6 +124,8 @@ Flow dispatch_command(EditorState& state)
         return Flow::ReenterLoop;
     }
     if (code == "RDR" && add_material(state))
+        return Flow::ReenterLoop;
+    if (code == "ADD" && add_materials(state))
         return Flow::ReenterLoop;
     if (code == "NEX" && next_material(state))
         return Flow::ReenterLoop;

@@ -1,6 +1,7 @@
 #include "editor/material_list.h"
 
 #include <cstddef>
+#include <string>
 
 #include "app/start_up.h"
 #include "platform/conversions.h"
@@ -17,17 +18,33 @@ void show_material(EditorState& state)
     app::load_material_sheet(state);
 }
 
+// The list has no fixed capacity: past its first slots it grows.
+void append_material(EditorState& state, const std::string& name)
+{
+    const std::size_t at = slot(state.material_count);
+    if (at >= state.material_files.size())
+        state.material_files.resize(at + 1);
+    state.material_files[at] = name;
+    state.material_count += 1;
+    state.material_index = state.material_count - 1;
+}
+
 }  // namespace
 
 bool add_material(EditorState& state)
 {
-    // The list has no fixed capacity: past its first slots it grows.
-    const std::size_t at = slot(state.material_count);
-    if (at >= state.material_files.size())
-        state.material_files.resize(at + 1);
-    state.material_files[at] = state.dialog_file_name;
-    state.material_count += 1;
-    state.material_index = state.material_count - 1;
+    append_material(state, state.dialog_file_name);
+    show_material(state);
+    return true;
+}
+
+bool add_materials(EditorState& state)
+{
+    if (state.waiting_material_files.empty())
+        return false;
+    for (const std::string& name : state.waiting_material_files)
+        append_material(state, name);
+    state.waiting_material_files.clear();
     show_material(state);
     return true;
 }

@@ -9,5 +9,7 @@ bool add_material(EditorState& state);       // "RDR"
 bool next_material(EditorState& state);      // "NEX"
 bool previous_material(EditorState& state);  // "BAK"
 bool discard_material(EditorState& state);   // "DEL"
+// Appends waiting_material_files in order and shows the last of them.
+bool add_materials(EditorState& state);  // "ADD"
 
 }  // namespace editor

@@ -8,4 +8,12 @@ void copy_material_sheet(EditorState& state);   // "COP"
 void save_edit_sheet(EditorState& state);       // "SAV"
 void load_edit_sheet_file(EditorState& state);  // "RDL", before the loop entry
 
+// "UND" and "RED": take back the last step or make the last one taken back
+// again, and show the sheet. True when that replaced the sheet by one loaded
+// ("RDL"): then the loop is entered again, as after a load.
+bool undo_edit_step(EditorState& state);
+bool redo_edit_step(EditorState& state);
+// The chords of Ctrl leave the edit view where it was when Ctrl went down.
+void return_to_ctrl_origin(EditorState& state);
+
 }  // namespace editor

@@ -1,5 +1,7 @@
 #include "input/file_dialogs.h"
 
+#include <vector>
+
 #include "app/settings_format.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
@@ -19,19 +21,26 @@ std::string file_name_part(std::string_view path)
 
 namespace {
 
+// A name the settings file could not hold is refused with a message, since
+// the list and the edit file's name are written there at exit.
+bool usable_name(platform::Form& owner, const std::string& name)
+{
+    if (app::storable_in_settings(name))
+        return true;
+    owner.show_message("ファイル名",
+                       "このファイル名は使えません。\n"
+                       "二重引用符（\"）や改行を含む名前は設定ファイルに保存できないため、"
+                       "別の名前を選んでください。\n\n" +
+                           name);
+    return false;
+}
+
 // Takes a dialog's result: posts the command for a chosen name, nothing for a
-// cancel. A name the settings file could not hold is refused with a message,
-// since the list and the edit file's name are written there at exit.
+// cancel or a refused name.
 void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result, const char* command)
 {
-    if (result != platform::cancel_marker && !app::storable_in_settings(result)) {
-        owner.show_message("ファイル名",
-                           "このファイル名は使えません。\n"
-                           "二重引用符（\"）や改行を含む名前は設定ファイルに保存できないため、"
-                           "別の名前を選んでください。\n\n" +
-                               result);
+    if (result != platform::cancel_marker && !usable_name(owner, result))
         result = platform::cancel_marker;
-    }
     state.dialog_file_name = std::move(result);
     if (state.dialog_file_name == platform::cancel_marker) {
         state.pending_command.clear();
@@ -45,6 +54,17 @@ void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::
 void choose_material_file(editor::EditorState& state, platform::Form& owner)
 {
     take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter, 1), "RDR");
+}
+
+void take_material_files(editor::EditorState& state, platform::Form& owner)
+{
+    std::vector<std::string>& names = state.waiting_material_files;
+    std::erase_if(names, [&owner](const std::string& name) { return !usable_name(owner, name); });
+    if (names.empty()) {
+        state.pending_command.clear();
+    } else {
+        state.pending_command = "ADD";
+    }
 }
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)

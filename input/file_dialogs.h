@@ -23,4 +23,9 @@ void choose_material_file(editor::EditorState& state, platform::Form& owner);
 void choose_edit_file(editor::EditorState& state, platform::Form& owner);
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner);
 
+// The names in waiting_material_files taken as if each had been chosen in
+// turn in the material dialog: a name it would refuse is refused with the same
+// message and dropped; "ADD" is posted for the rest, or nothing when none is left.
+void take_material_files(editor::EditorState& state, platform::Form& owner);
+
 }  // namespace input

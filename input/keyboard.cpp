@@ -1,6 +1,8 @@
 #include "input/keyboard.h"
 
 #include <array>
+#include <string>
+#include <utility>
 
 #include "app/exit_confirmation.h"
 #include "platform/form.h"
@@ -25,6 +27,42 @@ constexpr std::array<KeyRow, 20> key_table{{
     {platform::Key::End, "5"},        {platform::Key::Home, "0"},
 }};
 
+// The chord of the keys held with Ctrl: its code, or empty.
+std::string chord_code(const platform::Form& form)
+{
+    if (form.key_down(platform::Key::Z))
+        return form.key_down(platform::Key::Shift) ? "RED" : "UND";
+    if (form.key_down(platform::Key::Y))
+        return "RED";
+    if (form.key_down(platform::Key::S))
+        return "KSV";
+    return {};
+}
+
+// Ctrl chords act once when they are pressed, not in every poll while held,
+// and win over the keys of the table. The edit scroll position is noted when
+// Ctrl goes down, for the chord's command to return to.
+void read_chord(editor::EditorState& state, const platform::Form& form, bool ctrl_down)
+{
+    if (!ctrl_down) {
+        state.ctrl_held = false;
+        state.ctrl_chord_made = false;
+        state.ctrl_chord.clear();
+        return;
+    }
+    if (!state.ctrl_held) {
+        state.ctrl_held = true;
+        state.ctrl_origin_x = state.edit_scroll_x;
+        state.ctrl_origin_y = state.edit_scroll_y;
+    }
+    std::string chord = chord_code(form);
+    if (!chord.empty() && chord != state.ctrl_chord) {
+        state.pending_command = chord;
+        state.ctrl_chord_made = true;
+    }
+    state.ctrl_chord = std::move(chord);
+}
+
 }  // namespace
 
 void poll_keyboard(editor::EditorState& state)
@@ -33,8 +71,11 @@ void poll_keyboard(editor::EditorState& state)
     state.pending_command.clear();
     const platform::Form& form = *state.main_form;
     if (!form.is_active_window()) {
+        // A Ctrl held meanwhile counts as pressed anew once keys are read again.
+        read_chord(state, form, false);
         return;
     }
+    bool ctrl_down = false;
     for (const KeyRow& row : key_table) {
         if (!form.key_down(row.key)) {
             continue;
@@ -44,8 +85,15 @@ void poll_keyboard(editor::EditorState& state)
             app::exit_confirmation(state);
             return;
         }
+        if (row.key == platform::Key::Control) {
+            ctrl_down = true;
+            // After a chord, Ctrl no longer scrolls until it is released.
+            if (state.ctrl_chord_made)
+                continue;
+        }
         state.pending_command = row.code;
     }
+    read_chord(state, form, ctrl_down);
 }
 
 }  // namespace input

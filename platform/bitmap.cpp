@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "platform/bmp_codec.h"
 #include "platform/file_io.h"
@@ -134,6 +135,16 @@ void Bitmap::release()
     height_ = 0;
     pixels_ = {};
     changed();
+}
+
+void Bitmap::swap_image(Bitmap& other)
+{
+    std::swap(holds_, other.holds_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    pixels_.swap(other.pixels_);
+    changed();
+    other.changed();
 }
 
 int Bitmap::width() const

@@ -23,6 +23,9 @@ public:
     // leaves the object empty.
     void load(const std::string& path);
     void release();
+    // Exchanges the images of the two objects (either may be empty) without
+    // copying pixels; both count as changed.
+    void swap_image(Bitmap& other);
 
     int width() const;
     int height() const;

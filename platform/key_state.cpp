@@ -63,6 +63,14 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::End;
     case Qt::Key_Home:
         return Key::Home;
+    case Qt::Key_Z:
+        return Key::Z;
+    case Qt::Key_Y:
+        return Key::Y;
+    case Qt::Key_S:
+        return Key::S;
+    case Qt::Key_Shift:
+        return Key::Shift;
     default:
         return std::nullopt;
     }
@@ -197,6 +205,11 @@ struct KeyState::ServerKeymap {
         add(always, Key::PageDown, XK_Next);
         add(always, Key::End, XK_End);
         add(always, Key::Home, XK_Home);
+        add(always, Key::Z, XK_z);
+        add(always, Key::Y, XK_y);
+        add(always, Key::S, XK_s);
+        add(always, Key::Shift, XK_Shift_L);
+        add(always, Key::Shift, XK_Shift_R);
         add(num_lock_off, Key::Down, XK_KP_Down);
         add(num_lock_off, Key::Left, XK_KP_Left);
         add(num_lock_off, Key::Right, XK_KP_Right);

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// The twenty keys that the program polls.
+// The keys that the program polls; the last four are read only while Ctrl
+// is down, for its chords.
 enum class Key {
     Down,
     Left,
@@ -28,9 +29,13 @@ enum class Key {
     PageDown,
     End,
     Home,
+    Z,
+    Y,
+    S,
+    Shift,
 };
 
-inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Home) + 1;
+inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Shift) + 1;
 
 struct PointerPosition {
     std::int16_t x = 0;

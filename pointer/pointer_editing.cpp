@@ -1,6 +1,7 @@
 #include "pointer/pointer_editing.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "input/keyboard.h"
@@ -89,8 +90,10 @@ void pointer_step(editor::EditorState& state)
         state.drag_end_row = state.hover_row;
         render::redraw_material_view(state);
     }
+    // Releasing the button also ends the stroke: what it pasted is one step.
     if (!form.left_button_down()) {
         state.dragging = 0;
+        state.edit_history.end_stroke(state.edit_bitmap);
     }
 
     // The first paste of a press lands where the button went down: a press
@@ -117,6 +120,10 @@ void paste_selection(editor::EditorState& state)
     const float height = (state.sel_bottom - state.sel_top + 1) * chip;
     const float target_x = (static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip;
     const float target_y = (static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip;
+    // The chips it reaches keep their pixels for undo before they change.
+    state.edit_history.note_paste(state.edit_bitmap, static_cast<std::int64_t>(target_x),
+                                  static_cast<std::int64_t>(target_y), static_cast<std::int64_t>(width),
+                                  static_cast<std::int64_t>(height));
     state.edit_bitmap.copy_rect(state.material_bitmap, platform::to_pixels(source_x), platform::to_pixels(source_y),
                                 platform::to_pixels(width), platform::to_pixels(height), platform::to_pixels(target_x),
                                 platform::to_pixels(target_y));

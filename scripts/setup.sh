@@ -9,11 +9,13 @@ QUILLOX_RUN_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libx11-dev
   fonts-ipafont-gothic
 )
-# And what the tests, benchmarks and fuzz targets need besides.
+# And what the tests, benchmarks and fuzz targets need besides (dpkg-dev and
+# appstream for building and checking the Debian package).
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool openbox wmctrl
+  dpkg-dev appstream
   clang-14 libclang-rt-14-dev
 )
 

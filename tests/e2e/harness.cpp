@@ -477,7 +477,7 @@ void XServer::send_delete_window(unsigned long window) const
 
 // ---- Quillox -----------------------------------------------------------------
 
-Quillox::Quillox(XServer& x, const QString& work_dir, const QStringList& extra) : x_(x)
+Quillox::Quillox(XServer& x, const QString& work_dir, const QStringList& extra, const QStringList& arguments) : x_(x)
 {
     QProcessEnvironment env = x.environment();
     for (const QString& pair : extra) {
@@ -487,7 +487,7 @@ Quillox::Quillox(XServer& x, const QString& work_dir, const QStringList& extra) 
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(work_dir);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral(QUILLOX_EXECUTABLE), {});
+    process_.start(QStringLiteral(QUILLOX_EXECUTABLE), arguments);
     process_.waitForStarted(5000);
 }
 

@@ -120,8 +120,9 @@ inline constexpr const char* main_title = "Quillox Ver1.01";
 
 class Quillox {
 public:
-    // Starts the program in work_dir; extra holds NAME=value pairs.
-    Quillox(XServer& x, const QString& work_dir, const QStringList& extra = {});
+    // Starts the program in work_dir; extra holds NAME=value pairs, arguments
+    // its command line.
+    Quillox(XServer& x, const QString& work_dir, const QStringList& extra = {}, const QStringList& arguments = {});
     ~Quillox();
     Quillox(const Quillox&) = delete;
     Quillox& operator=(const Quillox&) = delete;

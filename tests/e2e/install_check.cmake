@@ -7,7 +7,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-foreach(file bin/quillox share/applications/quillox.desktop share/icons/hicolor/scalable/apps/quillox.svg)
+foreach(file bin/quillox share/applications/quillox.desktop share/icons/hicolor/scalable/apps/quillox.svg
+    share/man/man1/quillox.1.gz share/metainfo/org.quillox.quillox.metainfo.xml)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -16,7 +17,7 @@ endforeach()
 # Whole lines of the entry; list commands would split them at the semicolons.
 file(READ ${PREFIX}/share/applications/quillox.desktop entry)
 set(entry "\n${entry}")
-foreach(line "[Desktop Entry]" "Type=Application" "Name=Quillox" "Exec=quillox" "Icon=quillox"
+foreach(line "[Desktop Entry]" "Type=Application" "Name=Quillox" "Exec=quillox %F" "Icon=quillox"
     "Categories=Graphics;")
   string(FIND "${entry}" "\n${line}\n" found)
   if(found EQUAL -1)

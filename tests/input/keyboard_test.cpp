@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
+#include "editor/main_loop.h"
 #include "input/keyboard.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
@@ -62,6 +64,9 @@ TEST_F(KeyboardFixture, LastKeyDownInTableOrderWins)
         {"Keypad 6 and X", {{Qt::Key_6, Qt::KeypadModifier}, {Qt::Key_X}}, "X"},
         {"Keypad 8", {{Qt::Key_8, Qt::KeypadModifier}}, "W"},
         {"End and Home", {{Qt::Key_End}, {Qt::Key_Home}}, "0"},
+        {"Z, Y, S and Shift without Ctrl",
+         {{Qt::Key_Z}, {Qt::Key_Y}, {Qt::Key_S}, {Qt::Key_Shift, Qt::ShiftModifier}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,6 +127,73 @@ TEST_F(KeyboardFixture, EscStillHeldAfterADeclineAsksAgain)
     input::poll_keyboard(p.state);
     EXPECT_EQ(questions(), 2);
     EXPECT_EQ(p.state.pending_command, "");
+}
+
+TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
+{
+    test::Program p;
+    test::write_chip_sheet_bmp(p.work_dir.file("e.bmp"), 1024, 1024);
+    test::write_bytes(p.work_dir.file("QLX.INI"), "END,\"" + p.work_dir.file("e.bmp") + "\"\r\n");
+    p.start();
+    test::activate(p.form);
+    // Two steps to take back and forth.
+    for (const char* code : {"NEW", "COP"}) {
+        p.state.pending_command = code;
+        editor::dispatch_command(p.state);
+    }
+    p.dialogs().answer_file(p.work_dir.file("saved.bmp"));
+
+    const auto ctrl = Qt::ControlModifier;
+    const auto ctrl_shift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char* what;
+        std::vector<Held> chord;
+        std::size_t undo_count;  // after the chord
+    };
+    const Case cases[] = {
+        {"Ctrl+Z undoes", {{Qt::Key_Z, ctrl}}, 1},
+        {"Ctrl+Shift+Z redoes", {{Qt::Key_Shift, ctrl_shift}, {Qt::Key_Z, ctrl_shift}}, 2},
+        {"Ctrl+Z again", {{Qt::Key_Z, ctrl}}, 1},
+        {"Ctrl+Y redoes", {{Qt::Key_Y, ctrl}}, 2},
+        {"Ctrl+S saves", {{Qt::Key_S, ctrl}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.state.edit_scroll_x = 10;
+        // Ctrl alone scrolls left one chip per pass.
+        test::send_key(p.form, Qt::Key_Control, true, ctrl);
+        p.passes(3);
+        EXPECT_EQ(p.state.edit_scroll_x, 7);
+        // The chord: back to 10 at once, and there while Ctrl stays down.
+        for (const Held& k : c.chord)
+            test::send_key(p.form, k.key, true, k.modifiers);
+        p.pass();
+        EXPECT_EQ(p.state.edit_scroll_x, 10);
+        EXPECT_EQ(p.state.hscroll1->position(), 10);
+        EXPECT_EQ(p.form.pixel(8 + 5, 8 + 5), p.state.edit_bitmap.pixel(320 + 5, 5) & 0xFFFFFFu);
+        p.passes(3);
+        for (const Held& k : c.chord)
+            test::send_key(p.form, k.key, false, k.modifiers);
+        p.passes(3);
+        EXPECT_EQ(p.state.edit_scroll_x, 10);
+        // Acted once, however long held.
+        EXPECT_EQ(p.state.edit_history.undo_count(), c.undo_count);
+        // Released and pressed again, Ctrl scrolls again.
+        test::send_key(p.form, Qt::Key_Control, false);
+        p.pass();
+        test::send_key(p.form, Qt::Key_Control, true, ctrl);
+        p.pass();
+        EXPECT_EQ(p.state.edit_scroll_x, 9);
+        test::send_key(p.form, Qt::Key_Control, false);
+        p.pass();
+    }
+    // Ctrl+S asked for the name as the save button does, once, and saved under it.
+    ASSERT_EQ(p.dialogs().calls.size(), 1u);
+    EXPECT_EQ(p.dialogs().calls[0].kind, Kind::SaveFile);
+    EXPECT_EQ(p.dialogs().calls[0].title, "編集ファイルの保存");
+    EXPECT_EQ(p.dialogs().calls[0].proposed_name, "e.bmp");
+    EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("saved.bmp"));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(p.work_dir.file("saved.bmp"))));
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+#include "editor/edit_history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+// A stroke keeps the sheet's chips it reaches; pastes land on whole chips.
+constexpr std::int64_t chip_side = 32;
+
+std::size_t sheet_bytes(const platform::Bitmap& sheet)
+{
+    if (!sheet.holds_image())
+        return 0;
+    return static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * sizeof(std::uint32_t);
+}
+
+std::size_t patch_bytes(const Patch& patch) { return sizeof(Patch) + patch.pixels.size() * sizeof(std::uint32_t); }
+
+// The part of the rectangle inside the sheet; empty when there is none.
+PixelRect clip(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
+{
+    if (!sheet.holds_image())
+        return {};
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(x + width, sheet.width());
+    const std::int64_t y1 = std::min<std::int64_t>(y + height, sheet.height());
+    if (x0 >= x1 || y0 >= y1)
+        return {};
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+Patch copy_of(const platform::Bitmap& sheet, const PixelRect& area)
+{
+    Patch patch{area, std::vector<std::uint32_t>(static_cast<std::size_t>(area.width) * area.height)};
+    for (int r = 0; r < area.height; ++r)
+        std::memcpy(patch.pixels.data() + static_cast<std::size_t>(r) * area.width, sheet.row(area.y + r) + area.x,
+                    static_cast<std::size_t>(area.width) * sizeof(std::uint32_t));
+    return patch;
+}
+
+bool same_as_sheet(const platform::Bitmap& sheet, const Patch& patch)
+{
+    const PixelRect& a = patch.area;
+    for (int r = 0; r < a.height; ++r)
+        if (std::memcmp(patch.pixels.data() + static_cast<std::size_t>(r) * a.width, sheet.row(a.y + r) + a.x,
+                        static_cast<std::size_t>(a.width) * sizeof(std::uint32_t)) != 0)
+            return false;
+    return true;
+}
+
+bool inside(const platform::Bitmap& sheet, const PixelRect& a)
+{
+    return sheet.holds_image() && a.x >= 0 && a.y >= 0 && a.width >= 0 && a.height >= 0 &&
+           a.x + a.width <= sheet.width() && a.y + a.height <= sheet.height();
+}
+
+}  // namespace
+
+std::size_t EditStep::bytes() const
+{
+    std::size_t total = sizeof(EditStep) + file_name.size();
+    for (const Patch& patch : patches)
+        total += patch_bytes(patch);
+    if (sheet)
+        total += sheet_bytes(*sheet);
+    return total;
+}
+
+void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                             std::int64_t height)
+{
+    stroke_open_ = true;
+    if (stroke_lost_)
+        return;
+    const PixelRect area = clip(sheet, x, y, width, height);
+    if (area.width == 0)
+        return;
+    bool added = false;
+    for (std::int64_t cy = area.y / chip_side; cy <= (area.y + area.height - 1) / chip_side; ++cy) {
+        for (std::int64_t cx = area.x / chip_side; cx <= (area.x + area.width - 1) / chip_side; ++cx) {
+            const std::uint64_t key = (static_cast<std::uint64_t>(cy) << 32) | static_cast<std::uint64_t>(cx);
+            if (stroke_chips_.count(key) != 0)
+                continue;
+            stroke_chips_.emplace(key, stroke_.size());
+            stroke_.push_back(copy_of(sheet, clip(sheet, cx * chip_side, cy * chip_side, chip_side, chip_side)));
+            stroke_bytes_ += patch_bytes(stroke_.back());
+            added = true;
+        }
+    }
+    if (!added)
+        return;
+    trim(true);
+    if (bytes() > budget_) {
+        // The stroke alone outgrew the budget: it cannot be undone, and
+        // neither can anything before it.
+        clear();
+        stroke_open_ = true;
+        stroke_lost_ = true;
+    }
+}
+
+void EditHistory::end_stroke(const platform::Bitmap& sheet)
+{
+    if (!stroke_open_)
+        return;
+    const bool lost = stroke_lost_;
+    std::vector<Patch> chips = std::move(stroke_);
+    stroke_.clear();
+    stroke_chips_.clear();
+    stroke_bytes_ = 0;
+    stroke_open_ = false;
+    stroke_lost_ = false;
+    if (lost) {
+        base_id_ = ++last_id_;
+        return;
+    }
+    EditStep step;
+    step.kind = StepKind::Stroke;
+    for (Patch& chip : chips)
+        if (!same_as_sheet(sheet, chip))
+            step.patches.push_back(std::move(chip));
+    if (!step.patches.empty())
+        add(std::move(step));
+}
+
+void EditHistory::record_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y,
+                              std::int64_t width, std::int64_t height)
+{
+    end_stroke(sheet);
+    const PixelRect area = clip(sheet, x, y, width, height);
+    const std::size_t pixel_bytes = static_cast<std::size_t>(area.width) * area.height * sizeof(std::uint32_t);
+    if (pixel_bytes > budget_) {
+        clear();
+        base_id_ = ++last_id_;
+        return;
+    }
+    EditStep step;
+    step.kind = kind;
+    step.patches.push_back(copy_of(sheet, area));
+    add(std::move(step));
+}
+
+bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::string& file_name)
+{
+    end_stroke(sheet);
+    if (sheet_bytes(sheet) > budget_) {
+        clear();
+        base_id_ = ++last_id_;
+        return false;
+    }
+    EditStep step;
+    step.kind = kind;
+    step.sheet = std::make_unique<platform::Bitmap>();
+    step.sheet->swap_image(sheet);
+    step.file_name = file_name;
+    add(std::move(step));
+    return true;
+}
+
+const EditStep* EditHistory::undo(platform::Bitmap& sheet, std::string& file_name)
+{
+    end_stroke(sheet);
+    if (!can_undo())
+        return nullptr;
+    --applied_;
+    exchange(steps_[applied_], sheet, file_name);
+    const std::uint64_t id = steps_[applied_].id;
+    trim(false);
+    // The step may have been dropped, when the sheet it now holds is too large.
+    return can_redo() && steps_[applied_].id == id ? &steps_[applied_] : nullptr;
+}
+
+const EditStep* EditHistory::redo(platform::Bitmap& sheet, std::string& file_name)
+{
+    end_stroke(sheet);
+    if (!can_redo())
+        return nullptr;
+    EditStep& step = steps_[applied_];
+    exchange(step, sheet, file_name);
+    ++applied_;
+    trim(false);
+    return can_undo() ? &steps_[applied_ - 1] : nullptr;
+}
+
+std::uint64_t EditHistory::position() const { return applied_ > 0 ? steps_[applied_ - 1].id : base_id_; }
+
+void EditHistory::clear()
+{
+    base_id_ = position();
+    steps_.clear();
+    applied_ = 0;
+    bytes_ = 0;
+    stroke_.clear();
+    stroke_chips_.clear();
+    stroke_bytes_ = 0;
+    stroke_open_ = false;
+    stroke_lost_ = false;
+}
+
+void EditHistory::add(EditStep step)
+{
+    drop_redo();
+    step.id = ++last_id_;
+    if (step.bytes() > budget_) {
+        clear();
+        base_id_ = step.id;
+        return;
+    }
+    bytes_ += step.bytes();
+    steps_.push_back(std::move(step));
+    applied_ = steps_.size();
+    trim(false);
+}
+
+void EditHistory::drop_redo()
+{
+    while (steps_.size() > applied_) {
+        bytes_ -= steps_.back().bytes();
+        steps_.pop_back();
+    }
+}
+
+void EditHistory::trim(bool redo_first)
+{
+    if (redo_first && bytes() > budget_)
+        drop_redo();
+    // The oldest go first; then, when what redo would bring back is itself
+    // too large, the newest of those.
+    while (bytes() > budget_ && applied_ > 0) {
+        base_id_ = steps_.front().id;
+        bytes_ -= steps_.front().bytes();
+        steps_.pop_front();
+        --applied_;
+    }
+    while (bytes() > budget_ && steps_.size() > applied_) {
+        bytes_ -= steps_.back().bytes();
+        steps_.pop_back();
+    }
+}
+
+void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string& file_name)
+{
+    bytes_ -= step.bytes();
+    if (step.replaces_sheet()) {
+        sheet.swap_image(*step.sheet);
+        std::swap(file_name, step.file_name);
+    } else {
+        // The sheet's rows follow each other; asked for once, the sheet
+        // counts as changed once.
+        std::uint32_t* const pixels = sheet.holds_image() ? sheet.row(0) : nullptr;
+        std::vector<std::uint32_t> buffer;
+        for (Patch& patch : step.patches) {
+            const PixelRect& a = patch.area;
+            if (!inside(sheet, a))
+                continue;
+            const std::size_t stride = static_cast<std::size_t>(sheet.width());
+            const std::size_t row_bytes = static_cast<std::size_t>(a.width) * sizeof(std::uint32_t);
+            // Through a buffer, with memcpy: much faster than swapping pixel by pixel.
+            buffer.resize(static_cast<std::size_t>(a.width));
+            for (int r = 0; r < a.height; ++r) {
+                std::uint32_t* row = pixels + static_cast<std::size_t>(a.y + r) * stride + a.x;
+                std::uint32_t* kept = patch.pixels.data() + static_cast<std::size_t>(r) * a.width;
+                std::memcpy(buffer.data(), row, row_bytes);
+                std::memcpy(row, kept, row_bytes);
+                std::memcpy(kept, buffer.data(), row_bytes);
+            }
+        }
+    }
+    bytes_ += step.bytes();
+}
+
+}  // namespace editor

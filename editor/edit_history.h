@@ -1,0 +1,134 @@
+#pragma once
+// The edit sheet's history: the steps that can be undone and redone.
+//
+// A step holds only the other version of what it changed: the pixels of its
+// rectangles, or the whole sheet it replaced with that sheet's file name.
+// Undoing a step exchanges that version with the sheet's, which leaves the
+// step holding what redoing it puts back, so undo and redo are the same
+// exchange and a step never holds two versions at once. Pixels are kept as
+// the sheet's raw 32-bit values, whatever their top byte.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace editor {
+
+// Past this many bytes the oldest steps are dropped; a step larger than all
+// of it is not kept at all.
+inline constexpr std::size_t history_budget_bytes = std::size_t{256} << 20;
+
+enum class StepKind {
+    Stroke,   // everything pasted from one press of the left button to its release
+    Clear,    // "NEW"
+    CopyAll,  // "COP"
+    Load,     // "RDL": another sheet, perhaps of another size, and its file name
+};
+
+// A rectangle of sheet pixels.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A rectangle of the sheet and the other version of its pixels, row by row.
+struct Patch {
+    PixelRect area;
+    std::vector<std::uint32_t> pixels;
+};
+
+struct EditStep {
+    StepKind kind = StepKind::Stroke;
+    // Unique among all steps of the run, in the order they were made.
+    std::uint64_t id = 0;
+    // The rectangles it changed; they do not overlap. Empty when it replaced
+    // the whole sheet.
+    std::vector<Patch> patches;
+    // The replaced sheet (or, once undone, the one it was replaced by) and
+    // its file name, for the steps that replace the whole sheet.
+    std::unique_ptr<platform::Bitmap> sheet;
+    std::string file_name;
+
+    bool replaces_sheet() const { return sheet != nullptr; }
+    std::size_t bytes() const;
+};
+
+class EditHistory {
+public:
+    explicit EditHistory(std::size_t budget_bytes = history_budget_bytes) : budget_(budget_bytes) {}
+    EditHistory(const EditHistory&) = delete;
+    EditHistory& operator=(const EditHistory&) = delete;
+
+    // A stroke: before each paste, the area it will write (clipped to the
+    // sheet). The first time a stroke reaches a chip, the chip's pixels are
+    // kept. end_stroke makes the stroke one step of the chips that changed;
+    // a stroke that changed nothing is no step.
+    void note_paste(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                    std::int64_t height);
+    void end_stroke(const platform::Bitmap& sheet);
+    bool stroke_open() const { return stroke_open_; }
+
+    // Before a command writes the area (clipped to the sheet): keeps its
+    // pixels as one step.
+    void record_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                     std::int64_t height);
+    // Before a command replaces the whole sheet: moves its image and its file
+    // name into a step and leaves the sheet empty. An image larger than the
+    // whole budget is not taken (the history is emptied instead, since the
+    // older steps could no longer be reached); then it returns false.
+    bool take_sheet(StepKind kind, platform::Bitmap& sheet, const std::string& file_name);
+
+    // Each ends an open stroke first. Returns the step undone or redone, or
+    // nullptr when there is none.
+    const EditStep* undo(platform::Bitmap& sheet, std::string& file_name);
+    const EditStep* redo(platform::Bitmap& sheet, std::string& file_name);
+
+    bool can_undo() const { return applied_ > 0; }
+    bool can_redo() const { return applied_ < steps_.size(); }
+
+    // Identifies the sheet's current state among the states the history can
+    // return to: the id of the last step applied, or of the last step dropped
+    // before the oldest kept one (0 when none was).
+    std::uint64_t position() const;
+
+    // Oldest first; the first undo_count() of them are applied.
+    const std::deque<EditStep>& steps() const { return steps_; }
+    std::size_t undo_count() const { return applied_; }
+    // Bytes held by the steps and an open stroke.
+    std::size_t bytes() const { return bytes_ + stroke_bytes_; }
+    std::size_t budget() const { return budget_; }
+
+    void clear();
+
+private:
+    void add(EditStep step);
+    void drop_redo();
+    // Drops steps until the bytes fit: the oldest first, then what redo would
+    // bring back; with redo_first (a stroke, which drops redo when it ends)
+    // the other way round.
+    void trim(bool redo_first);
+    void exchange(EditStep& step, platform::Bitmap& sheet, std::string& file_name);
+
+    std::size_t budget_;
+    std::deque<EditStep> steps_;
+    std::size_t applied_ = 0;
+    std::size_t bytes_ = 0;
+    std::uint64_t last_id_ = 0;
+    std::uint64_t base_id_ = 0;
+
+    // The stroke being painted: its chips' pixels as they were, by chip.
+    bool stroke_open_ = false;
+    bool stroke_lost_ = false;  // grew past the budget: it cannot be undone
+    std::vector<Patch> stroke_;
+    std::unordered_map<std::uint64_t, std::size_t> stroke_chips_;
+    std::size_t stroke_bytes_ = 0;
+};
+
+}  // namespace editor

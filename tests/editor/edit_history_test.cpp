@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/edit_history.h"
+#include "editor/main_loop.h"
+#include "platform/bitmap.h"
+#include "platform/form.h"
+#include "render/view_rendering.h"
+#include "support/program.h"
+
+namespace {
+
+using editor::Flow;
+using editor::StepKind;
+
+// A sheet as it stands: size, file name and every pixel.
+struct Sheet {
+    int width = 0;
+    int height = 0;
+    std::string file_name;
+    std::vector<std::uint32_t> pixels;
+};
+
+Sheet snapshot(const editor::EditorState& state)
+{
+    const platform::Bitmap& b = state.edit_bitmap;
+    Sheet s{b.width(), b.height(), state.edit_file_name, {}};
+    for (int y = 0; y < s.height; ++y)
+        s.pixels.insert(s.pixels.end(), b.row(y), b.row(y) + s.width);
+    return s;
+}
+
+// Compares pixel for pixel and names the first pixel that differs.
+::testing::AssertionResult same_sheet(const Sheet& expected, const Sheet& actual)
+{
+    if (expected.width != actual.width || expected.height != actual.height)
+        return ::testing::AssertionFailure() << "size " << actual.width << " x " << actual.height << ", expected "
+                                             << expected.width << " x " << expected.height;
+    if (expected.file_name != actual.file_name)
+        return ::testing::AssertionFailure() << "file name " << actual.file_name << ", expected " << expected.file_name;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i)
+        if (expected.pixels[i] != actual.pixels[i])
+            return ::testing::AssertionFailure()
+                   << "pixel " << i % expected.width << ", " << i / expected.width << " is " << std::hex
+                   << actual.pixels[i] << ", expected " << expected.pixels[i];
+    return ::testing::AssertionSuccess();
+}
+
+// A started program: a chip-sheet material, so that every pasted chip tells
+// where it came from, and a solid 640 x 640 edit sheet.
+struct Rig : ::testing::Test {
+    test::Program p;
+    editor::EditorState& state = p.state;
+
+    void SetUp() override
+    {
+        test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), 1024, 1024);
+        test::write_solid_bmp(p.work_dir.file("e.bmp"), 640, 640, 0x203040);
+        test::write_solid_bmp(p.work_dir.file("small.bmp"), 400, 300, 0x405060);
+        test::write_bytes(p.work_dir.file("QLX.INI"),
+                          "\"" + p.work_dir.file("m.bmp") + "\",END,\"" + p.work_dir.file("e.bmp") + "\"\r\n");
+        p.start();
+        // Show the material from chip (3, 4) on, so that what is pasted differs from the edit sheet.
+        state.material_scroll_x = 3;
+        state.material_scroll_y = 4;
+        select(0, 0, 1, 1);
+    }
+
+    void select(float left, float top, float right, float bottom)
+    {
+        state.drag_start_col = left;
+        state.drag_start_row = top;
+        state.drag_end_col = right;
+        state.drag_end_row = bottom;
+        render::redraw_material_view(state);
+    }
+
+    // Runs a code as the dispatch of a pass would, with the loop entry after it when asked.
+    Flow run(const char* code)
+    {
+        state.pending_command = code;
+        const Flow flow = editor::dispatch_command(state);
+        if (flow == Flow::ReenterLoop)
+            editor::enter_main_loop(state);
+        return flow;
+    }
+
+    // One pass with the pointer over edit view chip (col, row), the left button as given.
+    void pass_at(int col, int row, bool left_down)
+    {
+        test::send_pointer(p.form, 8 + 32 * col + 5, 8 + 32 * row + 5, left_down);
+        p.pass();
+    }
+
+    // A stroke along the chips, one pass each, then the release.
+    void stroke(const std::vector<std::pair<int, int>>& chips)
+    {
+        for (const auto& [col, row] : chips)
+            pass_at(col, row, true);
+        pass_at(chips.back().first, chips.back().second, false);
+    }
+
+    // The edit view shows the sheet's chip (c, r) at view chip (c, r) (not scrolled).
+    void expect_view_shows_sheet()
+    {
+        for (auto [c, r] : {std::pair{0, 0}, {1, 1}, {4, 2}, {10, 8}})
+            EXPECT_EQ(p.form.pixel(8 + 32 * c + 20, 8 + 32 * r + 20),
+                      state.edit_bitmap.pixel(32 * c + 20, 32 * r + 20) & 0xFFFFFFu)
+                << "view chip " << c << ", " << r;
+    }
+};
+
+TEST_F(Rig, EachKindOfStepIsUndoneAndRedonePixelForPixel)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        Flow flow;  // of the undo and the redo
+    };
+    const Case cases[] = {
+        {"stroke",
+         [&] {
+             stroke({{1, 1}, {2, 1}, {2, 3}});
+         },
+         Flow::Continue},
+        {"NEW", [&] { run("NEW"); }, Flow::Continue},
+        {"COP", [&] { run("COP"); }, Flow::Continue},
+        {"RDL of a smaller sheet",
+         [&] {
+             state.dialog_file_name = p.work_dir.file("small.bmp");
+             run("RDL");
+         },
+         Flow::ReenterLoop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sheet before = snapshot(state);
+        c.make();
+        const Sheet after = snapshot(state);
+        ASSERT_FALSE(same_sheet(before, after)) << "the step changed nothing";
+
+        EXPECT_EQ(run("UND"), c.flow);
+        EXPECT_TRUE(same_sheet(before, snapshot(state)));
+        expect_view_shows_sheet();
+        EXPECT_EQ(state.hscroll1->maximum(), 9) << "the scroll range follows the sheet back";
+        EXPECT_EQ(run("RED"), c.flow);
+        EXPECT_TRUE(same_sheet(after, snapshot(state)));
+        expect_view_shows_sheet();
+        EXPECT_EQ(run("UND"), c.flow);  // for the next case
+    }
+    EXPECT_EQ(state.edit_file_name, p.work_dir.file("e.bmp"));
+}
+
+TEST_F(Rig, UndoingALoadBringsBackTheNameThatSaveWritesTo)
+{
+    state.dialog_file_name = p.work_dir.file("small.bmp");
+    run("RDL");
+    ASSERT_EQ(state.hscroll1->maximum(), 2);  // 400 / 32 - 11, away from zero
+    ASSERT_EQ(run("UND"), Flow::ReenterLoop);
+    EXPECT_EQ(state.edit_file_name, p.work_dir.file("e.bmp"));
+    EXPECT_EQ(state.edit_sheet_width, 640);
+    EXPECT_EQ(state.hscroll1->maximum(), 9);
+    // The save dialog proposes the old file again.
+    p.dialogs().answer_cancel();
+    p.form.post_event("BUTTON89_ON");
+    p.pass();
+    ASSERT_EQ(p.dialogs().calls.size(), 1u);
+    EXPECT_EQ(p.dialogs().calls[0].proposed_name, "e.bmp");
+}
+
+TEST_F(Rig, AStrokeOverManyPassesIsOneStep)
+{
+    select(0, 0, 2, 1);
+    const Sheet before = snapshot(state);
+    // Back and forth, over chips it already painted, and partly beyond the view's edge.
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i < 10; ++i)
+        path.push_back({i, i / 2});
+    for (int i = 10; i >= 0; --i)
+        path.push_back({i, 5});
+    for (int i = 0; i < 5; ++i)
+        path.push_back({3, 3});
+    stroke(path);
+    ASSERT_EQ(state.edit_history.steps().size(), 1u);
+    EXPECT_EQ(state.edit_history.steps()[0].kind, StepKind::Stroke);
+
+    run("UND");
+    EXPECT_TRUE(same_sheet(before, snapshot(state)));
+    EXPECT_FALSE(state.edit_history.can_undo());
+
+    // A press that pastes what is already there changes nothing and is no step.
+    run("RED");
+    pass_at(3, 3, true);
+    pass_at(3, 3, false);
+    EXPECT_EQ(state.edit_history.steps().size(), 1u);
+    EXPECT_FALSE(state.edit_history.can_redo());
+}
+
+TEST_F(Rig, ANewStepAfterAnUndoDropsWhatCouldHaveBeenRedone)
+{
+    stroke({{0, 0}});
+    stroke({{5, 5}});
+    run("UND");
+    ASSERT_TRUE(state.edit_history.can_redo());
+    run("NEW");
+    const Sheet cleared = snapshot(state);
+    EXPECT_FALSE(state.edit_history.can_redo());
+    run("RED");
+    EXPECT_TRUE(same_sheet(cleared, snapshot(state)));
+    // Undo goes back past the NEW to the first stroke.
+    run("UND");
+    EXPECT_EQ(state.edit_bitmap.pixel(5 * 32, 5 * 32), 0xFF203040u);
+    EXPECT_EQ(state.edit_bitmap.pixel(0, 0), test::chip_colour(3, 4));
+}
+
+// The history on its own, on sheets of raw pixel values.
+struct History : ::testing::Test {
+    platform::Bitmap sheet;
+    platform::Bitmap material;
+    std::string name = "a.bmp";
+
+    void SetUp() override
+    {
+        sheet.create_blank(1024, 1024);
+        material.create_blank(352, 352);
+        // Values whose top byte is not 0xFF must come back as they were.
+        for (int y = 0; y < 352; ++y)
+            for (int x = 0; x < 352; ++x)
+                material.row(y)[x] = 0x01000000u * static_cast<std::uint32_t>(x % 7) + static_cast<std::uint32_t>(y);
+        sheet.row(0)[0] = 0x00123456u;
+    }
+
+    // An 11 x 11 chip stroke at sheet chip (col, row), as one press.
+    void stroke(editor::EditHistory& history, int col, int row)
+    {
+        history.note_paste(sheet, col * 32, row * 32, 352, 352);
+        sheet.copy_rect(material, 0, 0, 352, 352, static_cast<float>(col * 32), static_cast<float>(row * 32));
+        history.end_stroke(sheet);
+    }
+};
+
+TEST_F(History, KeepsOnlyTheChipsAStrokeChangedAndRawValues)
+{
+    editor::EditHistory history;
+    stroke(history, 0, 0);
+    const std::size_t chips = 121 * 32 * 32 * sizeof(std::uint32_t);
+    EXPECT_GE(history.bytes(), chips);
+    EXPECT_LT(history.bytes(), chips + chips / 10);
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(0)[0], 0x00123456u);
+    ASSERT_NE(history.redo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(40)[5], 0x05000028u);
+}
+
+TEST_F(History, PastTheBudgetTheOldestStepsGoFirst)
+{
+    // Room for two strokes of 11 x 11 chips, not three.
+    const std::size_t stroke_bytes = 121 * 32 * 32 * sizeof(std::uint32_t);
+    editor::EditHistory history(2 * stroke_bytes + stroke_bytes / 2);
+    std::vector<std::uint64_t> positions{history.position()};
+    for (int i = 0; i < 6; ++i) {
+        stroke(history, i * 3, i);
+        positions.push_back(history.position());
+        EXPECT_LE(history.bytes(), history.budget());
+    }
+    EXPECT_EQ(history.undo_count(), 2u);
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(history.undo(sheet, name), nullptr);
+    // Back at the state after the fourth stroke: its chips are there, the fifth's are not.
+    EXPECT_EQ(history.position(), positions[4]);
+    EXPECT_EQ(sheet.row(3 * 32 + 40)[3 * 3 * 32 + 5], 0x05000028u);
+    EXPECT_EQ(sheet.row(470)[700], 0xFFFFFFFFu);
+
+    // A sheet larger than the whole budget is not kept, and nothing before it either.
+    EXPECT_FALSE(history.take_sheet(StepKind::Clear, sheet, name));
+    EXPECT_TRUE(sheet.holds_image());
+    EXPECT_FALSE(history.can_undo());
+    EXPECT_FALSE(history.can_redo());
+    EXPECT_NE(history.position(), positions[4]);
+}
+
+TEST_F(History, AStrokeThatOutgrowsTheBudgetIsNoStep)
+{
+    const std::size_t stroke_bytes = 121 * 32 * 32 * sizeof(std::uint32_t);
+    editor::EditHistory history(stroke_bytes + stroke_bytes / 2);
+    stroke(history, 0, 0);
+    ASSERT_TRUE(history.can_undo());
+    // One press over two far apart places: more than the budget holds.
+    history.note_paste(sheet, 0, 512, 352, 352);
+    sheet.copy_rect(material, 0, 0, 352, 352, 0, 512);
+    history.note_paste(sheet, 512, 512, 352, 352);
+    sheet.copy_rect(material, 0, 0, 352, 352, 512, 512);
+    EXPECT_LE(history.bytes(), history.budget());
+    history.end_stroke(sheet);
+    EXPECT_FALSE(history.can_undo());
+    EXPECT_EQ(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(512)[512], material.row(0)[0]);
+}
+
+}  // namespace
