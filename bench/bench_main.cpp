@@ -91,11 +91,20 @@ void SummaryReporter::print_summary(std::ostream& out) const
     }
     out << " Steps\n";
     const double view = seconds("memcpy/view_352x352");
-    for (const char* name :
-         {"memcpy/view_352x352", "paste_selection/1x1", "paste_selection/11x11", "redraw_material_view"}) {
+    for (const char* name : {"memcpy/view_352x352", "paste_selection/1x1", "paste_selection/11x11"}) {
         const double s = seconds(name);
         if (s > 0)
             row(name, duration(s), share(s) + (view > 0 && s != view ? ", " + ratio(s, view) + " a view memcpy" : ""));
+    }
+    out << " Material view, 512 x 512 sheet: opaque / at half alpha\n";
+    for (const auto& [opaque, transparent] :
+         {std::pair{"redraw_material_view", "redraw_material_view/transparent"},
+          std::pair{"redraw_material_view/new_place", "redraw_material_view/new_place_transparent"}}) {
+        const double a = seconds(opaque), t = seconds(transparent);
+        if (a > 0)
+            row(opaque, duration(a), share(a));
+        if (t > 0)
+            row(transparent, duration(t), share(t) + (a > 0 ? ", " + ratio(t, a) + " opaque" : ""));
     }
     out << " Edit history, 11 x 11 chip stroke on a 4096 x 4096 sheet\n";
     for (const char* name :

@@ -12,6 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "editor/main_loop.h"
+#include "platform/bmp_codec.h"
 #include "pointer/pointer_editing.h"
 #include "render/view_rendering.h"
 #include "support/program.h"
@@ -97,11 +98,31 @@ void paste(benchmark::State& st, int chips)
     program->form.pause(0);
 }
 
-void material_view(benchmark::State& st)
+// The material view drawn again and again, as every pass does: with an opaque
+// sheet, or with the same sheet at half alpha, which the view shows over a
+// checkerboard. At a new place each time (scrolled back and forth by a chip),
+// nothing of the last copy can be kept.
+void material_view(benchmark::State& st, bool transparent, bool new_place)
 {
     auto program = program_with_selection(11, 11);
-    for (auto _ : st)
-        render::redraw_material_view(program->state);
+    editor::EditorState& state = program->state;
+    if (transparent) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sheet_side) * sheet_side);
+        for (int y = 0; y < sheet_side; ++y)
+            for (int x = 0; x < sheet_side; ++x)
+                pixels[static_cast<std::size_t>(y) * sheet_side + x] =
+                    (test::chip_colour(x / 32, y / 32) & 0xFFFFFF) | 0x80000000u;
+        const std::vector<std::uint8_t> file = platform::bmp::encode_32bit(sheet_side, sheet_side, pixels.data());
+        const std::string path = program->work_dir.file("transparent.bmp");
+        test::write_bytes(path, std::string(file.begin(), file.end()));
+        state.material_bitmap.release();
+        state.material_bitmap.load(path);
+    }
+    for (auto _ : st) {
+        if (new_place)
+            state.material_scroll_x = static_cast<std::int16_t>(1 - state.material_scroll_x);
+        render::redraw_material_view(state);
+    }
     program->form.pause(0);
 }
 
@@ -137,7 +158,10 @@ void register_loop_benchmarks()
     add("pass/pointer_resting", [](benchmark::State& st) { run_passes(st, false); });
     add("paste_selection/1x1", [](benchmark::State& st) { paste(st, 1); });
     add("paste_selection/11x11", [](benchmark::State& st) { paste(st, 11); });
-    add("redraw_material_view", material_view);
+    add("redraw_material_view", [](benchmark::State& st) { material_view(st, false, false); });
+    add("redraw_material_view/transparent", [](benchmark::State& st) { material_view(st, true, false); });
+    add("redraw_material_view/new_place", [](benchmark::State& st) { material_view(st, false, true); });
+    add("redraw_material_view/new_place_transparent", [](benchmark::State& st) { material_view(st, true, true); });
 }
 
 }  // namespace bench

@@ -4,10 +4,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -27,6 +29,23 @@ bool size_allowed(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
            width * height <= bmp::max_pixels;
+}
+
+bool all_opaque(const std::uint32_t* pixels, std::size_t count)
+{
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i)
+        all &= pixels[i];
+    return (all >> 24) == 0xFF;
+}
+
+bool names_png(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".png";
 }
 
 // Float arguments hold whole numbers; anything beyond the reach of an image
@@ -66,6 +85,7 @@ void Bitmap::create_blank(int width, int height)
         throw RuntimeError("bitmap size out of range");
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
     changed();
+    known_opaque_ = true;
     width_ = width;
     height_ = height;
     holds_ = true;
@@ -93,6 +113,7 @@ void Bitmap::load(const std::string& path)
         height_ = image.height;
         pixels_ = std::move(image.pixels);
         changed();
+        known_opaque_ = !image.alpha || all_opaque(pixels_.data(), pixels_.size());
         holds_ = true;
         return;
     }
@@ -113,7 +134,8 @@ void Bitmap::load(const std::string& path)
         throw RuntimeError(path + ": " + reader.errorString().toStdString());
     if (!size_allowed(image.width(), image.height()))
         throw RuntimeError(path + ": image too large");
-    image = image.convertToFormat(QImage::Format_RGB32);
+    const bool alpha = image.hasAlphaChannel();
+    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         throw RuntimeError(path + ": cannot convert the image");
 
@@ -125,6 +147,7 @@ void Bitmap::load(const std::string& path)
     height_ = image.height();
     pixels_ = std::move(pixels);
     changed();
+    known_opaque_ = !alpha || all_opaque(pixels_.data(), pixels_.size());
     holds_ = true;
 }
 
@@ -135,6 +158,7 @@ void Bitmap::release()
     height_ = 0;
     pixels_ = {};
     changed();
+    known_opaque_ = true;
 }
 
 void Bitmap::swap_image(Bitmap& other)
@@ -143,6 +167,7 @@ void Bitmap::swap_image(Bitmap& other)
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     pixels_.swap(other.pixels_);
+    std::swap(known_opaque_, other.known_opaque_);
     changed();
     other.changed();
 }
@@ -164,6 +189,7 @@ void Bitmap::clear_white()
     require_image();
     std::fill(pixels_.begin(), pixels_.end(), white);
     changed();
+    known_opaque_ = true;
 }
 
 void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
@@ -179,10 +205,15 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    const std::size_t count = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+    changed();
+    // Copied transparent pixels make this image possibly transparent too.
+    const bool watch_alpha = known_opaque_ && !source.known_opaque_;
+    const std::size_t count = static_cast<std::size_t>(x1 - x0);
     auto copy_row = [&](std::int64_t r) {
-        std::memmove(row(static_cast<int>(dst_y + r)) + dst_x + x0,
-                     source.row(static_cast<int>(src_y + r)) + src_x + x0, count);
+        std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0;
+        std::memmove(to, source.row(static_cast<int>(src_y + r)) + src_x + x0, count * sizeof(std::uint32_t));
+        if (watch_alpha && !all_opaque(to, count))
+            known_opaque_ = false;
     };
     // Within one image, rows are copied in the order that reads each before it is overwritten.
     if (&source == this && dst_y > src_y) {
@@ -194,15 +225,49 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     }
 }
 
+bool Bitmap::has_transparent_pixel() const
+{
+    require_image();
+    if (!known_opaque_ && all_opaque(pixels_.data(), pixels_.size()))
+        known_opaque_ = true;
+    return !known_opaque_;
+}
+
 void Bitmap::save(const std::string& path) const
 {
     require_image();
+    const bool transparent = has_transparent_pixel();
+    if (names_png(path)) {
+        // The toolkit's writer reads the pixels in place; 8 bits per channel.
+        const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_,
+                           static_cast<qsizetype>(width_) * 4,
+                           transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            throw WriteError(path, "cannot encode PNG: " + writer.errorString().toStdString());
+        qsizetype done = 0;
+        write_file_atomically(path, [&](std::span<char> out) {
+            const qsizetype n = std::min(static_cast<qsizetype>(out.size()), bytes.size() - done);
+            std::memcpy(out.data(), bytes.constData() + done, static_cast<std::size_t>(n));
+            done += n;
+            return static_cast<std::size_t>(n);
+        });
+        return;
+    }
     // Encoded piece by piece into the writer's buffer: a large sheet never
     // needs a second copy of itself in memory.
-    bmp::Encoder24 encoder(width_, height_, pixels_.data());
-    write_file_atomically(path, [&encoder](std::span<char> buffer) {
-        return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
-    });
+    auto write = [&](auto encoder) {
+        write_file_atomically(path, [&encoder](std::span<char> buffer) {
+            return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+        });
+    };
+    if (transparent)
+        write(bmp::Encoder32(width_, height_, pixels_.data()));
+    else
+        write(bmp::Encoder24(width_, height_, pixels_.data()));
 }
 
 std::uint32_t Bitmap::pixel(int x, int y) const

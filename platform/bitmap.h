@@ -16,11 +16,11 @@ public:
 
     bool holds_image() const { return holds_; }
 
-    // A white image of the given size.
+    // A white (opaque) image of the given size.
     void create_blank(int width, int height);
     // Any bitmap file (our own decoder) or other image format the toolkit
-    // reads (PNG first). A file that cannot be read is a runtime error and
-    // leaves the object empty.
+    // reads (PNG first), with its alpha where it has one. A file that cannot be
+    // read is a runtime error and leaves the object empty.
     void load(const std::string& path);
     void release();
     // Exchanges the images of the two objects (either may be empty) without
@@ -33,23 +33,36 @@ public:
     void clear_white();
 
     // Copies the w x h rectangle at (sx, sy) of source to (dx, dy) here, pixel
-    // for pixel. Whatever lies outside either image is neither read nor written.
+    // for pixel, alpha included: the pixels are replaced, not blended.
+    // Whatever lies outside either image is neither read nor written.
     void copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
 
-    // Writes an uncompressed 24-bit bitmap file, atomically: on failure the
-    // old file is left as it was and a WriteError tells why.
+    // Writes the image atomically: on failure the old file is left as it was
+    // and a WriteError tells why. A name ending in ".png" (any case) gets a PNG
+    // file, with an alpha channel when some pixel is not opaque; any other
+    // name an uncompressed bitmap file: 24-bit when every pixel is opaque,
+    // else 32-bit with an alpha mask.
     void save(const std::string& path) const;
 
-    // 0xFFRRGGBB pixels, rows top first.
+    // 0xAARRGGBB pixels, rows top first; alpha 255 is opaque.
     std::uint32_t pixel(int x, int y) const;
+    // Sets an opaque pixel: the alpha byte of rgb is ignored.
     void set_pixel(int x, int y, std::uint32_t rgb);
     const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    // Writable pixels: the content counts as changed.
+    // Writable pixels: the content counts as changed, and may be transparent.
     std::uint32_t* row(int y)
     {
         changed();
+        known_opaque_ = false;
         return pixels_.data() + static_cast<std::size_t>(y) * width_;
     }
+
+    // True when every pixel is known to be opaque, kept as the pixels change,
+    // so drawing can skip blending at no cost. False says only that some
+    // pixel may be transparent.
+    bool known_opaque() const { return known_opaque_; }
+    // Whether some pixel has an alpha below 255, looked at when not known.
+    bool has_transparent_pixel() const;
 
     // A number that changes whenever the content may have changed, and that no
     // other content of any bitmap object has had, so that a copy of unchanged
@@ -66,6 +79,7 @@ private:
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::uint64_t generation_ = 0;
+    mutable bool known_opaque_ = true;
 };
 
 }  // namespace platform

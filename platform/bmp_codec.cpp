@@ -108,7 +108,7 @@ private:
 };
 
 struct Masks {
-    std::uint32_t red = 0, green = 0, blue = 0;
+    std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
 };
 
 struct Header {
@@ -220,6 +220,9 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::string* re
                 return fail(reason, "truncated bit masks");
         }
         h.masks = {u32(m), u32(m + 4), u32(m + 8)};
+        // Only 32-bit pixels take an alpha from their mask; 16-bit ones stay opaque.
+        if (h.bpp == 32 && (h.header_size >= 56 || h.compression == bi_alphabitfields))
+            h.masks.alpha = u32(m + 12);
     }
     h.palette_start = after_masks;
     if (h.pixel_offset < after_masks)
@@ -276,13 +279,16 @@ void decode_24_row(const std::uint8_t* src, std::uint32_t* dst, int width)
         dst[x] = black | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
 }
 
-void decode_32_row(const std::uint8_t* src, std::uint32_t* dst, int width)
+// Bytes blue, green, red and a fourth that is the alpha when keep_alpha, else ignored.
+void decode_32_row(const std::uint8_t* src, std::uint32_t* dst, int width, bool keep_alpha)
 {
     std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
     if constexpr (std::endian::native != std::endian::little) {
         for (int x = 0; x < width; ++x)
             dst[x] = u32(src + 4 * x);
     }
+    if (keep_alpha)
+        return;
     for (int x = 0; x < width; ++x)
         dst[x] |= black;
 }
@@ -336,13 +342,17 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
     Masks masks = h.masks;
     if (!h.has_masks)
         masks = h.bpp == 16 ? Masks{0x7C00, 0x03E0, 0x001F} : Masks{0xFF0000, 0xFF00, 0xFF};
-    if (h.bpp == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF) {
+    out.alpha = masks.alpha != 0;
+    if (h.bpp == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF &&
+        (masks.alpha == 0 || masks.alpha == 0xFF000000)) {
         for (int r = 0; r < height; ++r)
-            decode_32_row(base + stride * r, dst_row(r), width);
+            decode_32_row(base + stride * r, dst_row(r), width, out.alpha);
         return true;
     }
-    const Channel red(masks.red), green(masks.green), blue(masks.blue);
-    auto colour = [&](std::uint32_t px) { return black | (red(px) << 16) | (green(px) << 8) | blue(px); };
+    const Channel red(masks.red), green(masks.green), blue(masks.blue), alpha(masks.alpha);
+    auto colour = [&](std::uint32_t px) {
+        return (out.alpha ? alpha(px) << 24 : black) | (red(px) << 16) | (green(px) << 8) | blue(px);
+    };
     // A table of every 16-bit value pays off only for images larger than it.
     if (h.bpp == 16 && static_cast<std::int64_t>(width) * height > 65536) {
         std::vector<std::uint32_t> lut(65536);
@@ -566,6 +576,87 @@ std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_
     Encoder24 encoder(width, height, pixels);
     const std::size_t n = encoder.next(file);
     file.resize(n);
+    return file;
+}
+
+namespace {
+
+constexpr std::size_t header_size_32bit = 14 + 124;
+
+// File header and version 5 information header: bit fields for blue, green,
+// red and alpha bytes in that order, sRGB, no colour profile.
+std::array<std::uint8_t, header_size_32bit> header_32bit(int width, int height)
+{
+    std::array<std::uint8_t, header_size_32bit> d{};
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const std::size_t image_size = std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    d[0] = 'B';
+    d[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(header_size_32bit + image_size));
+    put32(10, static_cast<std::uint32_t>(header_size_32bit));
+    put32(14, 124);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    put32(26, 1 | (32 << 16));  // one plane, 32 bits per pixel
+    put32(30, bi_bitfields);
+    put32(34, static_cast<std::uint32_t>(image_size));
+    put32(54, 0x00FF0000u);
+    put32(58, 0x0000FF00u);
+    put32(62, 0x000000FFu);
+    put32(66, 0xFF000000u);
+    put32(70, 0x73524742u);  // 'sRGB'
+    put32(122, 4);           // rendering intent: pictures
+    return d;
+}
+
+}  // namespace
+
+Encoder32::Encoder32(int width, int height, const std::uint32_t* pixels)
+    : width_(width), height_(height), pixels_(pixels),
+      size_(header_size_32bit + std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+{
+}
+
+std::size_t Encoder32::next(std::span<std::uint8_t> buffer)
+{
+    std::size_t filled = 0;
+    if (at_ < header_size_32bit) {
+        const auto header = header_32bit(width_, height_);
+        const std::size_t n = std::min(header_size_32bit - at_, buffer.size());
+        std::memcpy(buffer.data(), header.data() + at_, n);
+        at_ += n;
+        filled = n;
+    }
+    // Rows need no padding: the file's pixel bytes are the pixels' own, row by row bottom first.
+    const std::size_t stride = std::size_t{4} * static_cast<std::size_t>(width_);
+    while (filled < buffer.size() && at_ < size_) {
+        const std::size_t offset = at_ - header_size_32bit;
+        const std::size_t file_row = offset / stride;
+        const std::size_t in_row = offset % stride;
+        const std::size_t n = std::min(stride - in_row, buffer.size() - filled);
+        const std::uint32_t* row = pixels_ + (static_cast<std::size_t>(height_) - 1 - file_row) * width_;
+        std::uint8_t* out = buffer.data() + filled;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, reinterpret_cast<const std::uint8_t*>(row) + in_row, n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = static_cast<std::uint8_t>(row[(in_row + i) / 4] >> (8 * ((in_row + i) % 4)));
+        }
+        at_ += n;
+        filled += n;
+    }
+    return filled;
+}
+
+std::vector<std::uint8_t> encode_32bit(int width, int height, const std::uint32_t* pixels)
+{
+    std::vector<std::uint8_t> file(header_size_32bit +
+                                   std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    Encoder32 encoder(width, height, pixels);
+    file.resize(encoder.next(file));
     return file;
 }
 

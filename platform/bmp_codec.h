@@ -9,11 +9,13 @@
 
 namespace platform::bmp {
 
-// Pixels are 0xFFRRGGBB, rows top first, no padding.
+// Pixels are 0xAARRGGBB, rows top first, no padding. Only 32-bit files with
+// an alpha mask give pixels other alphas than 255; alpha tells they did.
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    bool alpha = false;
 };
 
 // Largest image any loader accepts, checked before anything is allocated.
@@ -50,6 +52,26 @@ private:
     int next_row_ = 0;               // in file order, bottom row first
     std::vector<std::uint8_t> row_;  // a row that did not fit a small buffer
     std::size_t row_given_ = 0;
+};
+
+// Encodes an uncompressed 32-bit bitmap file with an alpha channel: 14-byte
+// file header, 124-byte version 5 information header with bit fields for
+// 0xAARRGGBB pixels and the sRGB colour space, pixel data at offset 138, rows
+// bottom first. pixels holds width * height values, rows top first.
+std::vector<std::uint8_t> encode_32bit(int width, int height, const std::uint32_t* pixels);
+
+// That file in pieces, as Encoder24 gives its own.
+class Encoder32 {
+public:
+    Encoder32(int width, int height, const std::uint32_t* pixels);
+    std::size_t next(std::span<std::uint8_t> buffer);
+
+private:
+    int width_;
+    int height_;
+    const std::uint32_t* pixels_;
+    std::size_t size_;    // of the whole file
+    std::size_t at_ = 0;  // bytes given out so far
 };
 
 }  // namespace platform::bmp

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/checkerboard.h"
 #include "platform/fonts.h"
 #include "platform/palette.h"
 #include "platform/qt_text.h"
@@ -167,8 +169,10 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
 
     constexpr QRgb black = 0xFF000000u;
     // Destination pixels [a, b] of row y: the part whose source lies inside
-    // the bitmap is copied, the rest shows black.
+    // the bitmap is copied, the rest shows black. Pixels that are not opaque
+    // are shown over a checkerboard; a sheet known to be opaque skips that.
     const int inside_left = dst_x - src_x;  // where source column 0 lands
+    std::vector<QRgb> composed(source.known_opaque() ? 0 : static_cast<std::size_t>(area.width()));
     const auto copy_span = [&](int y, int a, int b) {
         const int source_row = src_y + (y - dst_y);
         const bool row_inside = source_row >= 0 && source_row < bitmap_height;
@@ -186,7 +190,12 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
             return;
         }
         fill_black(a, from - 1);
-        put_pixels(y, from, source.row(source_row) + (from - inside_left), to - from + 1);
+        const QRgb* pixels = source.row(source_row) + (from - inside_left);
+        if (!composed.empty()) {
+            compose_over_checkerboard(pixels, to - from + 1, from - inside_left, source_row, composed.data());
+            pixels = composed.data();
+        }
+        put_pixels(y, from, pixels, to - from + 1);
         fill_black(to + 1, b);
     };
 

@@ -60,7 +60,8 @@ public:
     // fixed-pitch font; only the glyphs are painted.
     void text(float x, float y, std::string_view utf8, int colour);
     // The w x h rectangle at (sx, sy) of the bitmap, to the window at (dx, dy).
-    // Source pixels outside the bitmap show black.
+    // Source pixels outside the bitmap show black; pixels that are not opaque
+    // show blended over a light grey and white checkerboard.
     void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
     // A pixel of the client image as 0xRRGGBB (tests, benchmarks).
     std::uint32_t pixel(int x, int y) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QString>
 
 #include <cstring>
 
@@ -67,6 +69,24 @@ TEST(SheetCommands, CopyAllKeepsTheEditSheetsSizeAndOnlyChangesWhatItCovers)
         EXPECT_EQ(small.edit(x, y), 0xFFFFFFFFu);
     EXPECT_EQ(small.p.state.edit_bitmap.width(), 512);
     EXPECT_EQ(small.p.form.pixel(8, 8), 0xFFFFFFu);
+}
+
+TEST(SheetCommands, CopyAllCopiesAlpha)
+{
+    Rig t;
+    t.start(64, 64, 64, 64);
+    QImage material(32, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            material.setPixel(x, y, static_cast<std::uint32_t>((x + y) * 4) << 24 | 0x102030u * (x % 3));
+    ASSERT_TRUE(material.save(QString::fromStdString(t.p.work_dir.file("m.png"))));
+    t.p.state.material_bitmap.release();
+    t.p.state.material_bitmap.load(t.p.work_dir.file("m.png"));
+    editor::enter_main_loop(t.p.state);
+    t.run("COP");
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {31, 31}, {17, 3}})
+        EXPECT_EQ(t.edit(x, y), material.pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(t.edit(32, 0), 0xFF203040u);
 }
 
 TEST(SheetCommands, SaveWritesAnUncompressed24BitFileThatLoadsBackTheSame)

@@ -11,6 +11,7 @@
 #include "platform/bmp_codec.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
+#include "tests/platform/bmp_builder.h"
 
 namespace {
 
@@ -210,12 +211,153 @@ TEST_F(BitmapTest, ClearWhiteKeepsTheSize)
     EXPECT_THROW(b.set_pixel(0, -1, 0), platform::RuntimeError);
 }
 
+// A material of two chips whose pixels take every kind of alpha, the hidden
+// colour of fully transparent ones included; opaque when alpha is false.
+constexpr int material_width = 64, material_height = 32;
+std::uint32_t material_pixel(int x, int y, bool alpha)
+{
+    constexpr std::uint32_t alphas[] = {0x00, 0x01, 0x80, 0xFE, 0xFF};
+    return (distinct(x, y) & 0xFFFFFF) | (alpha ? alphas[(x + 2 * y) % 5] << 24 : 0xFF000000u);
+}
+
+void write_material(const std::string& path, const std::string& kind)
+{
+    const bool alpha = kind != "opaque bmp";
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < material_height; ++y)
+        for (int x = 0; x < material_width; ++x)
+            pixels.push_back(material_pixel(x, y, alpha));
+    if (kind == "opaque bmp") {
+        const auto file = platform::bmp::encode_24bit(material_width, material_height, pixels.data());
+        test::write_bytes(path, std::string(file.begin(), file.end()));
+    } else if (kind == "png") {
+        const QImage image(reinterpret_cast<const uchar*>(pixels.data()), material_width, material_height,
+                           QImage::Format_ARGB32);
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    } else {  // a 32-bit bitmap with an alpha mask in a version 4 header
+        test::bmp::Layout layout;
+        layout.header_size = 108;
+        layout.width = material_width;
+        layout.height = -material_height;
+        layout.bpp = 32;
+        layout.compression = 3;
+        layout.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        layout.pixel_data = test::bmp::pack_rows(material_width, material_height, 32, true, [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y) * material_width + x];
+        });
+        const auto file = test::bmp::build(layout);
+        test::write_bytes(path, std::string(file.begin(), file.end()));
+    }
+}
+
+// Loaded, stamped into a blank sheet, saved under each kind of name and read
+// back: every pixel as it was, alpha included, in the format the name asks for.
+TEST_F(BitmapTest, SheetsRoundTripWithTheirAlpha)
+{
+    struct Case {
+        const char* kind;
+        const char* file;
+        bool transparent;
+    };
+    for (const Case c : {Case{"opaque bmp", "material.bmp", false}, Case{"png", "material.png", true},
+                         Case{"32-bit bmp", "material32.bmp", true}}) {
+        SCOPED_TRACE(c.kind);
+        write_material(dir.file(c.file), c.kind);
+        platform::Bitmap material;
+        material.load(dir.file(c.file));
+        EXPECT_EQ(material.has_transparent_pixel(), c.transparent);
+
+        const int width = 128, height = 64, at_x = 32, at_y = 16;
+        platform::Bitmap sheet;
+        sheet.create_blank(width, height);
+        sheet.copy_rect(material, 0, 0, material_width, material_height, at_x, at_y);
+        std::vector<std::uint32_t> expected;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool stamped = x >= at_x && x < at_x + material_width && y >= at_y && y < at_y + material_height;
+                expected.push_back(stamped ? material_pixel(x - at_x, y - at_y, c.transparent) : white);
+            }
+
+        for (const char* name : {"out.png", "OUT.Png", "out.bmp", "out", "out.png.bmp"}) {
+            SCOPED_TRACE(name);
+            const std::string path = dir.file(name);
+            sheet.save(path);
+            const std::string bytes = test::read_bytes(path);
+            const std::string lower = QString(name).toLower().toStdString();
+            if (lower.ends_with(".png")) {
+                // 8 bits per channel; colour type 6 carries alpha, 2 does not.
+                ASSERT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+                EXPECT_EQ(bytes[24], 8);
+                EXPECT_EQ(bytes[25], c.transparent ? 6 : 2);
+            } else if (c.transparent) {
+                ASSERT_EQ(bytes.substr(0, 2), "BM");
+                EXPECT_EQ(bytes[14], 124);
+            } else {
+                const auto file = platform::bmp::encode_24bit(width, height, expected.data());
+                EXPECT_EQ(bytes, std::string(file.begin(), file.end())) << "opaque sheets save as they always did";
+            }
+            platform::Bitmap loaded;
+            loaded.load(path);
+            ASSERT_EQ(loaded.width(), width);
+            ASSERT_EQ(loaded.height(), height);
+            EXPECT_EQ(loaded.has_transparent_pixel(), c.transparent);
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (loaded.pixel(x, y) != expected[static_cast<std::size_t>(y) * width + x] && ++wrong <= 3)
+                        ADD_FAILURE() << x << ", " << y << ": " << std::hex << loaded.pixel(x, y);
+        }
+    }
+}
+
+// Whether a sheet may hold transparent pixels is followed through every
+// change, so that the views can skip blending and an opaque sheet saves as
+// it always did, also once its transparent pixels are covered again.
+TEST_F(BitmapTest, TransparencyIsFollowedThroughChanges)
+{
+    write_material(dir.file("material.png"), "png");
+    platform::Bitmap material;
+    material.load(dir.file("material.png"));
+    EXPECT_FALSE(material.known_opaque());
+    platform::Bitmap opaque;
+    fill_distinct(opaque, 64, 32);
+    EXPECT_TRUE(opaque.known_opaque());
+
+    platform::Bitmap sheet;
+    sheet.create_blank(64, 32);
+    // Pixel (4, 0) of the material is opaque.
+    sheet.copy_rect(material, 4, 0, 1, 1, 0, 0);
+    EXPECT_TRUE(sheet.known_opaque()) << "only opaque pixels were copied";
+    sheet.copy_rect(material, 0, 0, 32, 32, 0, 0);
+    EXPECT_FALSE(sheet.known_opaque());
+    EXPECT_TRUE(sheet.has_transparent_pixel());
+    sheet.copy_rect(opaque, 0, 0, 32, 32, 0, 0);
+    EXPECT_FALSE(sheet.has_transparent_pixel());
+    EXPECT_TRUE(sheet.known_opaque());
+    sheet.save(dir.file("covered.bmp"));
+    EXPECT_EQ(test::read_bytes(dir.file("covered.bmp")).size(), 54u + 64 * 3 * 32);
+
+    sheet.copy_rect(material, 0, 0, 32, 32, 0, 0);
+    sheet.clear_white();
+    EXPECT_TRUE(sheet.known_opaque());
+    sheet.row(3)[3] = 0x80FFFFFFu;
+    EXPECT_FALSE(sheet.known_opaque()) << "written through a row";
+    EXPECT_TRUE(sheet.has_transparent_pixel());
+
+    // Exchanged images take what is known of them along.
+    sheet.swap_image(opaque);
+    EXPECT_TRUE(sheet.known_opaque());
+    EXPECT_FALSE(opaque.known_opaque());
+    EXPECT_EQ(opaque.pixel(3, 3), 0x80FFFFFFu);
+}
+
 TEST_F(BitmapTest, FailedSaveLeavesTheOldFile)
 {
     platform::Bitmap b;
     b.create_blank(8, 8);
     test::write_bytes(dir.file("plain"), "old");
     EXPECT_THROW(b.save(dir.file("plain") + "/sheet.bmp"), platform::WriteError);
+    EXPECT_THROW(b.save(dir.file("plain") + "/sheet.png"), platform::WriteError);
     EXPECT_EQ(test::read_bytes(dir.file("plain")), "old");
 }
 

@@ -19,8 +19,8 @@ namespace {
 
 using test::bmp::build;
 using test::bmp::Bytes;
-using test::bmp::pack_rows;
 using test::bmp::Layout;
+using test::bmp::pack_rows;
 namespace bmp = platform::bmp;
 
 constexpr std::uint32_t black = 0xFF000000u;
@@ -42,9 +42,10 @@ std::uint32_t channel(std::uint32_t px, std::uint32_t mask)
     return static_cast<std::uint32_t>(std::lround(((px & mask) >> shift) * 255.0 / max));
 }
 
-std::uint32_t from_masks(std::uint32_t px, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+std::uint32_t from_masks(std::uint32_t px, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 0)
 {
-    return black | (channel(px, r) << 16) | (channel(px, g) << 8) | channel(px, b);
+    const std::uint32_t alpha = a == 0 ? black : channel(px, a) << 24;
+    return alpha | (channel(px, r) << 16) | (channel(px, g) << 8) | channel(px, b);
 }
 
 bmp::Image decode_ok(const Bytes& file)
@@ -110,7 +111,7 @@ struct FieldCase {
     unsigned bpp;
     std::uint32_t compression;
     std::vector<std::uint32_t> masks;     // as written in the file
-    std::vector<std::uint32_t> expected;  // R, G, B masks the pixels should be read with
+    std::vector<std::uint32_t> expected;  // R, G, B (, A) masks the pixels should be read with
 };
 
 TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
@@ -132,13 +133,31 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
         {"32 plain", 40, 32, 0, {}, m888},
         {"32 plain in 124", 124, 32, 0, {0xFF, 0xFF00, 0xFF0000, 0}, m888},
         {"32 standard fields", 40, 32, 3, m888, m888},
-        {"32 swapped fields in 124", 124, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {0xFF, 0xFF00, 0xFF0000}},
+        {"32 swapped fields in 124",
+         124,
+         32,
+         3,
+         {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+         {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
         {"32 ten-bit fields in 56",
          56,
          32,
          3,
          {0x3FF00000, 0x000FFC00, 0x3FF, 0xC0000000},
-         {0x3FF00000, 0x000FFC00, 0x3FF}},
+         {0x3FF00000, 0x000FFC00, 0x3FF, 0xC0000000}},
+        {"32 standard fields with alpha in 108",
+         108,
+         32,
+         3,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"32 alpha bit fields after header",
+         40,
+         32,
+         6,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"32 standard fields, no alpha in 108", 108, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, m888},
         {"32 sixteen-bit channel", 52, 32, 3, {0xFFFF0000, 0xFF00, 0xFF}, {0xFFFF0000, 0xFF00, 0xFF}},
     };
     const int width = 7, height = 3;
@@ -160,8 +179,11 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
             s.masks = c.masks;
             s.pixel_data = pack_rows(width, height, c.bpp, top_down, value);
             const auto& e = c.expected;
-            expect_pixels(decode_ok(build(s)), width, height, [&](int x, int y) {
-                return from_masks(value(x, y) & (c.bpp == 16 ? 0xFFFF : 0xFFFFFFFF), e[0], e[1], e[2]);
+            const bmp::Image image = decode_ok(build(s));
+            EXPECT_EQ(image.alpha, e.size() > 3);
+            expect_pixels(image, width, height, [&](int x, int y) {
+                return from_masks(value(x, y) & (c.bpp == 16 ? 0xFFFF : 0xFFFFFFFF), e[0], e[1], e[2],
+                                  e.size() > 3 ? e[3] : 0);
             });
         }
 }
@@ -498,6 +520,56 @@ TEST(BmpEncode, SheetFileLayout)
     }
 }
 
+// 0xAARRGGBB pixels with every alpha, opaque ones among them.
+std::vector<std::uint32_t> translucent_pixels(int width, int height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) ^ static_cast<std::uint32_t>(i << 24);
+    return pixels;
+}
+
+TEST(BmpEncode, TranslucentSheetFileLayout)
+{
+    const int width = 5, height = 3;
+    const std::vector<std::uint32_t> pixels = translucent_pixels(width, height);
+    const Bytes file = bmp::encode_32bit(width, height, pixels.data());
+    ASSERT_EQ(file.size(), 138u + 4 * width * height);
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(u32(2), file.size());
+    EXPECT_EQ(u32(10), 138u);
+    EXPECT_EQ(u32(14), 124u);
+    EXPECT_EQ(u32(18), 5u);
+    EXPECT_EQ(u32(22), 3u);
+    EXPECT_EQ(u32(26), 1u | 32u << 16);
+    EXPECT_EQ(u32(30), 3u);  // bit fields
+    EXPECT_EQ(u32(34), 4u * width * height);
+    EXPECT_EQ(u32(54), 0x00FF0000u);
+    EXPECT_EQ(u32(58), 0x0000FF00u);
+    EXPECT_EQ(u32(62), 0x000000FFu);
+    EXPECT_EQ(u32(66), 0xFF000000u);
+    EXPECT_EQ(u32(138), pixels[2 * width]) << "the bottom row first";
+
+    const auto image = decode_ok(file);
+    EXPECT_TRUE(image.alpha);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.pixels, pixels);
+
+    // Other readers see the same alpha and colours.
+    const QImage qt =
+        QImage::fromData(QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())))
+            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(qt.isNull());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(qt.pixel(x, y), pixels[static_cast<std::size_t>(y) * width + x]) << x << ", " << y;
+}
+
 TEST(BmpEncode, PiecesOfAnySizeMakeTheSameFile)
 {
     // Widths with and without padding, and with a tail of fewer than four
@@ -518,6 +590,19 @@ TEST(BmpEncode, PiecesOfAnySizeMakeTheSameFile)
                 joined.insert(joined.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
             EXPECT_EQ(joined, whole);
         }
+    }
+    // The 32-bit file: pieces that end inside the header, inside a pixel and inside a row.
+    const std::vector<std::uint32_t> pixels = translucent_pixels(7, 5);
+    const Bytes whole = bmp::encode_32bit(7, 5, pixels.data());
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{137}, std::size_t{139}, std::size_t{29}, whole.size() + 10}) {
+        SCOPED_TRACE("32-bit, pieces of " + std::to_string(piece));
+        bmp::Encoder32 encoder(7, 5, pixels.data());
+        Bytes joined;
+        Bytes buffer(piece);
+        while (const std::size_t n = encoder.next(buffer))
+            joined.insert(joined.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(joined, whole);
     }
 }
 

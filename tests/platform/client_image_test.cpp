@@ -198,4 +198,82 @@ TEST_F(ClientImageFixture, TwoDigitsFitTheirRulerCell)
     }
 }
 
+// What a view shows of a pixel that is not opaque: blended by its alpha over
+// 8-pixel squares, white where the sheet's square column and row are both
+// even or both odd, light grey elsewhere.
+std::uint32_t over_checkerboard(std::uint32_t argb, int sheet_x, int sheet_y)
+{
+    const std::uint32_t a = argb >> 24;
+    const std::uint32_t back = (sheet_x / 8 + sheet_y / 8) % 2 == 0 ? 0xFFFFFF : 0xCCCCCC;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = (argb >> shift) & 0xFF, b = (back >> shift) & 0xFF;
+        out |= ((c * a + b * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+class TransparentCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Every alpha from 0 to 255 along the rows, with colours that differ.
+        sheet.create_blank(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                sheet.row(y)[x] = static_cast<std::uint32_t>((x * 7 + y * 61) % 256) << 24 |
+                                  (0x010305u * static_cast<std::uint32_t>(x + 3 * y) & 0xFFFFFF);
+    }
+    // The w x h rectangle at sheet (sx, sy) copied to (dx, dy), pixel by pixel.
+    void expect_shown(int sx, int sy, int w, int h, int dx, int dy)
+    {
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int fx = sx + x, fy = sy + y;
+                std::uint32_t want = 0;  // black beyond the sheet
+                if (fx >= 0 && fy >= 0 && fx < width && fy < height) {
+                    const std::uint32_t px = sheet.pixel(fx, fy);
+                    want = px >> 24 == 0xFF ? px & 0xFFFFFF : over_checkerboard(px, fx, fy);
+                }
+                if (image.pixel(dx + x, dy + y) != want && ++wrong <= 3)
+                    ADD_FAILURE() << "sheet " << fx << ", " << fy << ": " << std::hex << image.pixel(dx + x, dy + y)
+                                  << " != " << want;
+            }
+    }
+
+    static constexpr int width = 90, height = 50;
+    platform::ClientImage image{798, 454, 14};
+    platform::Bitmap sheet;
+};
+
+TEST_F(TransparentCopy, PixelsBelowFullAlphaShowOverACheckerboardThatMovesWithTheSheet)
+{
+    struct Case {
+        int sx, sy, w, h, dx, dy;
+    };
+    for (const Case c : {Case{0, 0, 90, 50, 8, 8}, Case{5, 3, 60, 40, 100, 20}, Case{-4, -6, 120, 70, 300, 100},
+                         Case{41, 17, 10, 10, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "from " << c.sx << ", " << c.sy);
+        image.copy_bitmap(sheet, static_cast<float>(c.sx), static_cast<float>(c.sy), static_cast<float>(c.w),
+                          static_cast<float>(c.h), static_cast<float>(c.dx), static_cast<float>(c.dy));
+        expect_shown(c.sx, c.sy, c.w, c.h, c.dx, c.dy);
+    }
+    // Fully transparent white on white and on grey: the squares themselves.
+    sheet.row(0)[0] = 0x00FFFFFFu;
+    sheet.row(0)[8] = 0x00FFFFFFu;
+    image.copy_bitmap(sheet, 0, 0, 16, 1, 8, 8);
+    EXPECT_EQ(image.pixel(8, 8), 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(16, 8), 0xCCCCCCu);
+}
+
+TEST_F(TransparentCopy, RepeatedCopiesPutTheBlendedPixelsBack)
+{
+    image.copy_bitmap(sheet, 0, 0, 90, 50, 8, 8);
+    image.xor_frame(20, 20, 60, 40);
+    image.fill_box(30, 30, 50, 35, 5);
+    image.copy_bitmap(sheet, 0, 0, 90, 50, 8, 8);
+    expect_shown(0, 0, 90, 50, 8, 8);
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -175,6 +178,34 @@ TEST_F(PointerFixture, PasteBeforeAnyDragCopiesTheChipAtTheMaterialScrollPositio
     // Shown at once, and the redraw after the paste has wiped the hover frame.
     EXPECT_EQ(p.form.pixel(136, 104), rgb(test::chip_colour(2, 1)));
     EXPECT_EQ(p.form.pixel(137, 105), rgb(test::chip_colour(2, 1)));
+}
+
+TEST_F(PointerFixture, PasteReplacesPixelsAlphaIncluded)
+{
+    // Chip (0, 0) fades from fully transparent to opaque across its width,
+    // chip (1, 0) is opaque.
+    QImage material(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            material.setPixel(x, y, (x < 32 ? static_cast<std::uint32_t>(x * 8 + 7) << 24 : 0xFF000000u) | 0x3060C0u);
+    const std::string path = p.work_dir.file("faded.png");
+    ASSERT_TRUE(material.save(QString::fromStdString(path)));
+    p.state.material_bitmap.release();
+    p.state.material_bitmap.load(path);
+
+    // The opaque chip first, then the transparent one over it: the result is
+    // the transparent chip itself, not a blend of the two.
+    p.state.material_scroll_x = 1;
+    at(8 + 16, 8 + 16, true);
+    at(380, 380, false);
+    EXPECT_EQ(p.state.edit_bitmap.pixel(0, 0), 0xFF3060C0u);
+    p.state.material_scroll_x = 0;
+    at(8 + 16, 8 + 16, true);
+    at(380, 380, false);
+    for (int x = 0; x < 32; ++x)
+        EXPECT_EQ(p.state.edit_bitmap.pixel(x, 5), material.pixel(x, 5)) << x;
+    EXPECT_EQ(p.state.edit_bitmap.pixel(32, 5), 0xFFFFFFFFu);
+    EXPECT_TRUE(p.state.edit_bitmap.has_transparent_pixel());
 }
 
 TEST_F(PointerFixture, WideSelectionNearTheRightEdgeIsFramedCutButPastedWhole)
