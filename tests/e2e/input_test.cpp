@@ -68,10 +68,11 @@ TEST_F(Input, EscapeThatCancelsAFileDialogDoesNotAskToQuit)
     const struct {
         const char* title;
         QPoint button;
+        int press_ms;  // how long Esc is held
     } dialogs[] = {
-        {"素材の読込", material_load_button},
-        {"編集ファイルの読込", edit_load_button},
-        {"編集ファイルの保存", edit_save_button},
+        {"素材の読込", material_load_button, 30},
+        {"編集ファイルの読込", edit_load_button, 100},
+        {"編集ファイルの保存", edit_save_button, hold_ms},
     };
     for (const auto& dialog : dialogs) {
         SCOPED_TRACE(dialog.title);
@@ -79,7 +80,7 @@ TEST_F(Input, EscapeThatCancelsAFileDialogDoesNotAskToQuit)
         const auto window = x.wait_for_window(dialog.title);
         ASSERT_TRUE(window) << "no dialog";
         ASSERT_TRUE(x.focus(*window));
-        ASSERT_TRUE(press("Escape"));
+        ASSERT_TRUE(press("Escape", dialog.press_ms));
         ASSERT_TRUE(x.wait_window_gone(*window)) << "Esc did not cancel the dialog";
         EXPECT_TRUE(no_question_within(1000)) << "the Esc that cancelled the dialog asked to quit";
         for (const unsigned long question : x.windows_titled("確認")) {
