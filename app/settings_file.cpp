@@ -1,6 +1,7 @@
 #include "app/settings_file.h"
 
 #include <cstddef>
+#include <new>
 
 #include "app/settings_format.h"
 #include "platform/conversions.h"
@@ -10,17 +11,46 @@
 
 namespace app {
 
+namespace {
+
+// Far more than any list of file names: a larger file is no settings file.
+constexpr std::size_t max_settings_bytes = std::size_t{64} << 20;
+
+// Reads the names, or says why the file cannot serve; a missing file gives an
+// empty text and no reason.
+std::string read_content(SettingsContent& content)
+{
+    try {
+        const std::string text = platform::read_whole_file(settings_file_name, max_settings_bytes);
+        const auto limit = static_cast<std::size_t>(editor::max_material_count);
+        if (count_material_names(text, limit) > limit)
+            return "the file lists more material names than the program can hold";
+        content = parse_settings(text);
+    } catch (const platform::ReadError& error) {
+        return error.missing() ? std::string() : error.reason();
+    } catch (const std::bad_alloc&) {
+        return "not enough memory to read the file";
+    }
+    return {};
+}
+
+}  // namespace
+
 void read_settings(editor::EditorState& state)
 {
-    std::string text;
-    try {
-        text = platform::read_whole_file(settings_file_name);
-    } catch (const platform::RuntimeError&) {
-        // No settings yet (or unreadable): an empty list and no edit file.
+    // No settings file yet: an empty list and no edit file. One that exists
+    // but cannot be read is said once; the program then starts with no
+    // materials, and the file is left as it is at exit, so nothing in it is lost.
+    SettingsContent content;
+    state.settings_read_failure = read_content(content);
+    if (!state.settings_read_failure.empty()) {
+        state.main_form->show_message("設定を読み込めません",
+                                      "設定ファイルを読み込めませんでした。素材の一覧は空で始めます。\n"
+                                      "このファイルは終了するときも書き換えません。\n" +
+                                          std::string(settings_file_name) + "\n" + state.settings_read_failure);
         return;
     }
 
-    const SettingsContent content = parse_settings(text);
     state.material_count = 0;
     for (const std::string& name : content.material_files) {
         const std::size_t at = static_cast<std::size_t>(platform::to_index(state.material_count));
@@ -34,6 +64,13 @@ void read_settings(editor::EditorState& state)
 
 bool write_settings(editor::EditorState& state)
 {
+    if (!state.settings_read_failure.empty()) {
+        state.main_form->show_message("設定を保存しません",
+                                      "起動したときに設定ファイルを読み込めなかったため、"
+                                      "このファイルは書き換えずにそのまま残しました。\n" +
+                                          std::string(settings_file_name) + "\n" + state.settings_read_failure);
+        return false;
+    }
     const std::string text = format_settings(
         state.material_files, static_cast<std::size_t>(platform::to_index(state.material_count)), state.edit_file_name);
     try {

@@ -4,8 +4,33 @@
 
 namespace app {
 
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// A name that holds a quote cannot be quoted; the reader gives such names only
+// from unquoted fields, so they go back unquoted. Anything else is quoted.
+bool written_unquoted(std::string_view name) { return name.find('"') != std::string_view::npos; }
+
+void append_field(std::string& text, const std::string& name)
+{
+    if (!written_unquoted(name)) {
+        text += '"' + name + '"';
+        return;
+    }
+    // A byte order mark at the very start of the file is skipped when read.
+    if (text.empty() && name.starts_with(byte_order_mark))
+        text += ' ';
+    text += name;
+}
+
+}  // namespace
+
 SettingsContent parse_settings(std::string_view text)
 {
+    // Some editors start a file with a UTF-8 byte order mark; it is no part of a name.
+    if (text.starts_with(byte_order_mark))
+        text.remove_prefix(byte_order_mark.size());
     SettingsContent content;
     platform::FieldReader reader(text);
     std::string field;
@@ -20,13 +45,29 @@ SettingsContent parse_settings(std::string_view text)
     return content;
 }
 
+std::size_t count_material_names(std::string_view text, std::size_t limit)
+{
+    if (text.starts_with(byte_order_mark))
+        text.remove_prefix(byte_order_mark.size());
+    platform::FieldReader reader(text);
+    std::string field;
+    std::size_t count = 0;
+    while (count <= limit && reader.next(field) && field != "END")
+        ++count;
+    return count;
+}
+
 std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
                             const std::string& edit_file_name)
 {
     std::string text;
-    for (std::size_t i = 0; i < count && i < material_files.size(); ++i)
-        text += '"' + material_files[i] + "\",";
-    text += "END,\"" + edit_file_name + "\"\r\n";
+    for (std::size_t i = 0; i < count && i < material_files.size(); ++i) {
+        append_field(text, material_files[i]);
+        text += ',';
+    }
+    text += "END,";
+    append_field(text, edit_file_name);
+    text += "\r\n";
     return text;
 }
 

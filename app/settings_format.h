@@ -16,8 +16,16 @@ struct SettingsContent {
 
 // Fields up to the end marker "END" (compared exactly) are material names; the
 // field after it is the edit file. A file that ends early keeps what was read:
-// the names so far, and no edit file when its field is missing.
+// the names so far, and no edit file when its field is missing. A leading UTF-8
+// byte order mark is skipped.
 SettingsContent parse_settings(std::string_view text);
+
+// Names are quoted, except those that hold a quote themselves (which only an
+// unquoted field can give): whatever parse_settings read, written here, reads
+// back the same.
+// How many material names the text holds (the fields before the end marker),
+// counted without storing them; counting stops past limit.
+std::size_t count_material_names(std::string_view text, std::size_t limit);
 
 std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
                             const std::string& edit_file_name);

@@ -250,25 +250,10 @@ void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string&
         sheet.swap_image(*step.sheet);
         std::swap(file_name, step.file_name);
     } else {
-        // The sheet's rows follow each other; asked for once, the sheet
-        // counts as changed once.
-        std::uint32_t* const pixels = sheet.holds_image() ? sheet.row(0) : nullptr;
-        std::vector<std::uint32_t> buffer;
         for (Patch& patch : step.patches) {
             const PixelRect& a = patch.area;
-            if (!inside(sheet, a))
-                continue;
-            const std::size_t stride = static_cast<std::size_t>(sheet.width());
-            const std::size_t row_bytes = static_cast<std::size_t>(a.width) * sizeof(std::uint32_t);
-            // Through a buffer, with memcpy: much faster than swapping pixel by pixel.
-            buffer.resize(static_cast<std::size_t>(a.width));
-            for (int r = 0; r < a.height; ++r) {
-                std::uint32_t* row = pixels + static_cast<std::size_t>(a.y + r) * stride + a.x;
-                std::uint32_t* kept = patch.pixels.data() + static_cast<std::size_t>(r) * a.width;
-                std::memcpy(buffer.data(), row, row_bytes);
-                std::memcpy(row, kept, row_bytes);
-                std::memcpy(kept, buffer.data(), row_bytes);
-            }
+            if (inside(sheet, a))
+                sheet.swap_rect(a.x, a.y, a.width, a.height, patch.pixels.data());
         }
     }
     bytes_ += step.bytes();

@@ -23,9 +23,15 @@ class ScrollBar;
 class TextBox;
 }  // namespace platform
 
+namespace app {
+class RecoveryCopy;
+}  // namespace app
+
 namespace editor {
 
 inline constexpr int initial_material_slots = 51;
+// The longest list material_count counts exactly: a float stops counting at 2^24.
+inline constexpr float max_material_count = 16777216.0f;
 
 struct EditorState {
     EditorState() = default;
@@ -53,6 +59,9 @@ struct EditorState {
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.
     std::vector<std::string> waiting_material_files;
+    // Why the settings file, which exists, could not be read at start-up;
+    // empty when it was read or does not exist. It is then not written at exit.
+    std::string settings_read_failure;
 
     // Views: the sheet chip at each view's top-left corner, and the edit
     // scroll position the edit rulers were last drawn for.
@@ -123,6 +132,18 @@ struct EditorState {
     platform::Control* button119 = nullptr;
     platform::Control* button122 = nullptr;
     platform::Control* button123 = nullptr;
+
+    // The history position at which the edit sheet matched its file (see
+    // editor/unsaved_changes.h).
+    std::uint64_t saved_position = 0;
+
+    // The recovery copy of the edit sheet, when this run keeps one, and what
+    // it was last told: the history position (none yet at first), whether
+    // the sheet was unsaved, and its file name.
+    app::RecoveryCopy* recovery = nullptr;
+    std::uint64_t recovery_position = UINT64_MAX;
+    bool recovery_unsaved = false;
+    std::string recovery_file_name;
 };
 
 }  // namespace editor

@@ -18,22 +18,27 @@ void show_material(EditorState& state)
     app::load_material_sheet(state);
 }
 
-// The list has no fixed capacity: past its first slots it grows.
-void append_material(EditorState& state, const std::string& name)
+// The list has no fixed capacity: past its first slots it grows, as far as
+// its count can count.
+bool append_material(EditorState& state, const std::string& name)
 {
+    if (state.material_count >= max_material_count)
+        return false;
     const std::size_t at = slot(state.material_count);
     if (at >= state.material_files.size())
         state.material_files.resize(at + 1);
     state.material_files[at] = name;
     state.material_count += 1;
     state.material_index = state.material_count - 1;
+    return true;
 }
 
 }  // namespace
 
 bool add_material(EditorState& state)
 {
-    append_material(state, state.dialog_file_name);
+    if (!append_material(state, state.dialog_file_name))
+        return false;
     show_material(state);
     return true;
 }
@@ -43,7 +48,8 @@ bool add_materials(EditorState& state)
     if (state.waiting_material_files.empty())
         return false;
     for (const std::string& name : state.waiting_material_files)
-        append_material(state, name);
+        if (!append_material(state, name))
+            break;
     state.waiting_material_files.clear();
     show_material(state);
     return true;

@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace bmp = platform::bmp;
     bmp::Image image;
     std::string reason;
-    if (!bmp::decode(std::span(data, size), image, &reason)) {
+    // Below the loaders' limit: a few bytes of RLE may claim a huge valid
+    // image, and filling one of the largest on every run would stall the search.
+    constexpr std::int64_t pixel_limit = std::int64_t{1} << 18;
+    if (!bmp::decode(std::span(data, size), image, &reason, pixel_limit)) {
         if (image.width != 0 || image.height != 0 || !image.pixels.empty() || reason.empty())
             std::abort();
         return 0;

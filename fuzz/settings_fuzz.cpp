@@ -1,7 +1,6 @@
 // Bytes to the field reader and the settings parser. The reader must consume
-// at least one byte per field; what the parser read must come back unchanged
-// through the writer whenever every name can be stored.
-#include <algorithm>
+// at least one byte per field; whatever the parser read must come back
+// unchanged through the writer.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,11 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const app::SettingsContent content = app::parse_settings(text);
-    const bool storable = app::storable_in_settings(content.edit_file_name) &&
-                          std::all_of(content.material_files.begin(), content.material_files.end(),
-                                      [](const std::string& name) { return app::storable_in_settings(name); });
-    if (!storable)
-        return 0;
     const std::string written =
         app::format_settings(content.material_files, content.material_files.size(), content.edit_file_name);
     const app::SettingsContent again = app::parse_settings(written);

@@ -6,17 +6,18 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <span>
 #include <utility>
 
 #include "platform/bmp_codec.h"
 #include "platform/file_io.h"
+#include "platform/image_claims.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -94,12 +95,21 @@ void Bitmap::create_blank(int width, int height)
 void Bitmap::load(const std::string& path)
 {
     require_empty();
+    // Any failure, running out of memory included, is a load failure: the
+    // object stays empty and the caller puts a blank sheet in its place.
+    try {
+        load_file(path);
+    } catch (const std::bad_alloc&) {
+        release();
+        throw RuntimeError(path + ": not enough memory for the image");
+    }
+}
+
+void Bitmap::load_file(const std::string& path)
+{
     // Larger than any image the loaders accept: refused before it is read.
-    constexpr std::int64_t max_file_bytes = bmp::max_pixels * 4 + (std::int64_t{64} << 20);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_file_bytes)
-        throw RuntimeError(path + ": file too large for an image");
-    const MappedFile file(path);
+    constexpr std::size_t max_file_bytes = bmp::max_pixels * 4 + (std::size_t{64} << 20);
+    const MappedFile file(path, max_file_bytes);
     const std::span<const std::uint8_t> data = file.bytes();
 
     // Bitmap files go to our own decoder only: the toolkit's reader is not
@@ -109,6 +119,8 @@ void Bitmap::load(const std::string& path)
         std::string reason;
         if (!bmp::decode(data, image, &reason))
             throw RuntimeError(path + ": " + reason);
+        if (!file.intact())
+            throw RuntimeError(path + ": the file shrank while it was read");
         width_ = image.width;
         height_ = image.height;
         pixels_ = std::move(image.pixels);
@@ -118,6 +130,14 @@ void Bitmap::load(const std::string& path)
         return;
     }
 
+    // The toolkit's image and ours are both held at the peak, so an image it
+    // decodes may have half the pixels of a bitmap file. The size is checked
+    // before decoding wherever the header tells it.
+    auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
+        return size_allowed(width, height) && width * height <= bmp::max_pixels / 2;
+    };
+    if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
+        throw RuntimeError(path + ": image too large");
     const QByteArray array =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer buffer;
@@ -125,26 +145,39 @@ void Bitmap::load(const std::string& path)
     if (!buffer.open(QIODevice::ReadOnly))
         throw RuntimeError(path + ": cannot read");
     QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(1100);  // MB: room for 16384 x 16384 x 4 bytes
+    QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
-    if (claimed.isValid() && !size_allowed(claimed.width(), claimed.height()))
+    if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
         throw RuntimeError(path + ": image too large");
     QImage image = reader.read();
     if (image.isNull())
         throw RuntimeError(path + ": " + reader.errorString().toStdString());
-    if (!size_allowed(image.width(), image.height()))
+    if (!file.intact())
+        throw RuntimeError(path + ": the file shrank while it was read");
+    if (!toolkit_size_allowed(image.width(), image.height()))
         throw RuntimeError(path + ": image too large");
     const bool alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        throw RuntimeError(path + ": cannot convert the image");
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width()) * image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * image.width(), image.constScanLine(y),
-                    static_cast<std::size_t>(image.width()) * 4);
-    width_ = image.width();
-    height_ = image.height();
+    // Converted a band of rows at a time, straight into our pixels: no third
+    // copy of the whole image.
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    constexpr int band = 64;
+    for (int y0 = 0; y0 < height; y0 += band) {
+        const int rows = std::min(band, height - y0);
+        const QImage part =
+            image.format() == format ? image : image.copy(0, y0, width, rows).convertToFormat(format);
+        if (part.isNull())
+            throw RuntimeError(path + ": cannot convert the image");
+        const int from = image.format() == format ? y0 : 0;
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y0 + r) * width, part.constScanLine(from + r),
+                        static_cast<std::size_t>(width) * 4);
+    }
+    width_ = width;
+    height_ = height;
     pixels_ = std::move(pixels);
     changed();
     known_opaque_ = !alpha || all_opaque(pixels_.data(), pixels_.size());
@@ -222,6 +255,28 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     } else {
         for (std::int64_t r = y0; r < y1; ++r)
             copy_row(r);
+    }
+}
+
+void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)
+{
+    require_image();
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
+        throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
+    changed();
+    const std::size_t count = static_cast<std::size_t>(width);
+    const std::size_t row_bytes = count * sizeof(std::uint32_t);
+    // Row by row through a spare row, with memcpy: several times faster than
+    // exchanging pixel by pixel.
+    std::vector<std::uint32_t> spare(count);
+    for (int r = 0; r < height; ++r) {
+        std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y + r) * width_ + x;
+        std::uint32_t* there = buffer + static_cast<std::size_t>(r) * count;
+        std::memcpy(spare.data(), here, row_bytes);
+        std::memcpy(here, there, row_bytes);
+        std::memcpy(there, spare.data(), row_bytes);
+        if (known_opaque_ && !all_opaque(here, count))
+            known_opaque_ = false;
     }
 }
 

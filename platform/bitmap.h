@@ -20,7 +20,8 @@ public:
     void create_blank(int width, int height);
     // Any bitmap file (our own decoder) or other image format the toolkit
     // reads (PNG first), with its alpha where it has one. A file that cannot be
-    // read is a runtime error and leaves the object empty.
+    // read, is too large, changes under the reader or needs more memory than
+    // can be had is a runtime error and leaves the object empty.
     void load(const std::string& path);
     void release();
     // Exchanges the images of the two objects (either may be empty) without
@@ -36,6 +37,9 @@ public:
     // for pixel, alpha included: the pixels are replaced, not blended.
     // Whatever lies outside either image is neither read nor written.
     void copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // Exchanges the width x height rectangle at (x, y), which must lie inside
+    // the image, with the pixels held in buffer (rows of width, no padding).
+    void swap_rect(int x, int y, int width, int height, std::uint32_t* buffer);
 
     // Writes the image atomically: on failure the old file is left as it was
     // and a WriteError tells why. A name ending in ".png" (any case) gets a PNG
@@ -70,6 +74,7 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    void load_file(const std::string& path);
     void require_image() const;
     void require_empty() const;
     void changed();

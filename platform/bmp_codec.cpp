@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -19,15 +20,14 @@
 //   row may be missing);
 // - an RLE stream may stop early, by its end marker or by the end of the file:
 //   what it did not reach stays black. A run or a delta that leaves the image
-//   makes the file damaged. Because a short stream can claim a large image, an
-//   RLE image may hold at most rle_pixels_per_byte pixels per byte of stream.
+//   makes the file damaged. A short stream may rightly describe a large image
+//   (deltas skip pixels), so only the size limit and the memory bound it;
+// - an image whose pixels cannot be allocated is refused like a damaged one.
 namespace platform::bmp {
 
 namespace {
 
 constexpr std::uint32_t black = 0xFF000000u;
-constexpr std::int64_t rle_pixels_per_byte = 4096;
-constexpr std::int64_t rle_free_pixels = 65536;
 
 enum Compression : std::uint32_t {
     bi_rgb = 0,
@@ -126,7 +126,7 @@ struct Header {
     std::size_t pixel_offset = 0;
 };
 
-bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::string* reason)
+bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::int64_t pixel_limit, std::string* reason)
 {
     const std::uint8_t* d = bytes.data();
     const std::size_t size = bytes.size();
@@ -171,7 +171,7 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::string* re
     }
     if (h.width <= 0 || h.height <= 0)
         return fail(reason, "no pixels");
-    if (h.width > max_side || h.height > max_side || h.width * h.height > max_pixels)
+    if (h.width > max_side || h.height > max_side || h.width * h.height > std::min(max_pixels, pixel_limit))
         return fail(reason, "image too large");
     switch (h.bpp) {
     case 1:
@@ -381,10 +381,6 @@ bool decode_rle(std::span<const std::uint8_t> bytes, const Header& h, Image& out
 {
     const std::int64_t width = h.width;
     const std::int64_t height = h.height;
-    const std::size_t stream = bytes.size() - h.pixel_offset;
-    if (width * height > rle_free_pixels + rle_pixels_per_byte * static_cast<std::int64_t>(stream))
-        return fail(reason, "RLE stream too short for the image");
-
     const auto palette = read_palette(bytes, h);
     out.pixels = pixel_buffer(static_cast<std::size_t>(width * height), black);
     const std::uint8_t* p = bytes.data() + h.pixel_offset;
@@ -456,17 +452,22 @@ bool looks_like_bmp(std::span<const std::uint8_t> bytes)
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason)
+bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason, std::int64_t pixel_limit)
 {
     out = Image{};
     Header h;
-    if (!read_header(bytes, h, reason))
+    if (!read_header(bytes, h, pixel_limit, reason))
         return false;
     Image image;
     image.width = static_cast<int>(h.width);
     image.height = static_cast<int>(h.height);
-    const bool ok = h.compression == bi_rle8 || h.compression == bi_rle4 ? decode_rle(bytes, h, image, reason)
-                                                                         : decode_uncompressed(bytes, h, image, reason);
+    bool ok = false;
+    try {
+        ok = h.compression == bi_rle8 || h.compression == bi_rle4 ? decode_rle(bytes, h, image, reason)
+                                                                  : decode_uncompressed(bytes, h, image, reason);
+    } catch (const std::bad_alloc&) {
+        return fail(reason, "not enough memory for the image");
+    }
     if (ok)
         out = std::move(image);
     return ok;

@@ -26,9 +26,11 @@ inline constexpr int max_side = 65535;
 bool looks_like_bmp(std::span<const std::uint8_t> bytes);
 
 // Decodes a whole bitmap file. Returns false (with a short reason) for a file
-// that is not a bitmap or is damaged; out is then left empty. Pixels that a
-// valid file leaves undefined are black.
-bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr);
+// that is not a bitmap, is damaged, claims more than pixel_limit pixels (never
+// more than max_pixels) or needs more memory than can be had; out is then left
+// empty. Pixels that a valid file leaves undefined are black.
+bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr,
+            std::int64_t pixel_limit = max_pixels);
 
 // Encodes an uncompressed 24-bit bitmap file: 14-byte file header, 40-byte
 // information header, pixel data at offset 54, rows bottom first, each padded

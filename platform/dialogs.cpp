@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "platform/dialog_names.h"
+#include "platform/file_names.h"
 #include "platform/qt_text.h"
 #include "platform/runtime_error.h"
 
@@ -118,13 +119,14 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
     const QStringList files = dialog.selectedFiles();
     if (result != QDialog::Accepted || files.isEmpty())
         return cancel_marker;
-    return QFile::encodeName(files.first()).toStdString();
+    return chosen_file_bytes(files.first(), proposed_name);
 }
 
-Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)
+Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
 {
     if (script_.enabled) {
-        script_.calls.push_back({DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text)});
+        script_.calls.push_back(
+            {DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text), default_answer});
         if (script_.answers.empty())
             return Answer::No;
         const Answer answer = script_.answers.front();
@@ -133,7 +135,7 @@ Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)
     }
     QMessageBox box(QMessageBox::Warning, from_utf8(title), from_utf8(text), QMessageBox::Yes | QMessageBox::No,
                     owner_);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     // A fresh Esc answers no. Esc is also the key that asks this question:
     // held on, its repeats must not answer it too.
     box.setEscapeButton(QMessageBox::No);

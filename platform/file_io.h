@@ -9,13 +9,22 @@
 
 namespace platform {
 
-// The whole content of a file, as bytes. A file that does not exist or cannot
-// be read is a runtime error.
-std::string read_whole_file(const std::string& path);
+// Files are opened without blocking and read only when they are regular
+// files: a named pipe, a device or a folder is refused at once, as a file that
+// cannot be read. A file larger than max_bytes is refused before it is read.
+// Every refusal is a ReadError, which tells a missing file from the others.
+inline constexpr std::size_t no_size_limit = static_cast<std::size_t>(-1);
+
+// The whole content of a file, as bytes.
+std::string read_whole_file(const std::string& path, std::size_t max_bytes = no_size_limit);
 
 // Replaces the file with the given bytes atomically: a temporary file in the
-// same folder, renamed over the old one. On failure the old file is unchanged
-// and a WriteError names the file and the reason.
+// same folder, written, flushed to the disk and closed, then renamed over the
+// old one; every step is checked. A symbolic link is followed; anything but a
+// regular file (or a new name) at the end of it is refused. On failure the old
+// file is unchanged, the temporary file is gone, and a WriteError names the
+// file and the reason. Temporary files that a process of this program left
+// behind when it was killed are removed from the folder first.
 void write_file_atomically(const std::string& path, const std::string& bytes);
 
 // The same, with the content made piece by piece: produce fills the buffer it
@@ -24,14 +33,18 @@ using ContentProducer = std::function<std::size_t(std::span<char> buffer)>;
 void write_file_atomically(const std::string& path, const ContentProducer& produce);
 
 // A whole file mapped into memory for reading, while the object lives (files
-// that cannot be mapped are read instead). Missing or unreadable: a runtime error.
+// that cannot be mapped are read instead). Refused as read_whole_file refuses.
+// Should the file shrink while it is mapped, the pages it lost read as zeros
+// instead of ending the program, and intact() turns false: whatever was read
+// from it is then to be thrown away.
 class MappedFile {
 public:
-    explicit MappedFile(const std::string& path);
+    explicit MappedFile(const std::string& path, std::size_t max_bytes = no_size_limit);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    bool intact() const;
 
 private:
     const std::uint8_t* data_ = nullptr;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/client_image.h"
 #include "platform/main_window.h"
@@ -24,6 +25,8 @@ struct Form::Impl {
     std::deque<std::string> queue;
     bool pause_enabled = true;
     bool closed = false;
+    bool close_guarded = false;
+    bool close_requested = false;
     // The maker before the window: its scroll bar style outlives the bars.
     ControlMaker maker{[this](const std::string& event) { raise(event); }};
     std::unique_ptr<MainWindow> window;
@@ -34,7 +37,14 @@ struct Form::Impl {
 
     explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
     {
-        window = std::make_unique<MainWindow>(d, image.image(), [this] { closed = true; });
+        window = std::make_unique<MainWindow>(d, image.image(), [this] {
+            if (close_guarded) {
+                close_requested = true;
+                return false;
+            }
+            closed = true;
+            return true;
+        });
         for (const ControlDescription& c : d.controls) {
             controls.push_back(maker.make(c, window.get()));
             for (const std::string& event : c.events)
@@ -192,6 +202,10 @@ void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
 
 bool Form::closed() const { return impl_->closed; }
 
+void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
+
+bool Form::take_close_request() { return std::exchange(impl_->close_requested, false); }
+
 std::string Form::choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
                                    int file_may_be_missing)
 {
@@ -204,9 +218,9 @@ std::string Form::choose_save_file(std::string_view title, std::string_view prop
     return impl_->dialogs->choose_file(DialogCall::Kind::SaveFile, title, proposed_name, filter, no_overwrite_question);
 }
 
-Answer Form::ask_yes_no(std::string_view title, std::string_view text)
+Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
 {
-    return impl_->dialogs->ask_yes_no(title, text);
+    return impl_->dialogs->ask_yes_no(title, text, default_answer);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }

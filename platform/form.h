@@ -94,6 +94,10 @@ public:
     // True once the window was closed by other means than the program (its
     // close box, the window manager, the session).
     bool closed() const;
+    // While guarded, such a close only asks: the window stays, and
+    // take_close_request tells (once) that it was asked to close.
+    void set_close_guarded(bool guarded);
+    bool take_close_request();
 
     // Modal dialogs owned by this window. With a script set, they answer from
     // it at once and record the call instead of opening.
@@ -101,7 +105,9 @@ public:
                                  int file_may_be_missing);
     std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
                                  int no_overwrite_question);
-    Answer ask_yes_no(std::string_view title, std::string_view text);  // warning icon, yes default, Esc no
+    // Warning icon; yes is the default button unless told otherwise, a fresh
+    // Esc answers no.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     DialogScript& dialog_script();
 

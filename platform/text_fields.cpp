@@ -2,9 +2,15 @@
 
 namespace platform {
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
 bool FieldReader::next(std::string& field)
 {
-    while (pos_ < text_.size() && text_[pos_] == ' ')
+    while (pos_ < text_.size() && is_blank(text_[pos_]))
         ++pos_;
     if (pos_ >= text_.size())
         return false;
@@ -36,7 +42,7 @@ bool FieldReader::next(std::string& field)
     while (pos_ < text_.size() && !is_terminator(text_[pos_]))
         ++pos_;
     std::size_t end = pos_;
-    while (end > start && text_[end - 1] == ' ')
+    while (end > start && is_blank(text_[end - 1]))
         --end;
     field.assign(text_.substr(start, end - start));
     consume_terminator();

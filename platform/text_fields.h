@@ -7,12 +7,12 @@
 namespace platform {
 
 // Reads fields one after the other:
-// - spaces before a field are skipped;
+// - blanks (spaces and tabs) before a field are skipped;
 // - a field that begins with a double quote runs to the next double quote, and
 //   everything between the quotes is its value; whatever follows up to the
 //   next comma, colon or line end is dropped;
 // - any other field runs to the next comma, colon or carriage return (or line
-//   feed), with trailing spaces dropped;
+//   feed), with trailing blanks dropped;
 // - the comma, colon or carriage return that ends a field is consumed with it,
 //   and a line feed after a carriage return is skipped.
 class FieldReader {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/settings_format.h"
+#include "fuzz/seeds.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -37,6 +42,21 @@ TEST(ParseSettings, ReadsTheListAndTheEditFile)
         {"ends inside a name", "\"a\",\"b", {"a", "b"}, ""},
         {"ends after the end marker", "\"a\",END,", {"a"}, ""},
         {"ends inside the edit file", "\"a\",END,\"e", {"a"}, "e"},
+        {"a byte order mark is skipped", "\xEF\xBB\xBF\"a\",END,\"b\"\r\n", {"a"}, "b"},
+        {"a mark before an unquoted name",
+         "\xEF\xBB\xBF"
+         "a,END,b\r\n",
+         {"a"},
+         "b"},
+        {"only the first mark is skipped",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a,END,b",
+         {"\xEF\xBB\xBF"
+          "a"},
+         "b"},
+        {"a mark elsewhere is data", "\"a\",\xEF\xBB\xBF\"b\",END,\"\"", {"a", "\xEF\xBB\xBF\"b\""}, ""},
+        {"tabs before quotes", "\t\"a\",\t \"b\",END,\t\"c\"\r\n", {"a", "b"}, "c"},
+        {"a quote inside an unquoted name", "a\"b,END,c\"d\"\r\n", {"a\"b"}, "c\"d\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +81,14 @@ TEST(FormatSettings, WritesOneLine)
         {"no materials", {}, 0, "sheet1", "END,\"sheet1\"\r\n"},
         {"nothing at all", {}, 0, "", "END,\"\"\r\n"},
         {"entries past the count are not written", {"a", "b", "gone"}, 2, "e", "\"a\",\"b\",END,\"e\"\r\n"},
+        {"a name holding a quote goes unquoted", {"a\"b"}, 1, "c\"d", "a\"b,END,c\"d\r\n"},
+        {"so does one after a mark, behind a space",
+         {"\xEF\xBB\xBF"
+          "a\"b"},
+         1,
+         "",
+         " \xEF\xBB\xBF"
+         "a\"b,END,\"\"\r\n"},
         {"full paths as held",
          {"C:\\chips\\town.bmp"},
          1,
@@ -88,6 +116,28 @@ TEST(Settings, EveryStorableNameSurvivesARoundTrip)
 
     for (const char* name : {"a\"b", "a\rb", "a\nb"})
         EXPECT_FALSE(app::storable_in_settings(name)) << name;
+}
+
+// Whatever one run reads, the next run reads too: over every seed of the fuzz
+// corpus, and over the corpus a fuzz run has grown here, if there is one.
+TEST(Settings, NamesReadWrittenAndReadAgainAreTheNamesRead)
+{
+    std::vector<fuzz::Seed> files = fuzz::settings_seeds();
+    const std::filesystem::path grown = QUILLOX_SOURCE_DIR "/fuzz-build/corpus/settings";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(grown, error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.push_back({entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    ASSERT_FALSE(files.empty());
+    for (const fuzz::Seed& file : files) {
+        SCOPED_TRACE(file.name);
+        const app::SettingsContent read = app::parse_settings(file.bytes);
+        const app::SettingsContent again = app::parse_settings(
+            app::format_settings(read.material_files, read.material_files.size(), read.edit_file_name));
+        EXPECT_EQ(again.material_files, read.material_files);
+        EXPECT_EQ(again.edit_file_name, read.edit_file_name);
+    }
 }
 
 TEST(Settings, HostileFilesTakeBoundedTime)

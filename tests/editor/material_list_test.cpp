@@ -131,4 +131,17 @@ TEST(MaterialList, ANewMaterialIsShownAtTheOldScrollPositionAndSelection)
     EXPECT_EQ(m.shown(), 0x000000u);  // beyond the 64-pixel sheet
 }
 
+// A float counts whole numbers exactly only up to 2^24: a list that long takes
+// no more names, so that what it holds is what the settings file gets.
+TEST(MaterialList, AListAsLongAsItsCountCanCountTakesNoMore)
+{
+    Materials m(1);
+    m.state.material_count = editor::max_material_count;
+    m.state.dialog_file_name = m.name(5);
+    EXPECT_EQ(m.run("RDR"), Flow::Continue);
+    EXPECT_EQ(m.state.material_count, editor::max_material_count);
+    EXPECT_EQ(m.state.material_index, 0);
+    EXPECT_EQ(m.state.material_files.size(), static_cast<std::size_t>(editor::initial_material_slots));
+}
+
 }  // namespace

@@ -349,6 +349,20 @@ TEST_F(BitmapTest, TransparencyIsFollowedThroughChanges)
     EXPECT_TRUE(sheet.known_opaque());
     EXPECT_FALSE(opaque.known_opaque());
     EXPECT_EQ(opaque.pixel(3, 3), 0x80FFFFFFu);
+
+    // A rectangle exchanged with a buffer (what undo does) keeps the image
+    // known opaque while the pixels it brings in are, and gives back the old.
+    std::vector<std::uint32_t> kept(4, 0xFF102030u);
+    const std::uint32_t before = sheet.pixel(1, 1);
+    sheet.swap_rect(1, 1, 2, 2, kept.data());
+    EXPECT_TRUE(sheet.known_opaque());
+    EXPECT_EQ(sheet.pixel(2, 2), 0xFF102030u);
+    EXPECT_EQ(kept[0], before);
+    kept[3] = 0x00000000u;
+    sheet.swap_rect(1, 1, 2, 2, kept.data());
+    EXPECT_FALSE(sheet.known_opaque());
+    EXPECT_EQ(sheet.pixel(2, 2), 0x00000000u);
+    EXPECT_THROW(sheet.swap_rect(63, 0, 2, 1, kept.data()), platform::RuntimeError);
 }
 
 TEST_F(BitmapTest, FailedSaveLeavesTheOldFile)

@@ -316,6 +316,33 @@ TEST(BmpDecode, RunLengthStreams)
     }
 }
 
+// A short stream may describe a large image: deltas skip whole stretches.
+TEST(BmpDecode, LargeRunLengthImageFromATinyStream)
+{
+    Layout s;
+    s.width = 1024;
+    s.height = 1024;
+    s.bpp = 8;
+    s.compression = 1;
+    s.palette = {0x000000, 0xFF0000, 0x00FF00};
+    s.pixel_data = {4, 1, 0, 2, 255, 255, 0, 2, 255, 255, 0, 2, 255, 255, 0, 2, 200, 200, 8, 2, 0, 0, 0, 1};
+    ASSERT_EQ(s.pixel_data.size(), 24u);
+    const auto image = decode_ok(build(s));
+    ASSERT_EQ(image.pixels.size(), 1024u * 1024);
+    auto at = [&](int x, int file_row) { return image.pixels[static_cast<std::size_t>(1023 - file_row) * 1024 + x]; };
+    EXPECT_EQ(at(3, 0), 0xFFFF0000u);
+    EXPECT_EQ(at(4, 0), black);
+    EXPECT_EQ(at(969, 965), 0xFF00FF00u);
+    EXPECT_EQ(at(976, 965), 0xFF00FF00u);
+    EXPECT_EQ(at(977, 965), black);
+
+    // The same stream under a lower limit is refused by its size alone.
+    bmp::Image refused;
+    std::string reason;
+    EXPECT_FALSE(bmp::decode(build(s), refused, &reason, 1024 * 1023));
+    EXPECT_EQ(reason, "image too large");
+}
+
 TEST(BmpDecode, LargestRequiredSizeLoads)
 {
     Layout s;
@@ -416,10 +443,10 @@ std::vector<Malformed> malformed_files()
                   s.height = 16384;
               }),
          Qt64::rejects},
-        {"huge RLE claim in a tiny stream",
+        {"RLE claim past the limit in a tiny stream",
          with(rle,
               [](Layout& s) {
-                  s.width = 16384;
+                  s.width = 16385;
                   s.height = 16384;
                   s.pixel_data = {0, 1};
               }),

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <deque>
 #include <functional>
 #include <string>
@@ -122,6 +124,30 @@ TEST_F(Dialogs, TheSaveDialogReturnsTheNameAsTypedAndLeavesTheCurrentDirectory)
     EXPECT_EQ(name_box, QStringLiteral("town.bmp"));
     EXPECT_EQ(result, work_dir.file("sheet1"));
     EXPECT_EQ(QDir::currentPath(), here);
+}
+
+// File names are bytes: one that is not valid text shows as the toolkit decodes
+// it, and comes back as the bytes it is, proposed or picked.
+TEST_F(Dialogs, NamesThatAreNoTextComeBackAsTheirBytes)
+{
+    const int fd = ::open(work_dir.file("pick\xfe.bmp").c_str(), O_WRONLY | O_CREAT, 0644);  // as bytes
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    QString name_box;
+    ModalDriver driver({
+        [&](QWidget* dialog) {
+            name_box = name_edit(dialog)->text();
+            later(dialog, "accept");
+        },
+        [&](QWidget* dialog) {
+            name_edit(dialog)->setText(QString::fromUtf8("pick\xfe.bmp"));
+            later(dialog, "accept");
+        },
+    });
+    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "bad\xff.bmp", filter, 1), work_dir.file("bad\xff.bmp"));
+    EXPECT_EQ(name_box, QString::fromUtf8("bad\xff.bmp"));
+    EXPECT_EQ(form.choose_open_file("編集ファイルの読込", "*.*", filter, 1), work_dir.file("pick\xfe.bmp"));
+    EXPECT_TRUE(driver.finished());
 }
 
 TEST_F(Dialogs, ReplacingAFileIsAskedAndAMissingFolderRefused)

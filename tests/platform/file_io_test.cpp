@@ -3,13 +3,19 @@
 #include <QDir>
 #include <QStringList>
 
+#include <QRegularExpression>
+
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/file_io.h"
+#include "faults/failing_calls.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 
@@ -21,7 +27,8 @@ protected:
 
     QStringList entries(const std::string& folder) const
     {
-        return QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(QString::fromStdString(folder))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 };
 
@@ -77,6 +84,184 @@ TEST_F(TextFileTest, FailedWritesLeaveWhatWasThere)
         EXPECT_EQ(entries(dir.file("folder")), QStringList{"inside"});
         EXPECT_EQ(entries(dir.path()), (QStringList{"folder", "plain"}));
     }
+}
+
+struct FailingStep {
+    const char* name;
+    test::Call call;
+    int error;
+};
+
+// Each step of a save reports its failure, the disk's word on the data included
+// (an error at fdatasync, or a quota met only at close on a network share).
+TEST_F(TextFileTest, AFailureAtAnyStepOfASaveLeavesTheOldFile)
+{
+    const std::vector<FailingStep> steps = {
+        {"the temporary file cannot be made", test::Call::open_unnamed, EACCES},
+        {"a write fails", test::Call::write, EIO},
+        {"the flush to the disk fails", test::Call::fdatasync, EIO},
+        {"close reports the quota", test::Call::close, EDQUOT},
+        {"the rename fails", test::Call::rename, EIO},
+    };
+    const std::string target = dir.file("sheet.bmp");
+    test::write_bytes(target, "old sheet");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        test::FailingCall failing(step.call, dir.path(), step.error);
+        try {
+            platform::write_file_atomically(target, std::string(3 << 20, 'n'));
+            ADD_FAILURE() << "no error";
+        } catch (const platform::WriteError& e) {
+            EXPECT_EQ(e.file(), target);
+            EXPECT_EQ(e.reason(), std::strerror(step.error));
+        }
+        EXPECT_GT(failing.hits(), 0);
+        EXPECT_EQ(test::read_bytes(target), "old sheet");
+        EXPECT_EQ(entries(dir.path()), QStringList{"sheet.bmp"});
+    }
+}
+
+// Without unnamed temporary files the save names its own, in a pattern of its
+// own; one that a killed save left behind is removed by the next save there.
+TEST_F(TextFileTest, TemporaryFilesOfKilledSavesAreRemovedByTheNext)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale_gone = ".quillox-" + std::to_string(gone) + "-abc123.tmp";
+    const std::string stale_own = ".quillox-" + std::to_string(::getpid()) + "-zzzzzz.tmp";
+    const std::string alive = ".quillox-1-abc123.tmp";  // the init process outlives us
+    for (const std::string& name :
+         {stale_gone, stale_own, alive, std::string(".quillox-notes.tmp"), std::string("other.tmp")})
+        test::write_bytes(dir.file(name), "left over");
+
+    test::FailingCall no_unnamed_files(test::Call::open_unnamed, dir.path(), EOPNOTSUPP);
+    QStringList during;
+    std::size_t calls = 0;
+    platform::write_file_atomically(dir.file("sheet.bmp"), [&](std::span<char> buffer) -> std::size_t {
+        if (calls++ > 0)
+            return 0;
+        during = entries(dir.path());
+        buffer[0] = 'x';
+        return 1;
+    });
+    EXPECT_EQ(test::read_bytes(dir.file("sheet.bmp")), "x");
+    EXPECT_EQ(entries(dir.path()),
+              (QStringList{QString::fromStdString(alive), ".quillox-notes.tmp", "other.tmp", "sheet.bmp"}));
+    const QStringList written =
+        during.filter(QRegularExpression("^\\.quillox-" + QString::number(::getpid()) + "-[a-z0-9]{6}\\.tmp$"));
+    EXPECT_EQ(written.size(), 1) << during.join(' ').toStdString();
+}
+
+TEST_F(TextFileTest, OnlyARegularFileIsReplaced)
+{
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("device").c_str()), 0);
+    ASSERT_EQ(::symlink("pipe", dir.file("link to pipe").c_str()), 0);
+    for (const char* name : {"pipe", "device", "link to pipe"}) {
+        SCOPED_TRACE(name);
+        try {
+            platform::write_file_atomically(dir.file(name), "new bytes");
+            ADD_FAILURE() << "no error";
+        } catch (const platform::WriteError& e) {
+            EXPECT_NE(e.reason().find("not a regular file"), std::string::npos) << e.reason();
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(dir.file("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(entries(dir.path()), (QStringList{"device", "link to pipe", "pipe"}));
+
+    // A link to a regular file replaces that file and stays a link.
+    test::write_bytes(dir.file("real.bmp"), "old");
+    ASSERT_EQ(::symlink("real.bmp", dir.file("link.bmp").c_str()), 0);
+    platform::write_file_atomically(dir.file("link.bmp"), "new");
+    EXPECT_EQ(test::read_bytes(dir.file("real.bmp")), "new");
+    ASSERT_EQ(::lstat(dir.file("link.bmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// The file-size limit of the shell (ulimit -f) fails the write instead of
+// ending the program, which ignores the signal that would.
+TEST_F(TextFileTest, AFileSizeLimitFailsTheSave)
+{
+    test::write_bytes(dir.file("sheet.bmp"), "old sheet");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        platform::write_file_atomically(dir.file("sheet.bmp"), std::string(1 << 20, 'n'));
+        ADD_FAILURE() << "no error";
+    } catch (const platform::WriteError& e) {
+        EXPECT_EQ(e.reason(), std::strerror(EFBIG));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(test::read_bytes(dir.file("sheet.bmp")), "old sheet");
+    EXPECT_EQ(entries(dir.path()), QStringList{"sheet.bmp"});
+}
+
+// Opening never waits and never reads without end: only regular files are read.
+TEST_F(TextFileTest, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        bool missing;
+    };
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    QDir(QString::fromStdString(dir.path())).mkdir("folder");
+    test::write_bytes(dir.file("big"), "");
+    ASSERT_EQ(::truncate(dir.file("big").c_str(), 2 << 20), 0);
+    const std::vector<Case> cases = {
+        {"missing", dir.file("missing"), true},
+        {"a named pipe without a writer", dir.file("pipe"), false},
+        {"a device without end", "/dev/zero", false},
+        {"a folder", dir.file("folder"), false},
+        {"larger than the limit", dir.file("big"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mapped = 0; mapped < 2; ++mapped) {
+            try {
+                if (mapped)
+                    platform::MappedFile file(c.path, 1 << 20);
+                else
+                    platform::read_whole_file(c.path, 1 << 20);
+                ADD_FAILURE() << "no error";
+            } catch (const platform::ReadError& e) {
+                EXPECT_EQ(e.missing(), c.missing);
+                EXPECT_FALSE(e.reason().empty());
+            }
+        }
+    }
+}
+
+// A file cut short while it is mapped must not end the program (the lost
+// pages would raise SIGBUS): they read as zeros and the file is not intact.
+TEST_F(TextFileTest, AMappedFileCutShortIsNotIntact)
+{
+    const std::string path = dir.file("sheet.bmp");
+    test::write_bytes(path, std::string(1 << 20, 'x'));
+    {
+        const platform::MappedFile file(path);
+        ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+        const auto bytes = file.bytes();
+        ASSERT_EQ(bytes.size(), 1u << 20);
+        EXPECT_EQ(bytes[0], 'x');
+        EXPECT_EQ(bytes[bytes.size() - 1], 0);
+        EXPECT_EQ(bytes[4096], 0);
+        EXPECT_FALSE(file.intact());
+    }
+    const platform::MappedFile again(path);
+    EXPECT_EQ(again.bytes().size(), 4096u);
+    EXPECT_EQ(again.bytes()[4095], 'x');
+    EXPECT_TRUE(again.intact());
 }
 
 TEST_F(TextFileTest, FullFileSystemLeavesTheOldFile)

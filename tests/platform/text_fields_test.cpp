@@ -34,6 +34,7 @@ TEST(FieldReader, ReadsFieldsByTheirRules)
          {"C:\\chips\\town.bmp", "END", "C:\\maps\\sheet1.bmp"}},
         {"quotes keep commas, colons and spaces", "\" a, b: c \",x", {" a, b: c ", "x"}},
         {"spaces before a field are skipped", "   \"a\",   b", {"a", "b"}},
+        {"so are tabs", "\t\"a\",\t \tb \t,\"\tc\t\"", {"a", "b", "\tc\t"}},
         {"unquoted trailing spaces are dropped", "abc   ,def  \r\n", {"abc", "def"}},
         {"a colon splits an unquoted field", "C:\\x.bmp,END", {"C", "\\x.bmp", "END"}},
         {"one field per line", "\"a.bmp\"\r\nEND\r\n\"b.bmp\"\r\n", {"a.bmp", "END", "b.bmp"}},
