@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <variant>
 
 #include "platform/client_image.h"
 #include "platform/main_window.h"
@@ -22,7 +23,9 @@ struct Form::Impl {
     ClientImage image;
     std::set<std::string> declared_events;
     std::map<std::string, EventHandler> handlers;
-    std::deque<std::string> queue;
+    DropHandler drop_handler;
+    // A control event's name, or a drop.
+    std::deque<std::variant<std::string, FileDrop>> queue;
     bool pause_enabled = true;
     bool closed = false;
     bool close_guarded = false;
@@ -34,6 +37,7 @@ struct Form::Impl {
     std::map<std::string, std::size_t> by_name;  // name key -> index
     std::unique_ptr<WindowInput> input;
     std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<FileDrops> drops;
 
     explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
     {
@@ -101,6 +105,7 @@ Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(de
 
 Form::~Form()
 {
+    impl_->drops.reset();
     impl_->input.reset();
     impl_->controls.clear();
     impl_->window.reset();
@@ -144,8 +149,15 @@ void Form::dispatch_one_event()
 {
     if (impl_->queue.empty())
         return;
-    const std::string name = std::move(impl_->queue.front());
+    auto next = std::move(impl_->queue.front());
     impl_->queue.pop_front();
+    if (auto* drop = std::get_if<FileDrop>(&next)) {
+        const DropHandler handler = impl_->drop_handler;
+        if (handler)
+            handler(*this, *drop);
+        return;
+    }
+    const std::string name = std::get<std::string>(std::move(next));
     const auto it = impl_->handlers.find(name);
     if (it == impl_->handlers.end())
         return;
@@ -155,6 +167,22 @@ void Form::dispatch_one_event()
 }
 
 void Form::post_event(std::string_view event_name) { impl_->raise(std::string(event_name)); }
+
+void Form::bind_file_drop(DropHandler handler)
+{
+    impl_->drop_handler = std::move(handler);
+    if (!impl_->drop_handler)
+        impl_->drops.reset();
+    else if (!impl_->drops)
+        impl_->drops = std::make_unique<FileDrops>(impl_->window.get(),
+                                                   [this](FileDrop drop) { post_file_drop(std::move(drop)); });
+}
+
+void Form::post_file_drop(FileDrop drop)
+{
+    if (impl_->drop_handler)
+        impl_->queue.emplace_back(std::move(drop));
+}
 
 void Form::fill_box(float x1, float y1, float x2, float y2, int colour)
 {

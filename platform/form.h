@@ -12,6 +12,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/file_drops.h"
 #include "platform/form_description.h"
 #include "platform/keys.h"
 #include "platform/palette.h"
@@ -25,6 +26,7 @@ class Bitmap;
 class Form {
 public:
     using EventHandler = std::function<void(Form& owner)>;
+    using DropHandler = std::function<void(Form& owner, const FileDrop& drop)>;
 
     // Creates and shows the window, centred on the screen. Needs a running
     // toolkit (platform::Application).
@@ -48,6 +50,11 @@ public:
     void dispatch_one_event();
     // Queues an event as the toolkit would (tests).
     void post_event(std::string_view event_name);
+    // Files dropped on the window are queued with the control events, in
+    // the order they came, and dispatched to this handler. Until one is
+    // bound, the window refuses drags.
+    void bind_file_drop(DropHandler handler);
+    void post_file_drop(FileDrop drop);  // as the toolkit would (tests)
 
     // Drawing on the persistent client image, in client pixels, both corners
     // or end points included; pixels outside the image are clipped.
