@@ -63,7 +63,7 @@ public:
     // before replacing a file.
     std::string choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
                             std::string_view filter, int flag);
-    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     DialogScript& script() { return script_; }
 

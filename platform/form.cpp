@@ -76,14 +76,18 @@ struct Form::Impl {
             }
         }
         // Modal boxes stop the loop: whatever the pointer did meanwhile, it is
-        // not held when the loop resumes.
+        // not held when the loop resumes; keys pressed in them belong to them.
         dialogs = std::make_unique<Dialogs>(
             window.get(),
             [this] {
                 image.present(*window);
                 input->release_button();
+                input->modal_begins();
             },
-            [this] { input->release_button(); });
+            [this] {
+                input->modal_ends();
+                input->release_button();
+            });
 
         window->show();
         window->setFocus(Qt::OtherFocusReason);
@@ -199,6 +203,7 @@ int Form::client_height() const { return impl_->image.height(); }
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
+std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
 bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
@@ -206,6 +211,7 @@ bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
 void Form::pause(int units_of_10ms)
 {
     impl_->image.present(*impl_->window);
+    impl_->input->pause_begins();
     if (!impl_->pause_enabled || units_of_10ms <= 0) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,12 +76,19 @@ public:
     int client_height() const;
 
     // Pointer state as last reported, in client pixels (also outside the
-    // window while the button is held), and the left button.
+    // window while the button is held; outside both views once it left the
+    // window with the button up), and the left button. A press released
+    // before it was asked about is reported down, until the next pause
+    // begins.
     PointerPosition pointer_position() const;
     bool left_button_down() const;
+    // Where the left button went down, if it did during the last pause.
+    std::optional<PointerPosition> left_press_in_pause() const;
 
-    // Keyboard: whether the key is physically down now, and whether this
-    // window is the active window.
+    // Keyboard: whether the key is down (held, or pressed and released before
+    // it was asked about, then down until the next pause begins), and whether
+    // this window is the active window. A key that went down while a modal
+    // box had the keyboard is not down until it is released.
     bool key_down(Key key) const;
     bool is_active_window() const;
 
@@ -104,7 +112,8 @@ public:
                                  int file_may_be_missing);
     std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
                                  int no_overwrite_question);
-    // Warning icon; yes is the default button unless told otherwise.
+    // Warning icon; yes is the default button unless told otherwise, a fresh
+    // Esc answers no.
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     DialogScript& dialog_script();

@@ -125,6 +125,24 @@ void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifier
     QApplication::sendEvent(target, &event);
 }
 
+void post_pointer(platform::Form& form, int x, int y, QEvent::Type type, bool left_held)
+{
+    QWidget* window = form.widget();
+    const QPointF local(x, y);
+    const QPointF global = window->mapToGlobal(local);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const bool held = type == QEvent::MouseButtonPress || (type == QEvent::MouseMove && left_held);
+    QCoreApplication::postEvent(
+        window, new QMouseEvent(type, local, global, button, held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
+
+void post_key(platform::Form& form, Qt::Key key, bool down)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.widget();
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
 DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data, Qt::DropActions actions)
 {
     QWidget* window = form.widget();

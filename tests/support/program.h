@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
 #include <Qt>
 
 class QMimeData;
@@ -65,6 +66,11 @@ std::string read_bytes(const std::string& path);
 void send_pointer(platform::Form& form, int x, int y, bool left_down);
 void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool auto_repeat = false);
+// The same, queued: it arrives during the next pause, as the user's input
+// does while the program pauses.
+// type is a mouse move (left_held tells the button), press or release.
+void post_pointer(platform::Form& form, int x, int y, QEvent::Type type, bool left_held = false);
+void post_key(platform::Form& form, Qt::Key key, bool down);
 // A drag of data onto the main window at client (x, y) and its drop, each
 // event sent as the toolkit delivers it: to the widget there, in its own
 // coordinates. Reports whether the drag was taken as it entered, and the drop
