@@ -1,12 +1,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/crash_recovery.h"
 #include "app/main_form_description.h"
+#include "app/recovery_copy.h"
+#include "app/second_instance.h"
 #include "app/start_up.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
@@ -32,14 +36,29 @@ int main(int argc, char** argv)
     int toolkit_argc = 1;
     char* toolkit_argv[] = {argv[0], nullptr};
     platform::Application application(toolkit_argc, toolkit_argv);
+    std::unique_ptr<app::RecoveryCopy> recovery;
     try {
-        platform::Form main_form(app::main_form_description());
+        const app::InstanceCheck instance = app::check_for_another_instance();
+        if (!instance.go_on)
+            return 0;
+        platform::FormDescription description = app::main_form_description();
+        // Not exactly over the other program's window.
+        if (instance.another_runs)
+            description.open_offset = 40;
+        platform::Form main_form(description);
         editor::EditorState state;
+        recovery = app::open_recovery_copy();
+        state.recovery = recovery.get();
         app::start_up(state, main_form, command_line.files);
-        return editor::run_main_loop(state);
+        const int code = editor::run_main_loop(state);
+        // A normal end: nothing is left to restore.
+        if (recovery)
+            recovery->discard();
+        return code;
     } catch (const std::exception& error) {
-        // Nothing else recovers from this one: report it and end.
-        platform::Application::report_error(error.what());
+        // Nothing else recovers from this one: report it and end. The copy of
+        // unsaved work stays for the next start.
+        platform::Application::report_error(app::fatal_error_text(error.what(), recovery.get()).c_str());
         return 1;
     }
 }

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "app/crash_recovery.h"
 #include "app/settings_file.h"
+#include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
 #include "platform/form.h"
@@ -51,7 +53,10 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
     load_material_sheet(state);
     load_edit_sheet(state);
+    editor::mark_saved(state);
     state.waiting_material_files = std::move(material_files);
+    // Work an earlier run did not save, left behind when it did not end normally.
+    offer_recovery(state);
 }
 
 void load_material_sheet(editor::EditorState& state)

@@ -140,6 +140,19 @@ void SummaryReporter::print_summary(std::ostream& out) const
     }
     if (qt_save > 0)
         row("save/qimage_bmp", duration(qt_save), ratio(qt_save, copy) + " memcpy");
+    out << " Recovery copy, 4096 x 4096 (main loop: hand-over; writer thread: on disk)\n";
+    const double stroke_copy = seconds("memcpy/stroke_352x352");
+    const double sheet_copy = seconds("memcpy/sheet_4096");
+    for (const auto& [name, floor] : {std::pair{"memcpy/stroke_352x352", 0.0},
+                                      {"recovery/hand_over_11x11", stroke_copy},
+                                      {"recovery/11x11_on_disk", stroke_copy},
+                                      {"memcpy/sheet_4096", 0.0},
+                                      {"recovery/hand_over_sheet", sheet_copy},
+                                      {"recovery/base_on_disk", sheet_copy}}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), share(s) + (floor > 0 ? ", " + ratio(s, floor) + " its memcpy" : ""));
+    }
 
     // The ratios that bench.sh holds against their goals, one per line.
     const auto figure = [&out](const char* name, double a, double b, double scale = 1) {
@@ -171,6 +184,7 @@ int main(int argc, char** argv)
     bench::register_loop_benchmarks();
     bench::register_bitmap_benchmarks(dir.path().toStdString());
     bench::register_history_benchmarks();
+    bench::register_recovery_benchmarks(dir.path().toStdString());
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_summary(std::cout);

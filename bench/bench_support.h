@@ -17,6 +17,8 @@ void register_loop_benchmarks();
 // Sheet files are written into dir.
 void register_bitmap_benchmarks(const std::string& dir);
 void register_history_benchmarks();
+// The recovery copy's files are written into dir.
+void register_recovery_benchmarks(const std::string& dir);
 
 // Reports as the console does, and keeps each benchmark's median real time per
 // iteration (seconds) for the summary table.

@@ -23,6 +23,10 @@ class ScrollBar;
 class TextBox;
 }  // namespace platform
 
+namespace app {
+class RecoveryCopy;
+}  // namespace app
+
 namespace editor {
 
 inline constexpr int initial_material_slots = 51;
@@ -128,6 +132,18 @@ struct EditorState {
     platform::Control* button119 = nullptr;
     platform::Control* button122 = nullptr;
     platform::Control* button123 = nullptr;
+
+    // The history position at which the edit sheet matched its file (see
+    // editor/unsaved_changes.h).
+    std::uint64_t saved_position = 0;
+
+    // The recovery copy of the edit sheet, when this run keeps one, and what
+    // it was last told: the history position (none yet at first), whether
+    // the sheet was unsaved, and its file name.
+    app::RecoveryCopy* recovery = nullptr;
+    std::uint64_t recovery_position = UINT64_MAX;
+    bool recovery_unsaved = false;
+    std::string recovery_file_name;
 };
 
 }  // namespace editor

@@ -4,6 +4,7 @@
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
+#include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/form.h"
@@ -65,6 +66,8 @@ void enter_main_loop(EditorState& state)
 
 Flow main_loop_pass(EditorState& state)
 {
+    // The close guard and the recovery copy follow the last pass's changes.
+    note_changes(state);
     // Show the edit sheet (this also wipes the last hover frame).
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
@@ -75,6 +78,9 @@ Flow main_loop_pass(EditorState& state)
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
     if (state.main_form->closed())
+        return Flow::EndProgram;
+    // Held back while something is unsaved: the close box asks first.
+    if (state.main_form->take_close_request() && app::close_confirmation(state))
         return Flow::EndProgram;
 
     if (state.pending_command.empty())

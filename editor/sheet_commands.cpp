@@ -1,6 +1,7 @@
 #include "editor/sheet_commands.h"
 
 #include "app/start_up.h"
+#include "editor/unsaved_changes.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
 #include "render/view_rendering.h"
@@ -42,6 +43,7 @@ void save_edit_sheet(EditorState& state)
         return;
     }
     state.edit_file_name = state.dialog_file_name;
+    mark_saved(state);
 }
 
 void load_edit_sheet_file(EditorState& state)
@@ -52,6 +54,7 @@ void load_edit_sheet_file(EditorState& state)
     state.edit_file_name = state.dialog_file_name;
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
+    mark_saved(state);
 }
 
 static bool show_exchanged(EditorState& state, const EditStep* step)

@@ -1,4 +1,4 @@
-// Writes the seed corpora for the fuzz targets into DIR/bmp and DIR/settings.
+// Writes the seed corpora for the fuzz targets into DIR/bmp, DIR/settings and DIR/recovery.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,5 +31,6 @@ int main(int argc, char** argv)
     const fs::path root(argv[1]);
     write_all(root / "bmp", fuzz::bitmap_seeds());
     write_all(root / "settings", fuzz::settings_seeds());
+    write_all(root / "recovery", fuzz::recovery_seeds());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/recovery_format.h"
 #include "app/settings_format.h"
 #include "tests/platform/bmp_builder.h"
 
@@ -90,6 +91,43 @@ std::vector<Seed> settings_seeds()
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "a\"b.bmp,END,\"\"\r\n"},
         {"not_utf8.ini", "\"/chips/bad\xff.bmp\",END,\"/maps/bad\xff.bmp\"\r\n"},
+    };
+}
+
+std::vector<Seed> recovery_seeds()
+{
+    app::recovery::Header header;
+    header.writer = {4242, "0b7c-boot", 98765};
+    header.folder = "/home/someone/maps";
+    header.edit_file_name = "/home/someone/maps/town.bmp";
+    header.changed_time = 1700000000;
+    header.width = 6;
+    header.height = 4;
+    const std::vector<std::uint32_t> pixels(24, 0xFFFFFFFFu);
+    std::string base = app::recovery::base_head(header);
+    base.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    base += app::recovery::base_tail(app::recovery::crc32(0, pixels.data(), pixels.size() * 4));
+
+    app::recovery::Change stroke;
+    stroke.edit_file_name = header.edit_file_name;
+    stroke.width = 6;
+    stroke.height = 4;
+    stroke.pieces.push_back({1, 1, 2, 2, std::vector<std::uint32_t>(4, 0xFF102030u)});
+    stroke.pieces.push_back({4, 0, 2, 1, std::vector<std::uint32_t>(2, 0x80405060u)});
+    app::recovery::Change cleared = stroke;
+    cleared.pieces.clear();
+    cleared.blank = true;
+    app::recovery::Change resized = stroke;
+    resized.width = 3;
+    resized.height = 5;
+    resized.edit_file_name.clear();
+    resized.pieces = {{0, 4, 3, 1, std::vector<std::uint32_t>(3, 0xFF708090u)}};
+    const std::string torn = base + app::recovery::encode_record(1, stroke);
+    return {
+        {"base.qlxr", base},
+        {"journal.qlxr", base + app::recovery::encode_record(1, stroke) + app::recovery::encode_record(2, cleared) +
+                             app::recovery::encode_record(3, resized)},
+        {"torn.qlxr", torn.substr(0, torn.size() - 5)},
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The seed corpora of the fuzz targets: small bitmaps of every header, depth,
-// bit-field and RLE variant the decoder knows, and settings files of each
-// shape the reader meets, with the inputs that once found faults. The unit
+// bit-field and RLE variant the decoder knows, settings files of each shape
+// the reader meets, with the inputs that once found faults, and recovery
+// copies with journals of each kind of record. The unit
 // tests run their properties over the same files.
 #include <string>
 #include <vector>
@@ -15,5 +16,6 @@ struct Seed {
 
 std::vector<Seed> bitmap_seeds();
 std::vector<Seed> settings_seeds();
+std::vector<Seed> recovery_seeds();
 
 }  // namespace fuzz

@@ -1,6 +1,7 @@
 #include "input/control_handlers.h"
 
 #include "input/file_dialogs.h"
+#include "input/file_drops.h"
 #include "platform/conversions.h"
 #include "platform/form.h"
 
@@ -51,6 +52,9 @@ void bind_control_handlers(editor::EditorState& state, platform::Form& form)
     post(state, form, "BUTTON119_ON", "BAK");
     post(state, form, "BUTTON123_ON", "DEL");
     post(state, form, "BUTTON93_ON", "END");
+
+    form.bind_file_drop(
+        [&state](platform::Form& owner, const platform::FileDrop& drop) { take_file_drop(state, owner, drop); });
 }
 
 }  // namespace input

@@ -67,6 +67,11 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
     }
 }
 
+void take_edit_file(editor::EditorState& state, platform::Form& owner, std::string name)
+{
+    take_dialog_result(state, owner, std::move(name), "RDL");
+}
+
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
     take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter, 1), "RDL");

@@ -28,4 +28,9 @@ void choose_save_file_name(editor::EditorState& state, platform::Form& owner);
 // message and dropped; "ADD" is posted for the rest, or nothing when none is left.
 void take_material_files(editor::EditorState& state, platform::Form& owner);
 
+// A name taken as if it had been chosen in the edit file dialog: "RDL" with
+// the name in dialog_file_name, or the dialog's message for a refused name
+// and nothing pending.
+void take_edit_file(editor::EditorState& state, platform::Form& owner, std::string name);
+
 }  // namespace input

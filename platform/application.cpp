@@ -44,4 +44,13 @@ void Application::report_error(const char* what)
     box.exec();
 }
 
+Answer Application::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 }  // namespace platform

@@ -136,6 +136,9 @@ std::unique_ptr<Control> ControlMaker::make(const ControlDescription& d, QWidget
         edit->setReadOnly(true);
         edit->setFrame(true);
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The toolkit keeps two pixels of its own inside the frame on either
+        // side; without them a position such as " 99/ 99" fits the narrow box.
+        edit->setTextMargins(-2, 0, -2, 0);
         edit->setMaxLength(32767);
         edit->setFont(proportional_font(10));
         const std::string event = declared_event(d, "_CHANGE");

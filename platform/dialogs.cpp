@@ -16,22 +16,32 @@ namespace platform {
 
 namespace {
 
-// Swallows the Esc key in one window and its children.
-class EscapeFilter final : public QObject {
+// Swallows the auto-repeats of Esc in one window and its children. The
+// toolkit marks most of them; an X server repeat that it missed shows as a
+// press at the very time of the release before it.
+class EscapeRepeatFilter final : public QObject {
 public:
-    explicit EscapeFilter(QWidget* window) : window_(window) {}
+    explicit EscapeRepeatFilter(QWidget* window) : window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        return widget != nullptr && widget->window() == window_ &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (widget == nullptr || widget->window() != window_ || key->key() != Qt::Key_Escape)
+            return false;
+        if (type == QEvent::KeyRelease) {
+            last_release_ = key->timestamp();
+            return false;
+        }
+        return key->isAutoRepeat() || (key->timestamp() != 0 && key->timestamp() == last_release_);
     }
 
 private:
     QWidget* window_;
+    quint64 last_release_ = 0;
 };
 
 // Refuses a typed name whose folder does not exist, and stays open.
@@ -112,10 +122,11 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
     return chosen_file_bytes(files.first(), proposed_name);
 }
 
-Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)
+Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
 {
     if (script_.enabled) {
-        script_.calls.push_back({DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text)});
+        script_.calls.push_back(
+            {DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text), default_answer});
         if (script_.answers.empty())
             return Answer::No;
         const Answer answer = script_.answers.front();
@@ -124,11 +135,12 @@ Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text)
     }
     QMessageBox box(QMessageBox::Warning, from_utf8(title), from_utf8(text), QMessageBox::Yes | QMessageBox::No,
                     owner_);
-    box.setDefaultButton(QMessageBox::Yes);
-    // Esc is the key that asks this question: still held, or repeating, it
-    // must not answer it too.
-    EscapeFilter ignore_escape(&box);
-    qApp->installEventFilter(&ignore_escape);
+    box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    // A fresh Esc answers no. Esc is also the key that asks this question:
+    // held on, its repeats must not answer it too.
+    box.setEscapeButton(QMessageBox::No);
+    EscapeRepeatFilter ignore_repeats(&box);
+    qApp->installEventFilter(&ignore_repeats);
     const int result = modal([&box] { return box.exec(); });
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }

@@ -23,10 +23,11 @@ struct DialogCall {
     enum class Kind { OpenFile, SaveFile, YesNo, Message };
     Kind kind;
     std::string title;
-    std::string proposed_name;  // file dialogs
-    std::string filter;         // file dialogs
-    int flag = 0;               // file dialogs
-    std::string text;           // question and message
+    std::string proposed_name;            // file dialogs
+    std::string filter;                   // file dialogs
+    int flag = 0;                         // file dialogs
+    std::string text;                     // question and message
+    Answer default_answer = Answer::Yes;  // question
 };
 
 class DialogScript {
@@ -62,8 +63,8 @@ public:
     // before replacing a file.
     std::string choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
                             std::string_view filter, int flag);
-    Answer ask_yes_no(std::string_view title, std::string_view text);  // warning icon, yes default
-    void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
+    void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     DialogScript& script() { return script_; }
 
 private:

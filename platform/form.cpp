@@ -11,6 +11,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
+#include <variant>
 
 #include "platform/client_image.h"
 #include "platform/main_window.h"
@@ -47,10 +49,14 @@ struct Form::Impl {
     ClientImage image;
     std::set<std::string> declared_events;
     std::map<std::string, EventHandler> handlers;
-    std::deque<std::string> queue;
+    DropHandler drop_handler;
+    // A control event's name, or a drop.
+    std::deque<std::variant<std::string, FileDrop>> queue;
     bool pause_enabled = true;
     QTimer pause_timer;  // wakes the toolkit at the end of a pause
     bool closed = false;
+    bool close_guarded = false;
+    bool close_requested = false;
     // The maker before the window: its scroll bar style outlives the bars.
     ControlMaker maker{[this](const std::string& event) { raise(event); }};
     std::unique_ptr<MainWindow> window;
@@ -58,10 +64,18 @@ struct Form::Impl {
     std::map<std::string, std::size_t> by_name;  // name key -> index
     std::unique_ptr<WindowInput> input;
     std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<FileDrops> drops;
 
     explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
     {
-        window = std::make_unique<MainWindow>(d, image.image(), [this] { closed = true; });
+        window = std::make_unique<MainWindow>(d, image.image(), [this] {
+            if (close_guarded) {
+                close_requested = true;
+                return false;
+            }
+            closed = true;
+            return true;
+        });
         new PaintSettler(window.get(), image);
         for (const ControlDescription& c : d.controls) {
             controls.push_back(maker.make(c, window.get()));
@@ -90,14 +104,18 @@ struct Form::Impl {
             }
         }
         // Modal boxes stop the loop: whatever the pointer did meanwhile, it is
-        // not held when the loop resumes.
+        // not held when the loop resumes; keys pressed in them belong to them.
         dialogs = std::make_unique<Dialogs>(
             window.get(),
             [this] {
                 image.present(*window);
                 input->release_button();
+                input->modal_begins();
             },
-            [this] { input->release_button(); });
+            [this] {
+                input->modal_ends();
+                input->release_button();
+            });
 
         pause_timer.setTimerType(Qt::PreciseTimer);
         pause_timer.setSingleShot(true);
@@ -119,6 +137,7 @@ Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(de
 
 Form::~Form()
 {
+    impl_->drops.reset();
     impl_->input.reset();
     impl_->controls.clear();
     impl_->window.reset();
@@ -162,8 +181,15 @@ void Form::dispatch_one_event()
 {
     if (impl_->queue.empty())
         return;
-    const std::string name = std::move(impl_->queue.front());
+    auto next = std::move(impl_->queue.front());
     impl_->queue.pop_front();
+    if (auto* drop = std::get_if<FileDrop>(&next)) {
+        const DropHandler handler = impl_->drop_handler;
+        if (handler)
+            handler(*this, *drop);
+        return;
+    }
+    const std::string name = std::get<std::string>(std::move(next));
     const auto it = impl_->handlers.find(name);
     if (it == impl_->handlers.end())
         return;
@@ -173,6 +199,22 @@ void Form::dispatch_one_event()
 }
 
 void Form::post_event(std::string_view event_name) { impl_->raise(std::string(event_name)); }
+
+void Form::bind_file_drop(DropHandler handler)
+{
+    impl_->drop_handler = std::move(handler);
+    if (!impl_->drop_handler)
+        impl_->drops.reset();
+    else if (!impl_->drops)
+        impl_->drops = std::make_unique<FileDrops>(impl_->window.get(),
+                                                   [this](FileDrop drop) { post_file_drop(std::move(drop)); });
+}
+
+void Form::post_file_drop(FileDrop drop)
+{
+    if (impl_->drop_handler)
+        impl_->queue.emplace_back(std::move(drop));
+}
 
 void Form::fill_box(float x1, float y1, float x2, float y2, int colour)
 {
@@ -193,6 +235,7 @@ int Form::client_height() const { return impl_->image.height(); }
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
+std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
 bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
@@ -200,6 +243,7 @@ bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
 void Form::pause(int units_of_10ms)
 {
     impl_->image.present(*impl_->window);
+    impl_->input->pause_begins();
     if (!impl_->pause_enabled || units_of_10ms <= 0) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -224,6 +268,10 @@ void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
 
 bool Form::closed() const { return impl_->closed; }
 
+void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
+
+bool Form::take_close_request() { return std::exchange(impl_->close_requested, false); }
+
 std::string Form::choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
                                    int file_may_be_missing)
 {
@@ -236,9 +284,9 @@ std::string Form::choose_save_file(std::string_view title, std::string_view prop
     return impl_->dialogs->choose_file(DialogCall::Kind::SaveFile, title, proposed_name, filter, no_overwrite_question);
 }
 
-Answer Form::ask_yes_no(std::string_view title, std::string_view text)
+Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
 {
-    return impl_->dialogs->ask_yes_no(title, text);
+    return impl_->dialogs->ask_yes_no(title, text, default_answer);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }

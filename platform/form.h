@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/file_drops.h"
 #include "platform/form_description.h"
 #include "platform/keys.h"
 #include "platform/palette.h"
@@ -24,6 +26,7 @@ class Bitmap;
 class Form {
 public:
     using EventHandler = std::function<void(Form& owner)>;
+    using DropHandler = std::function<void(Form& owner, const FileDrop& drop)>;
 
     // Creates and shows the window, centred on the screen. Needs a running
     // toolkit (platform::Application).
@@ -47,6 +50,11 @@ public:
     void dispatch_one_event();
     // Queues an event as the toolkit would (tests).
     void post_event(std::string_view event_name);
+    // Files dropped on the window are queued with the control events, in
+    // the order they came, and dispatched to this handler. Until one is
+    // bound, the window refuses drags.
+    void bind_file_drop(DropHandler handler);
+    void post_file_drop(FileDrop drop);  // as the toolkit would (tests)
 
     // Drawing on the persistent client image, in client pixels, both corners
     // or end points included; pixels outside the image are clipped.
@@ -68,12 +76,19 @@ public:
     int client_height() const;
 
     // Pointer state as last reported, in client pixels (also outside the
-    // window while the button is held), and the left button.
+    // window while the button is held; outside both views once it left the
+    // window with the button up), and the left button. A press released
+    // before it was asked about is reported down, until the next pause
+    // begins.
     PointerPosition pointer_position() const;
     bool left_button_down() const;
+    // Where the left button went down, if it did during the last pause.
+    std::optional<PointerPosition> left_press_in_pause() const;
 
-    // Keyboard: whether the key is physically down now, and whether this
-    // window is the active window.
+    // Keyboard: whether the key is down (held, or pressed and released before
+    // it was asked about, then down until the next pause begins), and whether
+    // this window is the active window. A key that went down while a modal
+    // box had the keyboard is not down until it is released.
     bool key_down(Key key) const;
     bool is_active_window() const;
 
@@ -86,6 +101,10 @@ public:
     // True once the window was closed by other means than the program (its
     // close box, the window manager, the session).
     bool closed() const;
+    // While guarded, such a close only asks: the window stays, and
+    // take_close_request tells (once) that it was asked to close.
+    void set_close_guarded(bool guarded);
+    bool take_close_request();
 
     // Modal dialogs owned by this window. With a script set, they answer from
     // it at once and record the call instead of opening.
@@ -93,7 +112,9 @@ public:
                                  int file_may_be_missing);
     std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
                                  int no_overwrite_question);
-    Answer ask_yes_no(std::string_view title, std::string_view text);  // warning icon, yes default
+    // Warning icon; yes is the default button unless told otherwise, a fresh
+    // Esc answers no.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     DialogScript& dialog_script();
 

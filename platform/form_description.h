@@ -29,6 +29,7 @@ struct FormDescription {
     int client_height = 0;
     int background_colour = 14;  // palette index
     std::vector<ControlDescription> controls;
+    int open_offset = 0;  // pixels right of and below the centred place where the window opens
 };
 
 // Control and event names compare without regard to case: this is the form

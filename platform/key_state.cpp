@@ -9,6 +9,13 @@ namespace {
 
 constexpr std::size_t index_of(Key key) { return static_cast<std::size_t>(key); }
 
+// Under X11 the scan code is the keycode, which the server's keymap names too.
+std::uint64_t physical_key(const QKeyEvent& event)
+{
+    return event.nativeScanCode() != 0 ? (std::uint64_t{1} << 32) | event.nativeScanCode()
+                                       : static_cast<std::uint32_t>(event.key());
+}
+
 }  // namespace
 
 std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
@@ -69,40 +76,87 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void KeyState::record(const QKeyEvent& event)
+bool KeyState::held(Key key) const
+{
+    for (const auto& [physical, as] : pressed_as_)
+        if (as == key)
+            return true;
+    return false;
+}
+
+// The last physical key of the polled key went up: a press that nobody asked
+// about meanwhile still counts once.
+void KeyState::released(Key key)
+{
+    if (!held(key) && !reported_[index_of(key)])
+        tapped_[index_of(key)] = true;
+}
+
+void KeyState::record(const QKeyEvent& event, bool main_window_has_keyboard)
 {
     if (event.isAutoRepeat())
         return;
     const bool press = event.type() == QEvent::KeyPress;
     if (!press && event.type() != QEvent::KeyRelease)
         return;
-    const std::uint64_t physical = event.nativeScanCode() != 0 ? (std::uint64_t{1} << 32) | event.nativeScanCode()
-                                                               : static_cast<std::uint32_t>(event.key());
+    const std::uint64_t physical = physical_key(event);
     const std::optional<Key> key = key_for_event(event.key(), event.modifiers());
     if (press) {
-        if (key) {
-            held_[index_of(*key)] = true;
-            pressed_as_[physical] = *key;
+        if (!key)
+            return;
+        if (!main_window_has_keyboard) {
+            if (pressed_as_.count(physical) == 0)
+                belongs_to_box_.insert(physical);
+            return;
         }
+        // Already down: a repeat that was not marked as one, or the same
+        // event on its way up to the parent widgets.
+        if (!pressed_as_.emplace(physical, *key).second)
+            return;
+        belongs_to_box_.erase(physical);
+        reported_[index_of(*key)] = false;
         return;
     }
+    belongs_to_box_.erase(physical);
     if (const auto it = pressed_as_.find(physical); it != pressed_as_.end()) {
-        held_[index_of(it->second)] = false;
+        const Key as = it->second;
         pressed_as_.erase(it);
+        released(as);
+        return;
     }
-    if (key)
-        held_[index_of(*key)] = false;
+    // A release that matches no recorded press (its scan code differs):
+    // whatever went down as the same key goes up.
+    if (key && held(*key)) {
+        std::erase_if(pressed_as_, [&](const auto& entry) { return entry.second == *key; });
+        released(*key);
+    }
 }
 
 void KeyState::release_all()
 {
-    held_.fill(false);
     pressed_as_.clear();
+    tapped_.fill(false);
+}
+
+void KeyState::pause_begins()
+{
+    for (std::size_t i = 0; i < key_count; ++i)
+        if (reported_[i])
+            tapped_[i] = false;
+}
+
+bool KeyState::down(Key key) const
+{
+    const std::size_t i = index_of(key);
+    const bool is_down = tapped_[i] || held(key);
+    if (is_down)
+        reported_[i] = true;
+    return is_down;
 }
 
 }  // namespace platform
 
-// The X server's keymap. Its headers define macros (KeyPress, None, Bool...)
+// The X server's keymap, asked when the keyboard comes back. Its headers define macros (KeyPress, None, Bool...)
 // that clash with the toolkit's names, so they come after all code using them.
 #if defined(QUILLOX_HAVE_X11)
 #include <QtGui/qguiapplication_platform.h>
@@ -111,24 +165,24 @@ void KeyState::release_all()
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <vector>
 
 namespace platform {
 
 struct KeyState::ServerKeymap {
+    using Table = std::array<std::vector<KeyCode>, key_count>;
     Display* display = nullptr;
     unsigned int num_lock_mask = 0;
     // Per key: keycodes that always count, that count with Num Lock off (the
     // keypad's arrow and paging keys) and that count with it on (keypad digits).
-    std::array<std::vector<KeyCode>, key_count> always;
-    std::array<std::vector<KeyCode>, key_count> num_lock_off;
-    std::array<std::vector<KeyCode>, key_count> num_lock_on;
+    Table always;
+    Table num_lock_off;
+    Table num_lock_on;
 
     explicit ServerKeymap(Display* d) : display(d)
     {
         num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
-        const auto add = [this](std::array<std::vector<KeyCode>, key_count>& table, Key key, KeySym sym) {
+        const auto add = [this](Table& table, Key key, KeySym sym) {
             const KeyCode code = XKeysymToKeycode(display, sym);
             if (code != 0)
                 table[index_of(key)].push_back(code);
@@ -170,59 +224,53 @@ struct KeyState::ServerKeymap {
         add(num_lock_on, Key::Keypad8, XK_KP_8);
     }
 
-    // A poll asks for twenty keys within microseconds: a round trip each was
-    // most of the program's idle time. An answer at most 1 ms old stands for a
-    // fresh one; a key that changes within it is seen by the next poll, 30 ms
-    // on, like one that changes just after the poll.
-    static constexpr std::chrono::microseconds still_fresh{1000};
-    mutable char keys[32] = {};
-    mutable std::chrono::steady_clock::time_point keys_asked{};
-    mutable bool keys_known = false;
-    mutable bool num_lock_on_now = false;
-    mutable std::chrono::steady_clock::time_point num_lock_asked{};
-    mutable bool num_lock_known = false;
+    static std::uint64_t physical(KeyCode code) { return (std::uint64_t{1} << 32) | code; }
 
-    static bool fresh(bool known, std::chrono::steady_clock::time_point asked,
-                      std::chrono::steady_clock::time_point now)
+    // One round trip: which physical keys are down now.
+    std::array<char, 32> keymap() const
     {
-        return known && now - asked < still_fresh;
+        std::array<char, 32> keys{};
+        XQueryKeymap(display, keys.data());
+        return keys;
+    }
+
+    static bool is_down(const std::array<char, 32>& keys, std::uint64_t physical)
+    {
+        if ((physical >> 32) == 0)
+            return false;
+        const unsigned code = static_cast<unsigned>(physical & 0xFF);
+        return ((keys[code >> 3] >> (code & 7)) & 1) != 0;
     }
 
     bool num_lock() const
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (!fresh(num_lock_known, num_lock_asked, now)) {
-            XkbStateRec state{};
-            num_lock_on_now =
-                XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.mods & num_lock_mask) != 0;
-            num_lock_asked = now;
-            num_lock_known = true;
-        }
-        return num_lock_on_now;
+        XkbStateRec state{};
+        return XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.mods & num_lock_mask) != 0;
     }
 
-    bool down(Key key) const
+    // What each polled key's keycodes that are down now stand for.
+    std::map<std::uint64_t, Key> polled_keys_down(const std::array<char, 32>& keys) const
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (!fresh(keys_known, keys_asked, now)) {
-            XQueryKeymap(display, keys);
-            keys_asked = now;
-            keys_known = true;
+        std::map<std::uint64_t, Key> found;
+        std::optional<bool> num_lock_now;
+        for (std::size_t i = 0; i < key_count; ++i) {
+            const Key key = static_cast<Key>(i);
+            for (const KeyCode code : always[i])
+                if (is_down(keys, physical(code)))
+                    found.emplace(physical(code), key);
+            for (const bool on : {false, true}) {
+                for (const KeyCode code : (on ? num_lock_on : num_lock_off)[i]) {
+                    if (!is_down(keys, physical(code)))
+                        continue;
+                    // Num Lock is asked only while one of the keypad's keys is down.
+                    if (!num_lock_now)
+                        num_lock_now = num_lock();
+                    if (*num_lock_now == on)
+                        found.emplace(physical(code), key);
+                }
+            }
         }
-        const auto any_down = [this](const std::vector<KeyCode>& codes) {
-            for (const KeyCode code : codes)
-                if ((keys[code >> 3] >> (code & 7)) & 1)
-                    return true;
-            return false;
-        };
-        const std::size_t i = index_of(key);
-        if (any_down(always[i]))
-            return true;
-        // Num Lock matters only while one of the key's keypad codes is down.
-        if (!any_down(num_lock_off[i]) && !any_down(num_lock_on[i]))
-            return false;
-        const bool on = num_lock();
-        return any_down(on ? num_lock_on[i] : num_lock_off[i]);
+        return found;
     }
 };
 
@@ -235,17 +283,32 @@ KeyState::KeyState(bool prefer_server)
             server_ = std::make_unique<ServerKeymap>(display);
 }
 
+void KeyState::keyboard_returned()
+{
+    if (!server_)
+        return;
+    const std::array<char, 32> keys = server_->keymap();
+    std::erase_if(pressed_as_, [&](const auto& entry) { return !ServerKeymap::is_down(keys, entry.first); });
+    std::erase_if(belongs_to_box_, [&](std::uint64_t physical) { return !ServerKeymap::is_down(keys, physical); });
+    for (const auto& [physical, key] : server_->polled_keys_down(keys)) {
+        if (belongs_to_box_.count(physical) != 0 || pressed_as_.count(physical) != 0)
+            continue;
+        pressed_as_.emplace(physical, key);
+        reported_[index_of(key)] = false;
+    }
+}
+
 }  // namespace platform
 
 #else
 
 namespace platform {
 
-struct KeyState::ServerKeymap {
-    bool down(Key) const { return false; }
-};
+struct KeyState::ServerKeymap {};
 
 KeyState::KeyState(bool) {}
+
+void KeyState::keyboard_returned() {}
 
 }  // namespace platform
 
@@ -254,12 +317,5 @@ KeyState::KeyState(bool) {}
 namespace platform {
 
 KeyState::~KeyState() = default;
-
-bool KeyState::down(Key key) const
-{
-    if (server_)
-        return server_->down(key);
-    return held_[index_of(key)];
-}
 
 }  // namespace platform

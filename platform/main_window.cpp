@@ -13,10 +13,10 @@
 
 namespace platform {
 
-MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<void()> on_close)
+MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      image_(image), on_close_(std::move(on_close))
+      image_(image), on_close_(std::move(on_close)), offset_(description.open_offset, description.open_offset)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(from_utf8(description.caption));
@@ -36,7 +36,7 @@ void MainWindow::place_centred()
 {
     if (QScreen* screen = this->screen()) {
         const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(image_.width() / 2, image_.height() / 2));
+        move(available.center() - QPoint(image_.width() / 2, image_.height() / 2) + offset_);
     }
 }
 
@@ -58,8 +58,10 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    on_close_();
-    event->accept();
+    if (on_close_())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
@@ -78,7 +80,7 @@ void MainWindow::centre_with_frame()
     if (QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        move(frame.topLeft() + offset_);
     }
 }
 

@@ -15,10 +15,12 @@ namespace platform {
 class MainWindow final : public QWidget {
 public:
     // Captioned, sized and coloured as described; not shown yet. on_close runs
-    // when the window is closed by other means than the program.
-    MainWindow(const FormDescription& description, const QImage& image, std::function<void()> on_close);
+    // when the window is closed by other means than the program, and says
+    // whether it closes now (otherwise it stays).
+    MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close);
 
-    // Moves the window so that its client area is centred on its screen.
+    // Moves the window so that its client area is centred on its screen (and
+    // offset from there as described).
     void place_centred();
 
 protected:
@@ -30,7 +32,8 @@ private:
     void centre_with_frame();
 
     const QImage& image_;
-    std::function<void()> on_close_;
+    std::function<bool()> on_close_;
+    QPoint offset_;
     bool centred_with_frame_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/window_input.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -34,9 +35,48 @@ void WindowInput::set_pointer(QPointF global)
     pointer_ = {clamp16(local.x()), clamp16(local.y())};
 }
 
-void WindowInput::reset()
+namespace {
+
+// Left of the edit view and above both: outside every view.
+constexpr PointerPosition outside_views{-1, -1};
+
+}  // namespace
+
+bool WindowInput::left_button_down() const
+{
+    const bool down = left_down_ || left_tapped_;
+    if (down)
+        left_reported_ = true;
+    return down;
+}
+
+// A press released before any pass asked is reported down to the pass that
+// asks next.
+void WindowInput::left_released()
+{
+    if (left_down_ && !left_reported_)
+        left_tapped_ = true;
+    left_down_ = false;
+}
+
+void WindowInput::release_button()
 {
     left_down_ = false;
+    left_tapped_ = false;
+    press_in_pause_.reset();
+}
+
+void WindowInput::pause_begins()
+{
+    if (left_reported_)
+        left_tapped_ = false;
+    press_in_pause_.reset();
+    keys_.pause_begins();
+}
+
+void WindowInput::reset()
+{
+    release_button();
     keys_.release_all();
 }
 
@@ -52,7 +92,7 @@ bool WindowInput::eventFilter(QObject* object, QEvent* event)
     case QEvent::KeyRelease: {
         auto* key_event = static_cast<QKeyEvent*>(event);
         if (object->isWidgetType())
-            keys_.record(*key_event);
+            keys_.record(*key_event, !modal_ && static_cast<QWidget*>(object)->window() == window_);
         // Only focus moves reach a focused scroll bar: the polled keys must
         // not also move it.
         if (event->type() == QEvent::KeyPress && scroll_bars_.count(object) != 0)
@@ -65,8 +105,22 @@ bool WindowInput::eventFilter(QObject* object, QEvent* event)
     case QEvent::WindowDeactivate:
     case QEvent::WindowBlocked:
     case QEvent::Hide:
-        if (object == window_)
+        // Keys held when a modal box opens stay down through it.
+        if (object == window_ && !modal_)
             reset();
+        return false;
+    case QEvent::WindowActivate:
+        if (object == window_)
+            keys_.keyboard_returned();
+        return false;
+    case QEvent::Leave:
+        // Out of the window with the button up, the pointer is over no view.
+        if (object == window_ && !left_down_)
+            pointer_ = outside_views;
+        return false;
+    case QEvent::Enter:
+        if (object == window_)
+            set_pointer(static_cast<QEnterEvent*>(event)->globalPosition());
         return false;
     case QEvent::ApplicationDeactivate:
         reset();
@@ -93,18 +147,21 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
     case QEvent::MouseMove:
         // A release that went elsewhere must not leave the button down.
         if (!event->buttons().testFlag(Qt::LeftButton))
-            left_down_ = false;
+            left_released();
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (event->button() == Qt::LeftButton && target == window_ &&
-            window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr)
+            window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr) {
             left_down_ = true;
+            left_reported_ = false;
+            press_in_pause_ = pointer_;
+        }
         // Scroll bars work only with the left button.
         return scroll_bars_.count(object) != 0 && event->button() != Qt::LeftButton;
     case QEvent::MouseButtonRelease:
         if (event->button() == Qt::LeftButton)
-            left_down_ = false;
+            left_released();
         return false;
     default:
         return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "input/keyboard.h"
 #include "platform/conversions.h"
@@ -95,8 +96,16 @@ void pointer_step(editor::EditorState& state)
         state.edit_history.end_stroke(state.edit_bitmap);
     }
 
+    // The first paste of a press lands where the button went down: a press
+    // during this pause pastes only over the chip sampled before it.
     if (form.left_button_down() && hover_valid) {
-        paste_selection(state);
+        const std::optional<platform::PointerPosition> press = form.left_press_in_pause();
+        const bool press_elsewhere =
+            press && (std::floor((static_cast<float>(press->x) - render::edit_view_left) / chip) != state.hover_col ||
+                      std::floor((static_cast<float>(press->y) - render::view_top) / chip) != state.hover_row);
+        if (!press_elsewhere) {
+            paste_selection(state);
+        }
     }
 }
 

@@ -12,12 +12,12 @@ if ! command -v clang++-14 >/dev/null; then
   exit 1
 fi
 CXX=clang++-14 cmake -S "$root" -B "$build" -DQUILLOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bmp_fuzz settings_fuzz make_seeds
+cmake --build "$build" -j "$(nproc)" --target bmp_fuzz settings_fuzz recovery_fuzz make_seeds
 
 rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds"
 mkdir -p "$build/artifacts"
-for target in bmp settings; do
+for target in bmp settings recovery; do
   mkdir -p "$build/corpus/$target"
   echo "fuzz.sh: ${target}_fuzz for $seconds seconds"
   "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \

@@ -304,12 +304,13 @@ QProcessEnvironment XServer::environment() const
         env.remove(name);
     env.insert("DISPLAY", display_name_);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    for (const char* folder : {"config", "cache", "data", "runtime"})
+    for (const char* folder : {"config", "cache", "data", "state", "runtime"})
         QDir(scratch_.path()).mkpath(folder);
     QFile::setPermissions(scratch_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert("XDG_CONFIG_HOME", scratch_.filePath("config"));
     env.insert("XDG_CACHE_HOME", scratch_.filePath("cache"));
     env.insert("XDG_DATA_HOME", scratch_.filePath("data"));
+    env.insert("XDG_STATE_HOME", scratch_.filePath("state"));
     env.insert("XDG_RUNTIME_DIR", scratch_.filePath("runtime"));
     return env;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,32 @@ TEST_F(KeyboardFixture, EscStillHeldAfterADeclineAsksAgain)
     input::poll_keyboard(p.state);
     EXPECT_EQ(questions(), 2);
     EXPECT_EQ(p.state.pending_command, "");
+}
+
+TEST_F(KeyboardFixture, AKeyTappedDuringOnePauseActsOnce)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        const std::int16_t& scroll;
+    };
+    const Case cases[] = {
+        {"D moves the material view", Qt::Key_D, p.state.material_scroll_x},
+        {"Down moves the edit view", Qt::Key_Down, p.state.edit_scroll_y},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = c.scroll;
+        test::post_key(p.form, c.key, true);
+        test::post_key(p.form, c.key, false);
+        p.passes(5);
+        EXPECT_EQ(c.scroll, before + 1);
+    }
+    // A tapped Esc asks once.
+    test::post_key(p.form, Qt::Key_Escape, true);
+    test::post_key(p.form, Qt::Key_Escape, false);
+    p.passes(5);
+    EXPECT_EQ(questions(), 1);
 }
 
 TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -222,6 +223,32 @@ TEST_F(Dialogs, TheQuestionHasYesAsDefault)
     EXPECT_TRUE(driver.finished());
     EXPECT_TRUE(yes_default);
     EXPECT_FALSE(yes_caption.isEmpty());
+}
+
+TEST_F(Dialogs, AFreshEscAnswersTheQuestionNoItsRepeatsDoNot)
+{
+    const auto send_escape = [](QWidget* box, QEvent::Type type, bool repeat, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+        event.setTimestamp(time);
+        QApplication::sendEvent(box, &event);
+    };
+    bool open_after_repeats = false;
+    const auto repeats_then_a_fresh_press = [&](QWidget* box) {
+        // The Esc that asked, held: marked repeats, and a repeat the toolkit
+        // did not mark (a press at the time of the release before it).
+        send_escape(box, QEvent::KeyRelease, true, 1000);
+        send_escape(box, QEvent::KeyPress, true, 1000);
+        send_escape(box, QEvent::KeyRelease, false, 1040);
+        send_escape(box, QEvent::KeyPress, false, 1040);
+        open_after_repeats = box->isVisible();
+        send_escape(box, QEvent::KeyRelease, false, 1100);
+        send_escape(box, QEvent::KeyPress, false, 1500);
+    };
+    // Should the box still be open, it ends with yes.
+    const auto yes = [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); };
+    ModalDriver driver({repeats_then_a_fresh_press, yes});
+    EXPECT_EQ(form.ask_yes_no("確認", "終了しますか？"), Answer::No);
+    EXPECT_TRUE(open_after_repeats);
 }
 
 }  // namespace

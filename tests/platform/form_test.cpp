@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/main_form_description.h"
+#include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
 
@@ -112,6 +114,35 @@ TEST_F(FormFixture, LookupErrors)
     EXPECT_NO_THROW(form.text_box("edit2"));
     form.text_box("EDIT2").set_text(" 1/ 3");
     EXPECT_EQ(form.text_box("EDIT2").text(), " 1/ 3");
+}
+
+TEST_F(FormFixture, ThePositionBoxShowsTwoTwoDigitNumbersWhole)
+{
+    // The same box, but wide, shows the text as it is when nothing cuts it.
+    platform::ControlDescription wide_description = form.control("EDIT2").description();
+    wide_description.width = 200;
+    platform::ControlMaker maker([](const std::string&) {});
+    QWidget holder;
+    holder.setPalette(form.widget()->palette());
+    const auto wide = maker.make(wide_description, &holder);
+    form.text_box("EDIT2").set_text(" 99/ 99");
+    dynamic_cast<platform::TextBox&>(*wide).set_text(" 99/ 99");
+    const QImage narrow_image = form.control("EDIT2").widget()->grab().toImage();
+    const QImage wide_image = wide->widget()->grab().toImage();
+    ASSERT_EQ(narrow_image.width(), 48);
+    const auto glyph = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+    int glyph_pixels = 0;
+    for (int y = 1; y < narrow_image.height() - 1; ++y) {
+        for (int x = 1; x < wide_image.width() - 1; ++x) {
+            if (x < narrow_image.width() - 1) {
+                EXPECT_EQ(glyph(narrow_image, x, y), glyph(wide_image, x, y)) << x << ", " << y;
+                glyph_pixels += glyph(wide_image, x, y);
+            } else {
+                EXPECT_FALSE(glyph(wide_image, x, y)) << "text beyond the narrow box at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(glyph_pixels, 40);
 }
 
 TEST_F(FormFixture, ControlsKeepTheirPlaceWhenTheWindowIsResized)

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/main_form_description.h"
@@ -72,6 +74,71 @@ TEST(KeyState, AReleaseMatchesItsPressThroughANumLockChange)
     EXPECT_FALSE(keys.down(Key::Down));
 }
 
+// Events for a KeyState of its own, without a window.
+struct Keys {
+    platform::KeyState state{false};
+
+    void send(QEvent::Type type, int key, bool main_window_has_keyboard = true)
+    {
+        const QKeyEvent event(type, key, Qt::NoModifier);
+        state.record(event, main_window_has_keyboard);
+    }
+    void tap(int key)
+    {
+        send(QEvent::KeyPress, key);
+        send(QEvent::KeyRelease, key);
+    }
+};
+
+TEST(KeyState, ATapIsDownUntilThePauseAfterItWasAsked)
+{
+    Keys keys;
+    keys.tap(Qt::Key_D);
+    keys.state.pause_begins();  // a pass that did not poll the keys
+    EXPECT_TRUE(keys.state.down(Key::D));
+    EXPECT_TRUE(keys.state.down(Key::D)) << "asked twice in one poll";
+    keys.state.pause_begins();
+    EXPECT_FALSE(keys.state.down(Key::D));
+
+    // Held when asked, a key is up at its release.
+    keys.send(QEvent::KeyPress, Qt::Key_D);
+    EXPECT_TRUE(keys.state.down(Key::D));
+    keys.send(QEvent::KeyRelease, Qt::Key_D);
+    EXPECT_FALSE(keys.state.down(Key::D));
+
+    // A chord tapped between two polls: both keys down in the next one.
+    keys.send(QEvent::KeyPress, Qt::Key_Control);
+    keys.tap(Qt::Key_Z);
+    keys.send(QEvent::KeyRelease, Qt::Key_Control);
+    EXPECT_TRUE(keys.state.down(Key::Control));
+    EXPECT_TRUE(keys.state.down(Key::Z));
+    keys.state.pause_begins();
+    EXPECT_FALSE(keys.state.down(Key::Control));
+    EXPECT_FALSE(keys.state.down(Key::Z));
+}
+
+TEST(KeyState, AKeyThatWentDownInABoxIsUpUntilItIsReleased)
+{
+    Keys keys;
+    keys.send(QEvent::KeyPress, Qt::Key_Right);
+    keys.send(QEvent::KeyPress, Qt::Key_Escape, false);
+    keys.send(QEvent::KeyPress, Qt::Key_Left, false);
+    EXPECT_TRUE(keys.state.down(Key::Right)) << "held before the box";
+    EXPECT_FALSE(keys.state.down(Key::Escape));
+    EXPECT_FALSE(keys.state.down(Key::Left));
+    keys.state.pause_begins();
+    EXPECT_FALSE(keys.state.down(Key::Escape)) << "still the box's after it closed";
+
+    // Released wherever, the key is the main window's again at its next press.
+    keys.send(QEvent::KeyRelease, Qt::Key_Escape);
+    EXPECT_FALSE(keys.state.down(Key::Escape));
+    keys.send(QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(keys.state.down(Key::Escape));
+    // A key held before the box and released in it is up.
+    keys.send(QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_FALSE(keys.state.down(Key::Right));
+}
+
 struct FormKeys : ::testing::Test {
     platform::Form form{app::main_form_description()};
 
@@ -131,6 +198,33 @@ TEST_F(FormKeys, KeysAreSeenWhileAControlHasTheFocus)
     test::send_key(form, Qt::Key_PageDown, false);
     EXPECT_EQ(hscroll1.position(), 4);
     EXPECT_FALSE(form.event_waiting());
+}
+
+TEST_F(FormKeys, KeysPressedInAModalBoxStayWithItAndKeysHeldBeforeStayDown)
+{
+    // Both seen down by a poll, which then asks.
+    test::send_key(form, Qt::Key_Escape, true);
+    test::send_key(form, Qt::Key_Down, true);
+    ASSERT_TRUE(form.key_down(Key::Escape));
+    ASSERT_TRUE(form.key_down(Key::Down));
+    // In the box: Esc repeats, Down goes up, Left goes down, then No.
+    QTimer::singleShot(30, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        const auto send = [box](QEvent::Type type, int key, bool repeat) {
+            QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(box, &event);
+        };
+        send(QEvent::KeyRelease, Qt::Key_Escape, true);
+        send(QEvent::KeyPress, Qt::Key_Escape, true);
+        send(QEvent::KeyRelease, Qt::Key_Down, false);
+        send(QEvent::KeyPress, Qt::Key_Left, false);
+        static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(form.ask_yes_no("確認", "終了しますか？"), platform::Answer::No);
+    EXPECT_TRUE(form.key_down(Key::Escape)) << "held through the box";
+    EXPECT_FALSE(form.key_down(Key::Down)) << "released in the box";
+    EXPECT_FALSE(form.key_down(Key::Left)) << "pressed in the box";
 }
 
 }  // namespace

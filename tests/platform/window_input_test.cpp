@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -59,6 +61,62 @@ TEST_F(WindowInputFixture, LosingTheActiveWindowReleasesTheButton)
     const test::OtherWindowInFront other;
     EXPECT_FALSE(form.is_active_window());
     EXPECT_FALSE(form.left_button_down());
+}
+
+TEST_F(WindowInputFixture, AClickWithinOnePauseIsDownForThatPassThenUp)
+{
+    test::activate(form);
+    test::send_pointer(form, 100, 120, false);
+    form.pause(0);
+    EXPECT_FALSE(form.left_press_in_pause());
+
+    // Down and up while the program paused: down for every question until
+    // the next pause, with the place where it went down.
+    test::post_pointer(form, 200, 90, QEvent::MouseButtonPress);
+    test::post_pointer(form, 200, 90, QEvent::MouseButtonRelease);
+    form.pause(0);
+    EXPECT_TRUE(form.left_button_down());
+    EXPECT_TRUE(form.left_button_down());
+    ASSERT_TRUE(form.left_press_in_pause());
+    EXPECT_EQ(form.left_press_in_pause()->x, 200);
+    EXPECT_EQ(form.left_press_in_pause()->y, 90);
+    form.pause(0);
+    EXPECT_FALSE(form.left_button_down());
+    EXPECT_FALSE(form.left_press_in_pause());
+
+    // A press seen down before its release is up at once, as before.
+    test::post_pointer(form, 200, 90, QEvent::MouseButtonPress);
+    form.pause(0);
+    EXPECT_TRUE(form.left_button_down());
+    EXPECT_TRUE(form.left_press_in_pause());
+    test::post_pointer(form, 210, 90, QEvent::MouseMove, true);
+    form.pause(0);
+    EXPECT_TRUE(form.left_button_down());
+    EXPECT_FALSE(form.left_press_in_pause()) << "held since an earlier pause";
+    test::post_pointer(form, 210, 90, QEvent::MouseButtonRelease);
+    form.pause(0);
+    EXPECT_FALSE(form.left_button_down());
+
+    // A tap that no pass asked about before the next pause is still reported.
+    test::post_pointer(form, 200, 90, QEvent::MouseButtonPress);
+    test::post_pointer(form, 200, 90, QEvent::MouseButtonRelease);
+    form.pause(0);
+    form.pause(0);
+    EXPECT_TRUE(form.left_button_down());
+}
+
+TEST_F(WindowInputFixture, LeavingTheWindowWithTheButtonUpIsOutsideBothViews)
+{
+    test::activate(form);
+    QEvent leave(QEvent::Leave);
+    test::send_pointer(form, 20, 300, true);
+    QApplication::sendEvent(form.widget(), &leave);
+    EXPECT_EQ(form.pointer_position().x, 20) << "held, the button keeps the pointer's place";
+    EXPECT_EQ(form.pointer_position().y, 300);
+    test::send_pointer(form, 20, 300, false);
+    QApplication::sendEvent(form.widget(), &leave);
+    EXPECT_LT(form.pointer_position().x, 8);
+    EXPECT_LT(form.pointer_position().y, 8);
 }
 
 }  // namespace

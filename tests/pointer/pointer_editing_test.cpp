@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -304,6 +306,60 @@ TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes)
     EXPECT_EQ(p.state.sel_left, 6);
     EXPECT_EQ(p.state.sel_right, 6);
     at(400 + 6 * 32 + 16, 8 + 7 * 32 + 16, false);
+    EXPECT_EQ(p.state.dragging, 0);
+}
+
+// Input that arrives during the pass's pause, after the pointer was sampled.
+TEST_F(PointerFixture, APressDuringThePausePastesOnlyOverTheChipItWentDownOn)
+{
+    const auto edit_chip = [](int col, int row) { return QPoint(8 + 32 * col + 16, 8 + 32 * row + 16); };
+    const auto pasted_at = [this](int col, int row) {
+        return rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white;
+    };
+    struct Case {
+        const char* what;
+        QPoint press;  // where the button goes down during the pause
+        bool release;  // and up again in the same pause: a tap
+        bool pasted;   // at chip (2, 2), sampled before the pause
+    };
+    const Case cases[] = {
+        {"pressed where sampled", edit_chip(2, 2), false, true},
+        {"tapped where sampled", edit_chip(2, 2) + QPoint(9, -9), true, true},
+        {"pressed after a move to the material view", QPoint(500, 100), false, false},
+        {"pressed after a move to the next chip", edit_chip(3, 2), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.state.edit_bitmap.clear_white();
+        at(edit_chip(2, 2).x(), edit_chip(2, 2).y(), false);
+        test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseMove);
+        test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonPress);
+        if (c.release)
+            test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
+        p.pass();
+        EXPECT_EQ(pasted_at(2, 2), c.pasted);
+        EXPECT_FALSE(pasted_at(3, 2));
+        // Held on, the next pass pastes where the pointer now is, as a stroke
+        // does; a tap is over.
+        p.pass();
+        EXPECT_EQ(pasted_at(3, 2), !c.release && c.press == edit_chip(3, 2));
+        EXPECT_EQ(p.form.left_button_down(), !c.release);
+        test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
+        p.pass();
+    }
+}
+
+TEST_F(PointerFixture, ATapInTheMaterialViewSelectsItsChip)
+{
+    at(400 + 5 * 32 + 16, 8 + 6 * 32 + 16, false);
+    test::post_pointer(p.form, 400 + 5 * 32 + 16, 8 + 6 * 32 + 16, QEvent::MouseButtonPress);
+    test::post_pointer(p.form, 400 + 5 * 32 + 16, 8 + 6 * 32 + 16, QEvent::MouseButtonRelease);
+    p.pass();
+    EXPECT_EQ(p.state.sel_left, 5);
+    EXPECT_EQ(p.state.sel_top, 6);
+    EXPECT_EQ(p.state.sel_right, 5);
+    EXPECT_EQ(p.state.sel_bottom, 6);
+    p.pass();
     EXPECT_EQ(p.state.dragging, 0);
 }
 

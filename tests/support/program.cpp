@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -122,6 +123,42 @@ void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifier
     QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, QString(), auto_repeat);
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.widget();
     QApplication::sendEvent(target, &event);
+}
+
+void post_pointer(platform::Form& form, int x, int y, QEvent::Type type, bool left_held)
+{
+    QWidget* window = form.widget();
+    const QPointF local(x, y);
+    const QPointF global = window->mapToGlobal(local);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const bool held = type == QEvent::MouseButtonPress || (type == QEvent::MouseMove && left_held);
+    QCoreApplication::postEvent(
+        window, new QMouseEvent(type, local, global, button, held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
+
+void post_key(platform::Form& form, Qt::Key key, bool down)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.widget();
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data, Qt::DropActions actions)
+{
+    QWidget* window = form.widget();
+    QWidget* target = window->childAt(x, y) ? window->childAt(x, y) : window;
+    const QPointF at = target->mapFrom(window, QPointF(x, y));
+    DragOutcome outcome;
+    QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    outcome.entered = enter.isAccepted();
+    QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    outcome.dropped = drop.isAccepted();
+    outcome.action = drop.dropAction();
+    return outcome;
 }
 
 void activate(platform::Form& form)

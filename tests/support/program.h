@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
 #include <Qt>
 
+class QMimeData;
 class QWidget;
 
 #include "app/main_form_description.h"
@@ -64,6 +66,23 @@ std::string read_bytes(const std::string& path);
 void send_pointer(platform::Form& form, int x, int y, bool left_down);
 void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool auto_repeat = false);
+// The same, queued: it arrives during the next pause, as the user's input
+// does while the program pauses.
+// type is a mouse move (left_held tells the button), press or release.
+void post_pointer(platform::Form& form, int x, int y, QEvent::Type type, bool left_held = false);
+void post_key(platform::Form& form, Qt::Key key, bool down);
+// A drag of data onto the main window at client (x, y) and its drop, each
+// event sent as the toolkit delivers it: to the widget there, in its own
+// coordinates. Reports whether the drag was taken as it entered, and the drop
+// with the action it ended as.
+struct DragOutcome {
+    bool entered = false;
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data,
+                          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+
 // Makes the main window the active window (the offscreen platform does not
 // always activate on show).
 void activate(platform::Form& form);

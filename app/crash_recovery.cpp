@@ -1,0 +1,198 @@
+#include "app/crash_recovery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "app/recovery_copy.h"
+#include "editor/unsaved_changes.h"
+#include "platform/durable_file.h"
+#include "platform/file_io.h"
+#include "platform/form.h"
+#include "platform/run_identity.h"
+#include "platform/runtime_error.h"
+
+namespace app {
+
+namespace {
+
+// A temporary's name tells its writer: key-boot-pid-ticks.qlxr.tmp. It is
+// removed unless that writer still runs (then it is being written).
+bool writer_of_temporary_runs(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t dash; (dash = name.find('-', from)) != std::string::npos; from = dash + 1)
+        parts.push_back(name.substr(from, dash - from));
+    parts.push_back(name.substr(from));
+    if (parts.size() != 4)
+        return false;
+    const platform::RunIdentity me = platform::current_run();
+    platform::RunIdentity writer;
+    try {
+        writer.pid = std::stoll(parts[2]);
+        writer.start_ticks = std::stoull(parts[3]);
+    } catch (...) {
+        return false;
+    }
+    if (parts[1] != me.boot_id.substr(0, 8))
+        return false;
+    writer.boot_id = me.boot_id;
+    return platform::is_running(writer);
+}
+
+std::string display_name(const std::string& edit_file_name)
+{
+    return edit_file_name.empty() ? std::string("無題") : edit_file_name;
+}
+
+}  // namespace
+
+std::unique_ptr<RecoveryCopy> open_recovery_copy()
+{
+    const std::string state_folder = platform::state_folder("quillox");
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (state_folder.empty() || error)
+        return nullptr;
+    return std::make_unique<RecoveryCopy>(state_folder, here.string(), platform::current_run());
+}
+
+std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery)
+{
+    if (recovery && recovery->holds_unsaved_work())
+        return what + "\n" + restorable_note;
+    return what;
+}
+
+std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder)
+{
+    std::vector<LeftBehind> found;
+    for (const std::string& name : platform::files_in_folder(state_folder)) {
+        const std::string path = state_folder + "/" + name;
+        const std::string temporary_end = ".tmp";
+        if (name.size() > temporary_end.size() &&
+            name.compare(name.size() - temporary_end.size(), temporary_end.size(), temporary_end) == 0) {
+            const std::string copy_name = name.substr(0, name.size() - temporary_end.size());
+            if (is_recovery_file_of(copy_name, working_folder) && !writer_of_temporary_runs(copy_name))
+                platform::remove_file(path);
+            continue;
+        }
+        if (!is_recovery_file_of(name, working_folder))
+            continue;
+        LeftBehind copy;
+        copy.path = path;
+        try {
+            const platform::MappedFile file(path);
+            const std::optional<recovery::Header> header = recovery::read_header(file.bytes());
+            // Another folder's copy under the same short name; or a run that
+            // still works on it (a second program in this folder).
+            if (header && header->folder != working_folder)
+                continue;
+            if (header && platform::is_running(header->writer))
+                continue;
+            recovery::ReadResult result = recovery::read_copy(file.bytes());
+            copy.sheet = std::move(result.sheet);
+            copy.problem = std::move(result.problem);
+        } catch (const platform::RuntimeError& error) {
+            copy.problem = error.what();
+        }
+        found.push_back(std::move(copy));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const LeftBehind& a, const LeftBehind& b) {
+        const std::int64_t ta = a.sheet ? a.sheet->header.changed_time : 0;
+        const std::int64_t tb = b.sheet ? b.sheet->header.changed_time : 0;
+        return ta > tb;
+    });
+    return found;
+}
+
+std::string restore_question_text(const recovery::Header& header)
+{
+    const std::time_t when = static_cast<std::time_t>(header.changed_time);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M", &local);
+    return "保存されていない編集が残っています。\n" + display_name(header.edit_file_name) + "（" + stamp +
+           " 最終変更）\n復元しますか？";
+}
+
+void offer_recovery(editor::EditorState& state)
+{
+    if (!state.recovery)
+        return;
+    RecoveryCopy& recovery = *state.recovery;
+    for (LeftBehind& copy : copies_left_behind(recovery.state_folder(), recovery.working_folder())) {
+        if (!copy.sheet) {
+            state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
+            platform::remove_file(copy.path);
+            continue;
+        }
+        const recovery::Recovered& sheet = *copy.sheet;
+        if (state.main_form->ask_yes_no("復元", restore_question_text(sheet.header)) != platform::Answer::Yes) {
+            platform::remove_file(copy.path);
+            continue;
+        }
+        state.edit_bitmap.release();
+        state.edit_bitmap.create_blank(sheet.header.width, sheet.header.height);
+        for (int y = 0; y < sheet.header.height; ++y)
+            std::memcpy(state.edit_bitmap.row(y),
+                        sheet.pixels.data() + static_cast<std::size_t>(y) * sheet.header.width,
+                        static_cast<std::size_t>(sheet.header.width) * 4);
+        state.edit_file_name = sheet.header.edit_file_name;
+        state.saved_position = editor::never_saved;
+        // This run's copy takes over; the old one goes once it is on disk.
+        recovery.supersede(copy.path);
+        return;
+    }
+}
+
+void keep_recovery_current(editor::EditorState& state)
+{
+    if (!state.recovery)
+        return;
+    const editor::EditHistory& history = state.edit_history;
+    const std::uint64_t before = state.recovery_position;
+    const std::uint64_t now = history.position();
+    const bool unsaved = editor::has_unsaved_changes(state);
+    if (now == before && unsaved == state.recovery_unsaved && state.edit_file_name == state.recovery_file_name)
+        return;
+    state.recovery_position = now;
+    state.recovery_unsaved = unsaved;
+    state.recovery_file_name = state.edit_file_name;
+    RecoveryCopy& copy = *state.recovery;
+    if (now == before) {
+        copy.state_changed(state.edit_file_name, unsaved);
+        return;
+    }
+
+    // Ids are handed out one by one, to steps and to changes the history
+    // could not keep: a step right after the position last told is the only
+    // change since. An undo leaves the step undone right after the applied ones.
+    const auto& steps = history.steps();
+    const std::size_t applied = history.undo_count();
+    const editor::EditStep* step = nullptr;
+    bool undone = false;
+    if (applied > 0 && steps[applied - 1].id == now &&
+        (applied >= 2 ? steps[applied - 2].id == before : now == before + 1)) {
+        step = &steps[applied - 1];
+    } else if (applied < steps.size() && steps[applied].id == before) {
+        step = &steps[applied];
+        undone = true;
+    }
+    if (step && !step->replaces_sheet()) {
+        std::vector<SheetRect> rects;
+        for (const editor::Patch& patch : step->patches)
+            rects.push_back({patch.area.x, patch.area.y, patch.area.width, patch.area.height});
+        copy.pieces_changed(state.edit_bitmap, rects, state.edit_file_name, unsaved);
+    } else if (step && !undone && step->kind == editor::StepKind::Clear) {
+        copy.sheet_cleared(state.edit_bitmap, state.edit_file_name, unsaved);
+    } else {
+        copy.sheet_replaced(state.edit_bitmap, state.edit_file_name, unsaved);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+// The recovery copy's part in the program: opening this run's copy, keeping
+// it current after each pass, the note of the fatal-error message, and what
+// start-up does with the copies earlier runs in this working folder left
+// behind when they did not end normally.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/recovery_format.h"
+#include "editor/editor_state.h"
+
+namespace app {
+
+class RecoveryCopy;
+
+// What the fatal-error message adds when a copy of unsaved work stays.
+inline constexpr const char* restorable_note = "編集中のシートは、次回の起動時に復元できます。";
+
+// The message of an error that ends the program: what went wrong, and the
+// note when a copy of unsaved work stays on disk (after all of it is written).
+std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery);
+
+// This run's recovery copy for the current directory, in the desktop's state
+// folder; nothing when there is no such folder.
+std::unique_ptr<RecoveryCopy> open_recovery_copy();
+
+struct LeftBehind {
+    std::string path;
+    std::optional<recovery::Recovered> sheet;  // nothing when the copy is damaged
+    std::string problem;
+};
+
+// The copies in state_folder that belong with working_folder and whose writer
+// no longer runs, the most recently changed first. Temporaries of runs that
+// are gone are removed on the way.
+std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder);
+
+// The restore question's text for a copy.
+std::string restore_question_text(const recovery::Header& header);
+
+// Offers each copy left behind, newest first, until one is restored: yes
+// puts its pixels and file name in the edit sheet, unsaved, and this run's
+// copy takes its place; no removes it. A damaged copy is reported in one line
+// and removed. Does nothing without a recovery copy in the state.
+void offer_recovery(editor::EditorState& state);
+
+// Hands the recovery copy what changed since it was last told: the areas of
+// the one step done, redone or undone, or else the whole sheet; and whether
+// the sheet is unsaved, under which name.
+void keep_recovery_current(editor::EditorState& state);
+
+}  // namespace app

@@ -1,0 +1,357 @@
+#include "app/recovery_copy.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+#include "platform/bitmap.h"
+#include "platform/runtime_error.h"
+
+namespace app {
+
+namespace {
+
+// A journal may grow to the size of its base (at least this much) before a
+// new base replaces it.
+constexpr std::size_t min_journal_bytes = std::size_t{8} << 20;
+constexpr const char* suffix = ".qlxr";
+
+std::int64_t now_seconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// FNV-1a: a short, stable name for a folder path (the copy holds the path itself).
+std::string folder_key(const std::string& folder)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : folder) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    std::ostringstream out;
+    out << std::hex << std::setw(16) << std::setfill('0') << hash;
+    return out.str();
+}
+
+recovery::Piece piece_of(const platform::Bitmap& sheet, const SheetRect& wanted, std::vector<std::uint32_t> buffer = {})
+{
+    recovery::Piece piece;
+    piece.x = std::max(wanted.x, 0);
+    piece.y = std::max(wanted.y, 0);
+    const int right = std::min(wanted.x + wanted.width, sheet.width());
+    const int bottom = std::min(wanted.y + wanted.height, sheet.height());
+    piece.width = right - piece.x;
+    piece.height = bottom - piece.y;
+    if (piece.width <= 0 || piece.height <= 0)
+        return {};
+    piece.pixels = std::move(buffer);
+    piece.pixels.resize(static_cast<std::size_t>(piece.width) * static_cast<std::size_t>(piece.height));
+    for (int row = 0; row < piece.height; ++row)
+        std::memcpy(piece.pixels.data() + static_cast<std::size_t>(row) * piece.width,
+                    sheet.row(piece.y + row) + piece.x, static_cast<std::size_t>(piece.width) * 4);
+    return piece;
+}
+
+}  // namespace
+
+std::string recovery_file_name(const std::string& working_folder, const platform::RunIdentity& run)
+{
+    return folder_key(working_folder) + "-" + run.boot_id.substr(0, 8) + "-" + std::to_string(run.pid) + "-" +
+           std::to_string(run.start_ticks) + suffix;
+}
+
+bool is_recovery_file_of(const std::string& file_name, const std::string& working_folder)
+{
+    const std::string key = folder_key(working_folder) + "-";
+    const std::string end = suffix;
+    return file_name.size() > key.size() + end.size() && file_name.compare(0, key.size(), key) == 0 &&
+           file_name.compare(file_name.size() - end.size(), end.size(), end) == 0;
+}
+
+RecoveryCopy::RecoveryCopy(std::string state_folder, std::string working_folder, platform::RunIdentity run)
+    : state_folder_(state_folder), working_folder_(working_folder),
+      path_(state_folder + "/" + recovery_file_name(working_folder, run))
+{
+    header_.writer = std::move(run);
+    header_.folder = std::move(working_folder);
+    writer_ = std::thread([this] { this->run(); });
+}
+
+RecoveryCopy::~RecoveryCopy()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
+}
+
+void RecoveryCopy::post(Message message)
+{
+    message.change.changed_time = now_seconds();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        queue_.push_back(std::move(message));
+    }
+    wake_.notify_one();
+}
+
+void RecoveryCopy::sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved)
+{
+    Message m;
+    m.replaces_sheet = true;
+    m.unsaved = unsaved;
+    m.change.edit_file_name = edit_file_name;
+    m.change.width = sheet.width();
+    m.change.height = sheet.height();
+    std::vector<std::uint32_t> buffer;
+    {
+        std::lock_guard lock(mutex_);
+        buffer.swap(spare_);
+    }
+    m.change.pieces.push_back(piece_of(sheet, {0, 0, sheet.width(), sheet.height()}, std::move(buffer)));
+    post(std::move(m));
+}
+
+void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved)
+{
+    Message m;
+    m.unsaved = unsaved;
+    m.change.edit_file_name = edit_file_name;
+    m.change.width = sheet.width();
+    m.change.height = sheet.height();
+    m.change.blank = true;
+    post(std::move(m));
+}
+
+void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<SheetRect>& rects,
+                                  const std::string& edit_file_name, bool unsaved)
+{
+    Message m;
+    m.unsaved = unsaved;
+    m.change.edit_file_name = edit_file_name;
+    m.change.width = sheet.width();
+    m.change.height = sheet.height();
+    for (const SheetRect& rect : rects) {
+        recovery::Piece piece = piece_of(sheet, rect);
+        if (!piece.pixels.empty())
+            m.change.pieces.push_back(std::move(piece));
+    }
+    post(std::move(m));
+}
+
+void RecoveryCopy::state_changed(const std::string& edit_file_name, bool unsaved)
+{
+    Message m;
+    m.unsaved = unsaved;
+    m.change.edit_file_name = edit_file_name;
+    // Zero: the size the writer already knows.
+    post(std::move(m));
+}
+
+void RecoveryCopy::supersede(std::string old_copy)
+{
+    std::lock_guard lock(mutex_);
+    superseded_.push_back(std::move(old_copy));
+}
+
+void RecoveryCopy::flush()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+bool RecoveryCopy::holds_unsaved_work()
+{
+    flush();
+    std::lock_guard lock(mutex_);
+    return on_disk_ && unsaved_;
+}
+
+void RecoveryCopy::discard()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        discarding_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
+    file_.remove();
+    platform::remove_file(path_);
+    platform::remove_file(path_ + ".tmp");
+    for (const std::string& old : superseded_)
+        platform::remove_file(old);
+    superseded_.clear();
+}
+
+void RecoveryCopy::run()
+{
+    for (;;) {
+        std::deque<Message> batch;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            if (discarding_ || (queue_.empty() && stopping_))
+                break;
+            batch.swap(queue_);
+            busy_ = true;
+        }
+        handle(batch);
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+        }
+        idle_.notify_all();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        queue_.clear();
+    }
+    idle_.notify_all();
+}
+
+void RecoveryCopy::apply_to_mirror(const recovery::Change& change)
+{
+    if (change.width == 0)
+        return;
+    if (change.blank || change.width != header_.width || change.height != header_.height) {
+        mirror_.assign(static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height), 0xFFFFFFFFu);
+        header_.width = change.width;
+        header_.height = change.height;
+    }
+    for (const recovery::Piece& p : change.pieces)
+        for (int row = 0; row < p.height; ++row)
+            std::memcpy(mirror_.data() + static_cast<std::size_t>(p.y + row) * header_.width + p.x,
+                        p.pixels.data() + static_cast<std::size_t>(row) * p.width,
+                        static_cast<std::size_t>(p.width) * 4);
+}
+
+void RecoveryCopy::handle(std::deque<Message>& batch)
+{
+    // What this batch leaves to do: append these records to the open
+    // journal, or write a new base (which makes the records pointless).
+    std::string records;
+    bool base_due = false;
+    bool journal_usable = file_.is_open();
+    bool unsaved = unsaved_;
+    for (Message& m : batch) {
+        apply_to_mirror(m.change);
+        header_.edit_file_name = m.change.edit_file_name;
+        header_.changed_time = m.change.changed_time;
+        unsaved = m.unsaved;
+        if (!unsaved) {
+            // Saved: the copy goes; a later change in this batch starts anew.
+            journal_usable = false;
+            base_due = false;
+            records.clear();
+        } else if (!journal_usable || base_due || m.replaces_sheet) {
+            // A whole sheet is a new base rather than a record as large.
+            base_due = true;
+        } else {
+            recovery::Change change = std::move(m.change);
+            if (change.width == 0) {
+                change.width = header_.width;
+                change.height = header_.height;
+            }
+            records += recovery::encode_record(next_sequence_++, change);
+            m.change = std::move(change);
+        }
+        if (m.replaces_sheet && !m.change.pieces.empty()) {
+            std::lock_guard lock(mutex_);
+            if (spare_.capacity() < m.change.pieces.front().pixels.capacity())
+                spare_.swap(m.change.pieces.front().pixels);
+        }
+    }
+    if (unsaved && !base_due &&
+        journal_bytes_ + records.size() > std::max(min_journal_bytes, mirror_.size() * sizeof(std::uint32_t)))
+        base_due = true;
+
+    bool on_disk = file_.is_open();
+    try {
+        if (!unsaved) {
+            // Also a file left from a write that failed, no longer open.
+            file_.remove();
+            platform::remove_file(path_);
+            on_disk = false;
+        } else if (base_due) {
+            write_base();
+            on_disk = file_.is_open();
+        } else if (!records.empty()) {
+            file_.append(records);
+            file_.sync();
+            journal_bytes_ += records.size();
+        }
+    } catch (const platform::RuntimeError&) {
+        // The disk refused (full, gone): the file keeps an earlier state, or
+        // none; the next change tries a whole new base.
+        file_ = platform::DurableFile();
+        on_disk = false;
+    }
+    if (on_disk) {
+        std::vector<std::string> old;
+        {
+            std::lock_guard lock(mutex_);
+            old.swap(superseded_);
+        }
+        for (const std::string& path : old)
+            platform::remove_file(path);
+    }
+    std::lock_guard lock(mutex_);
+    unsaved_ = unsaved;
+    on_disk_ = on_disk;
+}
+
+void RecoveryCopy::write_base()
+{
+    if (mirror_.empty())
+        return;
+    const std::string head = recovery::base_head(header_);
+    std::size_t head_done = 0;
+    std::size_t pixel_done = 0;
+    const std::size_t pixel_bytes = mirror_.size() * sizeof(std::uint32_t);
+    const char* pixels = reinterpret_cast<const char*>(mirror_.data());
+    std::uint32_t crc = 0;
+    std::string tail;
+    std::size_t tail_done = 0;
+    auto produce = [&](std::span<char> buffer) -> std::size_t {
+        std::size_t n = 0;
+        if (head_done < head.size()) {
+            n = std::min(buffer.size(), head.size() - head_done);
+            std::memcpy(buffer.data(), head.data() + head_done, n);
+            head_done += n;
+        } else if (pixel_done < pixel_bytes) {
+            n = std::min(buffer.size(), pixel_bytes - pixel_done);
+            std::memcpy(buffer.data(), pixels + pixel_done, n);
+            crc = recovery::crc32(crc, pixels + pixel_done, n);
+            pixel_done += n;
+        } else {
+            if (tail.empty())
+                tail = recovery::base_tail(crc);
+            n = std::min(buffer.size(), tail.size() - tail_done);
+            std::memcpy(buffer.data(), tail.data() + tail_done, n);
+            tail_done += n;
+        }
+        return n;
+    };
+    auto keep_going = [this] {
+        std::lock_guard lock(mutex_);
+        return !discarding_;
+    };
+    file_ = platform::DurableFile::replace(path_, produce, keep_going);
+    next_sequence_ = 1;
+    journal_bytes_ = 0;
+}
+
+}  // namespace app

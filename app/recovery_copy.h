@@ -1,0 +1,119 @@
+#pragma once
+// The recovery copy of the edit sheet: while the sheet holds unsaved changes,
+// a file in the desktop's state folder follows it, current to the last
+// completed change. A writer thread of its own keeps the file, so the main
+// loop only hands over the pixels a change touched.
+//
+// The writer keeps a mirror of the sheet. When the sheet becomes unsaved it
+// writes the whole mirror as a new base (beside the old file, flushed, renamed
+// over it); each later change is one checksummed record appended to the
+// journal, and once the journal outgrows the base a new base replaces both.
+// A kill at any instant leaves the previous or the new state on disk.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/recovery_format.h"
+#include "platform/durable_file.h"
+#include "platform/run_identity.h"
+
+namespace platform {
+class Bitmap;
+}
+
+namespace app {
+
+struct SheetRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class RecoveryCopy {
+public:
+    // The copy this run keeps in state_folder for the working folder.
+    RecoveryCopy(std::string state_folder, std::string working_folder, platform::RunIdentity run);
+    // Writes what is still queued and stops; the copy stays (a normal end
+    // calls discard first).
+    ~RecoveryCopy();
+    RecoveryCopy(const RecoveryCopy&) = delete;
+    RecoveryCopy& operator=(const RecoveryCopy&) = delete;
+
+    // After a change, on the main thread: the sheet as it is now, its file
+    // name and whether it holds unsaved changes. sheet_replaced hands over
+    // every pixel (a load, a new size); pieces_changed only the rectangles
+    // given (clipped to the sheet); state_changed none.
+    void sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
+    // The sheet became white all over (at its size).
+    void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
+    void pieces_changed(const platform::Bitmap& sheet, const std::vector<SheetRect>& rects,
+                        const std::string& edit_file_name, bool unsaved);
+    void state_changed(const std::string& edit_file_name, bool unsaved);
+
+    // A copy of an earlier run that this one took over: it is removed once
+    // this run's own copy is on disk, or at a normal end.
+    void supersede(std::string old_copy);
+
+    // Waits until everything handed over is on disk.
+    void flush();
+    // Whether a copy of unsaved work is on disk now (after flush).
+    bool holds_unsaved_work();
+    // A normal end: the copy is removed and the writer stops.
+    void discard();
+
+    const std::string& path() const { return path_; }
+    const std::string& state_folder() const { return state_folder_; }
+    const std::string& working_folder() const { return working_folder_; }
+
+private:
+    struct Message {
+        bool replaces_sheet = false;
+        recovery::Change change;
+        bool unsaved = false;
+    };
+
+    void post(Message message);
+    void run();
+    void handle(std::deque<Message>& batch);
+    void apply_to_mirror(const recovery::Change& change);
+    void write_base();
+
+    std::string state_folder_;
+    std::string working_folder_;
+    std::string path_;
+    recovery::Header header_;  // the writer thread's
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Message> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool discarding_ = false;
+    std::vector<std::string> superseded_;
+    // The pixels of the last whole sheet handed over, back from the writer:
+    // the next whole sheet is copied into memory already touched.
+    std::vector<std::uint32_t> spare_;
+
+    // The writer thread's own.
+    std::vector<std::uint32_t> mirror_;
+    bool unsaved_ = false;
+    bool on_disk_ = false;
+    platform::DurableFile file_;
+    std::uint32_t next_sequence_ = 1;
+    std::size_t journal_bytes_ = 0;
+
+    std::thread writer_;
+};
+
+// The copies in state_folder that belong with working_folder, by file name:
+// this run's own name for a copy, and whether a name is one of them.
+std::string recovery_file_name(const std::string& working_folder, const platform::RunIdentity& run);
+bool is_recovery_file_of(const std::string& file_name, const std::string& working_folder);
+
+}  // namespace app

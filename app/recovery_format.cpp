@@ -1,0 +1,293 @@
+#include "app/recovery_format.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace app::recovery {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are stored as they lie in memory");
+
+constexpr char base_magic[8] = {'Q', 'L', 'X', 'R', 'C', 'V', '1', '\n'};
+constexpr std::uint32_t record_magic = 0x4A52584Cu;  // "LXRJ"
+// A name or a folder longer than this is no name of ours.
+constexpr std::uint32_t max_text = 1u << 16;
+
+constexpr std::array<std::uint32_t, 256> crc_table()
+{
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint32_t, 256> table = crc_table();
+
+class Writer {
+public:
+    void u32(std::uint32_t v) { raw(&v, 4); }
+    void i32(std::int32_t v) { raw(&v, 4); }
+    void u64(std::uint64_t v) { raw(&v, 8); }
+    void i64(std::int64_t v) { raw(&v, 8); }
+    void text(const std::string& s)
+    {
+        u32(static_cast<std::uint32_t>(s.size()));
+        raw(s.data(), s.size());
+    }
+    void raw(const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); }
+    std::string bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool ok() const { return ok_; }
+    std::size_t offset() const { return at_; }
+    std::size_t left() const { return bytes_.size() - at_; }
+    std::uint32_t u32() { return get<std::uint32_t>(); }
+    std::int32_t i32() { return get<std::int32_t>(); }
+    std::uint64_t u64() { return get<std::uint64_t>(); }
+    std::int64_t i64() { return get<std::int64_t>(); }
+    std::string text()
+    {
+        const std::uint32_t size = u32();
+        if (!ok_ || size > max_text || size > left()) {
+            ok_ = false;
+            return {};
+        }
+        std::string s(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+        at_ += size;
+        return s;
+    }
+    const std::uint8_t* take(std::size_t size)
+    {
+        if (!ok_ || size > left()) {
+            ok_ = false;
+            return nullptr;
+        }
+        const std::uint8_t* p = bytes_.data() + at_;
+        at_ += size;
+        return p;
+    }
+
+private:
+    template <typename T>
+    T get()
+    {
+        T v{};
+        if (const std::uint8_t* p = take(sizeof v))
+            std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+bool size_allowed(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= max_side && height <= max_side && width * height <= max_pixels;
+}
+
+std::string header_body(const Header& h)
+{
+    Writer w;
+    w.i64(h.writer.pid);
+    w.u64(h.writer.start_ticks);
+    w.text(h.writer.boot_id);
+    w.text(h.folder);
+    w.text(h.edit_file_name);
+    w.i64(h.changed_time);
+    w.i32(h.width);
+    w.i32(h.height);
+    return w.bytes;
+}
+
+// The header block: magic, body length, body, CRC of the body. The reader is
+// left after it.
+std::optional<Header> parse_header(Reader& r)
+{
+    const std::uint8_t* magic = r.take(sizeof base_magic);
+    if (!magic || std::memcmp(magic, base_magic, sizeof base_magic) != 0)
+        return std::nullopt;
+    const std::uint32_t size = r.u32();
+    const std::uint8_t* body = r.ok() && size <= 4 * max_text ? r.take(size) : nullptr;
+    const std::uint32_t crc = r.u32();
+    if (!body || !r.ok() || crc32(0, body, size) != crc)
+        return std::nullopt;
+    Reader b(std::span<const std::uint8_t>(body, size));
+    Header h;
+    h.writer.pid = b.i64();
+    h.writer.start_ticks = b.u64();
+    h.writer.boot_id = b.text();
+    h.folder = b.text();
+    h.edit_file_name = b.text();
+    h.changed_time = b.i64();
+    h.width = b.i32();
+    h.height = b.i32();
+    if (!b.ok() || b.left() != 0 || !size_allowed(h.width, h.height))
+        return std::nullopt;
+    return h;
+}
+
+// One record's body applied to the sheet, or false (sheet untouched) when it
+// does not hold together.
+bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Recovered& sheet)
+{
+    Reader b(body);
+    if (b.u32() != sequence)
+        return false;
+    Change c;
+    c.changed_time = b.i64();
+    c.edit_file_name = b.text();
+    c.width = b.i32();
+    c.height = b.i32();
+    const std::uint32_t flags = b.u32();
+    c.blank = (flags & 1u) != 0;
+    const std::uint32_t count = b.u32();
+    if (!b.ok() || (flags & ~1u) != 0 || !size_allowed(c.width, c.height))
+        return false;
+
+    struct Placed {
+        int x, y, width, height;
+        const std::uint8_t* pixels;
+    };
+    std::vector<Placed> placed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Placed p{};
+        p.x = b.i32();
+        p.y = b.i32();
+        p.width = b.i32();
+        p.height = b.i32();
+        if (!b.ok() || p.x < 0 || p.y < 0 || p.width <= 0 || p.height <= 0 || std::int64_t{p.x} + p.width > c.width ||
+            std::int64_t{p.y} + p.height > c.height)
+            return false;
+        p.pixels = b.take(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+        if (!p.pixels)
+            return false;
+        placed.push_back(p);
+    }
+    if (b.left() != 0)
+        return false;
+
+    if (c.blank || c.width != sheet.header.width || c.height != sheet.header.height) {
+        sheet.pixels.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0xFFFFFFFFu);
+        sheet.header.width = c.width;
+        sheet.header.height = c.height;
+    }
+    for (const Placed& p : placed) {
+        for (int row = 0; row < p.height; ++row) {
+            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.y + row) * c.width + p.x,
+                        p.pixels + static_cast<std::size_t>(row) * p.width * 4, static_cast<std::size_t>(p.width) * 4);
+        }
+    }
+    sheet.header.edit_file_name = c.edit_file_name;
+    sheet.header.changed_time = c.changed_time;
+    sheet.records += 1;
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::string base_head(const Header& header)
+{
+    const std::string body = header_body(header);
+    Writer w;
+    w.raw(base_magic, sizeof base_magic);
+    w.u32(static_cast<std::uint32_t>(body.size()));
+    w.raw(body.data(), body.size());
+    w.u32(crc32(0, body.data(), body.size()));
+    return w.bytes;
+}
+
+std::string base_tail(std::uint32_t pixel_crc)
+{
+    Writer w;
+    w.u32(pixel_crc);
+    return w.bytes;
+}
+
+std::string encode_record(std::uint32_t sequence, const Change& change)
+{
+    Writer body;
+    body.u32(sequence);
+    body.i64(change.changed_time);
+    body.text(change.edit_file_name);
+    body.i32(change.width);
+    body.i32(change.height);
+    body.u32(change.blank ? 1u : 0u);
+    body.u32(static_cast<std::uint32_t>(change.pieces.size()));
+    for (const Piece& p : change.pieces) {
+        body.i32(p.x);
+        body.i32(p.y);
+        body.i32(p.width);
+        body.i32(p.height);
+        body.raw(p.pixels.data(), p.pixels.size() * 4);
+    }
+    Writer w;
+    w.u32(record_magic);
+    w.u32(static_cast<std::uint32_t>(body.bytes.size()));
+    w.raw(body.bytes.data(), body.bytes.size());
+    w.u32(crc32(0, body.bytes.data(), body.bytes.size()));
+    return w.bytes;
+}
+
+std::optional<Header> read_header(std::span<const std::uint8_t> bytes)
+{
+    Reader r(bytes);
+    return parse_header(r);
+}
+
+ReadResult read_copy(std::span<const std::uint8_t> bytes)
+{
+    Reader r(bytes);
+    const std::optional<Header> header = parse_header(r);
+    if (!header)
+        return {std::nullopt, "the header is damaged"};
+    const std::size_t pixel_bytes =
+        static_cast<std::size_t>(header->width) * static_cast<std::size_t>(header->height) * 4;
+    const std::uint8_t* pixels = r.take(pixel_bytes);
+    const std::uint32_t crc = r.u32();
+    if (!pixels || !r.ok())
+        return {std::nullopt, "the sheet is cut short"};
+    if (crc32(0, pixels, pixel_bytes) != crc)
+        return {std::nullopt, "the sheet is damaged"};
+
+    Recovered sheet;
+    sheet.header = *header;
+    sheet.pixels.resize(pixel_bytes / 4);
+    std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
+
+    // The journal: a record cut short or failing its checksum is where the
+    // writer was stopped; whatever follows it is not trusted either.
+    for (std::uint32_t sequence = 1;; ++sequence) {
+        const std::uint32_t magic = r.u32();
+        const std::uint32_t size = r.u32();
+        if (!r.ok() || magic != record_magic || size > r.left())
+            break;
+        const std::uint8_t* body = r.take(size);
+        const std::uint32_t body_crc = r.u32();
+        if (!r.ok() || crc32(0, body, size) != body_crc)
+            break;
+        if (!apply_record(std::span<const std::uint8_t>(body, size), sequence, sheet))
+            break;
+    }
+    return {std::move(sheet), {}};
+}
+
+}  // namespace app::recovery

@@ -1,0 +1,81 @@
+#pragma once
+// The layout of a recovery copy of the edit sheet: a base (who wrote it, for
+// which working folder, the edit file's name and the whole sheet) followed by
+// a journal of records, one per completed change, each replacing rectangles
+// of pixels. Every part carries a CRC-32, so a copy cut short anywhere reads
+// back as the base plus the records that were complete, and nothing else.
+//
+// Plain C++ without the toolkit, so that the reader can be fuzzed.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/run_identity.h"
+
+namespace app::recovery {
+
+std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size);
+
+// Sheets larger than this are refused when read back (a bitmap object holds no more).
+inline constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
+inline constexpr int max_side = 65535;
+
+struct Header {
+    platform::RunIdentity writer;
+    std::string folder;             // the working folder the copy belongs with
+    std::string edit_file_name;     // possibly empty
+    std::int64_t changed_time = 0;  // seconds since 1970, when the sheet last changed
+    int width = 0;
+    int height = 0;
+};
+
+// A rectangle of pixels (0xFFRRGGBB, rows top first) at (x, y) of the sheet.
+struct Piece {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// One completed change. A size different from the sheet's, or blank, makes
+// a new white sheet of that size before the pieces are put in.
+struct Change {
+    std::int64_t changed_time = 0;
+    std::string edit_file_name;
+    int width = 0;
+    int height = 0;
+    bool blank = false;
+    std::vector<Piece> pieces;
+};
+
+// The base without its pixels, and after them the checksum of the pixels:
+// a base is base_head(h), then width * height * 4 bytes of pixels, then
+// base_tail(crc32 of those bytes).
+std::string base_head(const Header& header);
+std::string base_tail(std::uint32_t pixel_crc);
+std::string encode_record(std::uint32_t sequence, const Change& change);
+
+struct Recovered {
+    Header header;  // as after the last complete record
+    std::vector<std::uint32_t> pixels;
+    int records = 0;
+};
+
+// The header alone (who wrote it, for which folder), or nothing when the
+// bytes do not start with a valid one.
+std::optional<Header> read_header(std::span<const std::uint8_t> bytes);
+
+// The sheet as the copy holds it, or the reason it cannot be read: the base
+// must be whole and sound; the journal ends at its first record that is cut
+// short or fails its checksum.
+struct ReadResult {
+    std::optional<Recovered> sheet;
+    std::string problem;
+};
+ReadResult read_copy(std::span<const std::uint8_t> bytes);
+
+}  // namespace app::recovery

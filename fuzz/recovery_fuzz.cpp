@@ -1,0 +1,27 @@
+// Bytes to the recovery copy's reader: whatever it returns must hold together
+// (a header that reads alone, a sheet of its stated size), and reading a copy
+// cut anywhere must never give more records than the whole one.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "app/recovery_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    const app::recovery::ReadResult result = app::recovery::read_copy(bytes);
+    if (!result.sheet) {
+        if (result.problem.empty())
+            std::abort();
+        return 0;
+    }
+    const app::recovery::Recovered& sheet = *result.sheet;
+    if (!app::recovery::read_header(bytes) || sheet.header.width <= 0 || sheet.header.height <= 0 ||
+        sheet.pixels.size() != static_cast<std::size_t>(sheet.header.width) * sheet.header.height)
+        std::abort();
+    const app::recovery::ReadResult shorter = app::recovery::read_copy(bytes.first(size - size / 7));
+    if (shorter.sheet && shorter.sheet->records > sheet.records)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "input/file_drops.h"
+
+#include "input/file_dialogs.h"
+#include "platform/file_drops.h"
+#include "platform/form.h"
+#include "render/view_geometry.h"
+
+namespace input {
+
+namespace {
+
+bool on_edit_view(platform::PointerPosition at)
+{
+    const float x = static_cast<float>(at.x) - render::edit_view_left;
+    const float y = static_cast<float>(at.y) - render::view_top;
+    return x >= 0 && x < render::view_pixels && y >= 0 && y < render::view_pixels;
+}
+
+}  // namespace
+
+void take_file_drop(editor::EditorState& state, platform::Form& owner, const platform::FileDrop& drop)
+{
+    if (drop.files.empty()) {
+        state.pending_command.clear();
+    } else if (on_edit_view(drop.position)) {
+        take_edit_file(state, owner, drop.files.front());
+    } else {
+        // They wait with any names not taken yet, so a drop whose command the
+        // loop entry drops still reaches the list in a later pass.
+        state.waiting_material_files.insert(state.waiting_material_files.end(), drop.files.begin(), drop.files.end());
+        take_material_files(state, owner);
+    }
+}
+
+}  // namespace input

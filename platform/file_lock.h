@@ -1,0 +1,32 @@
+#pragma once
+// An exclusive lock on a small file, held while the object lives. The system
+// releases it when the process ends in any way, so a lock left by a program
+// that died never blocks anyone.
+#include <string>
+
+namespace platform {
+
+class FileLock {
+public:
+    enum class State {
+        Held,           // this process holds it
+        HeldByAnother,  // another process holds it
+        Unavailable,    // the file cannot be made (read-only folder...)
+    };
+
+    // Tries once, without waiting; creates the file when it is missing.
+    explicit FileLock(std::string path);
+    // A held lock removes its file, then lets go.
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    State state() const { return state_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+};
+
+}  // namespace platform

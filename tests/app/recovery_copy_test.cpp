@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringList>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/crash_recovery.h"
+#include "app/recovery_copy.h"
+#include "app/recovery_format.h"
+#include "fuzz/seeds.h"
+#include "platform/bitmap.h"
+#include "platform/file_io.h"
+#include "platform/run_identity.h"
+#include "support/program.h"
+
+namespace {
+
+using app::recovery::Change;
+using app::recovery::Header;
+using app::recovery::Piece;
+
+std::span<const std::uint8_t> bytes_of(const std::string& s)
+{
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A run of this machine that has ended: this process's pid and boot, started at another moment.
+platform::RunIdentity ended_run()
+{
+    platform::RunIdentity run = platform::current_run();
+    run.start_ticks += 12345;
+    return run;
+}
+
+// A whole copy in memory: a w x h base of one colour, then the changes.
+std::string copy_bytes(const Header& header, std::uint32_t colour, const std::vector<Change>& changes)
+{
+    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(header.width) * header.height, colour);
+    std::string bytes = app::recovery::base_head(header);
+    bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    bytes += app::recovery::base_tail(app::recovery::crc32(0, pixels.data(), pixels.size() * 4));
+    std::uint32_t sequence = 1;
+    for (const Change& c : changes)
+        bytes += app::recovery::encode_record(sequence++, c);
+    return bytes;
+}
+
+Header header_of(int width, int height, std::string name = "/maps/town.bmp")
+{
+    Header h;
+    h.writer = ended_run();
+    h.folder = "/work/maps";
+    h.edit_file_name = std::move(name);
+    h.changed_time = 1700000000;
+    h.width = width;
+    h.height = height;
+    return h;
+}
+
+Change change_of(int width, int height, std::string name, std::vector<Piece> pieces)
+{
+    Change c;
+    c.changed_time = 1700000100;
+    c.edit_file_name = std::move(name);
+    c.width = width;
+    c.height = height;
+    c.pieces = std::move(pieces);
+    return c;
+}
+
+Piece solid_piece(int x, int y, int w, int h, std::uint32_t colour)
+{
+    return {x, y, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, colour)};
+}
+
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+constexpr std::uint32_t red = 0xFFFF0000u;
+constexpr std::uint32_t blue = 0xFF0000FFu;
+
+TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
+{
+    const std::string bytes =
+        copy_bytes(header_of(8, 4), white,
+                   {change_of(8, 4, "/maps/town.bmp", {solid_piece(1, 1, 2, 2, red)}),
+                    change_of(8, 4, "", {solid_piece(2, 2, 6, 2, blue), solid_piece(0, 0, 1, 1, red)}),
+                    // A new size starts from a white sheet.
+                    change_of(4, 6, "/maps/cave.bmp", {solid_piece(0, 5, 4, 1, blue)})});
+    const app::recovery::ReadResult result = app::recovery::read_copy(bytes_of(bytes));
+    ASSERT_TRUE(result.sheet) << result.problem;
+    const app::recovery::Recovered& s = *result.sheet;
+    EXPECT_EQ(s.records, 3);
+    EXPECT_EQ(s.header.edit_file_name, "/maps/cave.bmp");
+    EXPECT_EQ(s.header.changed_time, 1700000100);
+    EXPECT_EQ(s.header.folder, "/work/maps");
+    EXPECT_TRUE(s.header.writer == ended_run());
+    ASSERT_EQ(s.header.width, 4);
+    ASSERT_EQ(s.header.height, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(s.pixels[static_cast<std::size_t>(y) * 4 + x], y == 5 ? blue : white) << x << "," << y;
+
+    // Two records on the first size, checked pixel by pixel.
+    const std::string two = copy_bytes(header_of(8, 4), white,
+                                       {change_of(8, 4, "/maps/town.bmp", {solid_piece(1, 1, 2, 2, red)}),
+                                        change_of(8, 4, "", {solid_piece(2, 2, 6, 2, blue)})});
+    const auto sheet = app::recovery::read_copy(bytes_of(two)).sheet;
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->header.edit_file_name, "");
+    const char* expected =
+        "WWWWWWWW"
+        "WRRWWWWW"
+        "WRBBBBBB"
+        "WWBBBBBB";
+    for (int i = 0; i < 32; ++i) {
+        const std::uint32_t want = expected[i] == 'W' ? white : expected[i] == 'R' ? red : blue;
+        EXPECT_EQ(sheet->pixels[static_cast<std::size_t>(i)], want) << i % 8 << "," << i / 8;
+    }
+}
+
+TEST(RecoveryFormat, AJournalCutAnywhereEndsAtTheLastCompleteRecord)
+{
+    const std::string one = copy_bytes(header_of(8, 4), white, {change_of(8, 4, "a", {solid_piece(0, 0, 8, 4, red)})});
+    const std::string two = copy_bytes(
+        header_of(8, 4), white,
+        {change_of(8, 4, "a", {solid_piece(0, 0, 8, 4, red)}), change_of(8, 4, "b", {solid_piece(0, 0, 8, 4, blue)})});
+    // Every length from the end of the first record to just before the end
+    // of the second: the sheet after the first change, never a mix.
+    for (std::size_t cut = one.size(); cut < two.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const auto sheet = app::recovery::read_copy(bytes_of(two.substr(0, cut))).sheet;
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->records, 1);
+        EXPECT_EQ(sheet->header.edit_file_name, "a");
+        EXPECT_EQ(std::count(sheet->pixels.begin(), sheet->pixels.end(), red), 32);
+    }
+    // A flipped byte inside the second record, or a record out of sequence,
+    // ends the journal there too.
+    std::string flipped = two;
+    flipped[flipped.size() - 10] ^= 0x40;
+    EXPECT_EQ(app::recovery::read_copy(bytes_of(flipped)).sheet->records, 1);
+    std::string skipped = one + app::recovery::encode_record(3, change_of(8, 4, "c", {solid_piece(0, 0, 1, 1, blue)}));
+    EXPECT_EQ(app::recovery::read_copy(bytes_of(skipped)).sheet->records, 1);
+    // A piece outside the sheet is not applied.
+    std::string outside = one + app::recovery::encode_record(2, change_of(8, 4, "c", {solid_piece(7, 0, 2, 1, blue)}));
+    EXPECT_EQ(app::recovery::read_copy(bytes_of(outside)).sheet->records, 1);
+}
+
+TEST(RecoveryFormat, ADamagedBaseIsReportedNotRead)
+{
+    const std::string good = copy_bytes(header_of(8, 4), white, {});
+    const std::size_t head = app::recovery::base_head(header_of(8, 4)).size();
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", ""},
+        {"not a copy", "BM6\0\0\0"},
+        {"header cut short", good.substr(0, head - 3)},
+        {"pixels cut short", good.substr(0, head + 50)},
+        {"no pixel checksum", good.substr(0, good.size() - 2)},
+    };
+    std::string header_flip = good;
+    header_flip[20] ^= 1;
+    cases.push_back({"header byte flipped", header_flip});
+    std::string pixel_flip = good;
+    pixel_flip[head + 7] ^= 1;
+    cases.push_back({"pixel byte flipped", pixel_flip});
+    Header huge = header_of(70000, 2);
+    std::string too_large = app::recovery::base_head(huge);
+    cases.push_back({"impossible size", too_large});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const app::recovery::ReadResult result = app::recovery::read_copy(bytes_of(c.bytes));
+        EXPECT_FALSE(result.sheet);
+        EXPECT_FALSE(result.problem.empty());
+    }
+    EXPECT_TRUE(app::recovery::read_copy(bytes_of(good)).sheet);
+}
+
+TEST(RecoveryFormat, TheFuzzSeedsReadAsTheySay)
+{
+    const struct {
+        const char* name;
+        int records, width, height;
+    } expected[] = {{"base.qlxr", 0, 6, 4}, {"journal.qlxr", 3, 3, 5}, {"torn.qlxr", 0, 6, 4}};
+    const std::vector<fuzz::Seed> seeds = fuzz::recovery_seeds();
+    ASSERT_EQ(seeds.size(), std::size(expected));
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        SCOPED_TRACE(seeds[i].name);
+        EXPECT_EQ(seeds[i].name, expected[i].name);
+        const auto sheet = app::recovery::read_copy(bytes_of(seeds[i].bytes)).sheet;
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->records, expected[i].records);
+        EXPECT_EQ(sheet->header.width, expected[i].width);
+        EXPECT_EQ(sheet->header.height, expected[i].height);
+    }
+}
+
+// ---- The writer ----------------------------------------------------------
+
+class RecoveryWriter : public ::testing::Test {
+protected:
+    test::ScopedWorkDir dir;
+    std::string state = dir.file("state");
+    std::string folder = "/home/someone/maps";
+
+    RecoveryWriter() { QDir().mkpath(QString::fromStdString(state)); }
+
+    QStringList state_files() const
+    {
+        return QDir(QString::fromStdString(state)).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    static platform::Bitmap& sheet(platform::Bitmap& b, int w, int h)
+    {
+        b.create_blank(w, h);
+        return b;
+    }
+
+    // What the copy on disk reads back as; fails the test when it is missing or damaged.
+    static app::recovery::Recovered on_disk(const app::RecoveryCopy& copy)
+    {
+        const platform::MappedFile file(copy.path());
+        app::recovery::ReadResult result = app::recovery::read_copy(file.bytes());
+        if (!result.sheet)
+            ADD_FAILURE() << result.problem;
+        return result.sheet ? std::move(*result.sheet) : app::recovery::Recovered{};
+    }
+
+    static void expect_same(const app::recovery::Recovered& copy, const platform::Bitmap& b)
+    {
+        ASSERT_EQ(copy.header.width, b.width());
+        ASSERT_EQ(copy.header.height, b.height());
+        for (int y = 0; y < b.height(); ++y)
+            ASSERT_EQ(std::memcmp(copy.pixels.data() + static_cast<std::size_t>(y) * b.width(), b.row(y),
+                                  static_cast<std::size_t>(b.width()) * 4),
+                      0)
+                << "row " << y;
+    }
+};
+
+TEST_F(RecoveryWriter, FollowsTheSheetWhileUnsavedAndGoesWhenSaved)
+{
+    platform::Bitmap b;
+    sheet(b, 64, 48);
+    app::RecoveryCopy copy(state, folder, platform::current_run());
+    copy.sheet_replaced(b, "/maps/town.bmp", false);
+    copy.flush();
+    EXPECT_TRUE(state_files().isEmpty()) << "nothing unsaved, nothing on disk";
+    EXPECT_FALSE(copy.holds_unsaved_work());
+
+    b.set_pixel(3, 4, red);
+    copy.pieces_changed(b, {{0, 0, 8, 8}}, "/maps/town.bmp", true);
+    EXPECT_TRUE(copy.holds_unsaved_work());
+    app::recovery::Recovered read = on_disk(copy);
+    expect_same(read, b);
+    EXPECT_EQ(read.header.edit_file_name, "/maps/town.bmp");
+    EXPECT_EQ(read.header.folder, folder);
+    EXPECT_TRUE(read.header.writer == platform::current_run());
+
+    // Later changes go into the journal; rectangles are clipped to the sheet.
+    for (int i = 0; i < 20; ++i) {
+        b.set_pixel(60 + i % 4, 40 + i % 8, 0xFF000000u + static_cast<std::uint32_t>(i));
+        copy.pieces_changed(b, {{56, 40, 32, 32}}, "/maps/town.bmp", true);
+    }
+    copy.flush();
+    read = on_disk(copy);
+    expect_same(read, b);
+    EXPECT_GE(read.records, 1);
+
+    // Cleared to white in the journal, then painted again.
+    b.clear_white();
+    copy.sheet_cleared(b, "/maps/town.bmp", true);
+    b.set_pixel(63, 47, blue);
+    copy.pieces_changed(b, {{48, 40, 16, 8}}, "/maps/town.bmp", true);
+    copy.flush();
+    expect_same(on_disk(copy), b);
+
+    // A new size, under a new name, unsaved.
+    platform::Bitmap other;
+    sheet(other, 32, 96);
+    other.set_pixel(31, 95, blue);
+    copy.sheet_replaced(other, "", true);
+    copy.flush();
+    read = on_disk(copy);
+    expect_same(read, other);
+    EXPECT_EQ(read.header.edit_file_name, "");
+
+    copy.state_changed("/maps/saved.bmp", false);
+    copy.flush();
+    EXPECT_TRUE(state_files().isEmpty());
+    EXPECT_FALSE(copy.holds_unsaved_work());
+
+    // Unsaved again: a whole new base, not a journal on the removed file.
+    other.set_pixel(0, 0, red);
+    copy.pieces_changed(other, {{0, 0, 1, 1}}, "/maps/saved.bmp", true);
+    copy.flush();
+    read = on_disk(copy);
+    expect_same(read, other);
+    EXPECT_EQ(read.header.edit_file_name, "/maps/saved.bmp");
+
+    copy.discard();
+    EXPECT_TRUE(state_files().isEmpty());
+}
+
+TEST_F(RecoveryWriter, TheFatalErrorMessageSaysWhenTheWorkCanBeRestored)
+{
+    const std::string what = "no control named BUTTON99";
+    EXPECT_EQ(app::fatal_error_text(what, nullptr), what);
+    platform::Bitmap b;
+    sheet(b, 32, 32);
+    app::RecoveryCopy copy(state, folder, platform::current_run());
+    copy.sheet_replaced(b, "a.bmp", false);
+    EXPECT_EQ(app::fatal_error_text(what, &copy), what) << "nothing unsaved: the message as it was";
+    b.set_pixel(1, 1, red);
+    copy.pieces_changed(b, {{0, 0, 2, 2}}, "a.bmp", true);
+    EXPECT_EQ(app::fatal_error_text(what, &copy), what + "\n" + app::restorable_note);
+    EXPECT_EQ(state_files().size(), 1) << "the copy stays";
+}
+
+TEST_F(RecoveryWriter, AJournalThatOutgrowsItsBaseIsReplacedByANewBase)
+{
+    platform::Bitmap b;
+    sheet(b, 512, 512);
+    std::string path;
+    {
+        app::RecoveryCopy copy(state, folder, ended_run());
+        path = copy.path();
+        // Each change hands over the whole sheet: 1 MB a record.
+        for (int i = 0; i < 30; ++i) {
+            b.set_pixel(i, i, 0xFF000000u + static_cast<std::uint32_t>(i));
+            copy.pieces_changed(b, {{0, 0, 512, 512}}, "x", true);
+        }
+        copy.flush();
+        EXPECT_LT(QFileInfo(QString::fromStdString(path)).size(), 20ll << 20);
+        expect_same(on_disk(copy), b);
+    }
+    // The copy outlives a run that did not end normally.
+    EXPECT_EQ(state_files(), QStringList{QString::fromStdString(path.substr(path.rfind('/') + 1))});
+}
+
+TEST_F(RecoveryWriter, TwoRunsInOneFolderKeepACopyEach)
+{
+    platform::Bitmap a, b;
+    sheet(a, 32, 32).set_pixel(0, 0, red);
+    sheet(b, 32, 32).set_pixel(0, 0, blue);
+    app::RecoveryCopy first(state, folder, platform::current_run());
+    app::RecoveryCopy second(state, folder, ended_run());
+    EXPECT_NE(first.path(), second.path());
+    first.sheet_replaced(a, "a", true);
+    second.sheet_replaced(b, "b", true);
+    first.flush();
+    second.flush();
+    expect_same(on_disk(first), a);
+    expect_same(on_disk(second), b);
+    first.discard();
+    second.discard();
+}
+
+// ---- Left behind at start-up -----------------------------------------------
+
+TEST_F(RecoveryWriter, StartUpFindsOnlyTheCopiesOfEndedRunsInThisFolder)
+{
+    platform::Bitmap b;
+    sheet(b, 32, 32);
+    auto keep = [&](platform::RunIdentity run, const std::string& in_folder, const std::string& name) {
+        app::RecoveryCopy copy(state, in_folder, run);
+        copy.sheet_replaced(b, name, true);
+        return copy.path();
+    };
+    const std::string ended = keep(ended_run(), folder, "ended");
+    keep(platform::current_run(), folder, "still running");
+    keep(ended_run(), "/elsewhere", "another folder");
+    platform::RunIdentity older = ended_run();
+    older.start_ticks += 1;
+    const std::string damaged = keep(older, folder, "damaged");
+    std::string bytes = platform::read_whole_file(damaged);
+    bytes[bytes.size() / 2] ^= 0x55;
+    test::write_bytes(damaged, bytes);
+    // A temporary left by an ended run goes; one of a running run stays.
+    const std::string stale = ended + ".tmp";
+    test::write_bytes(stale, "half");
+    const std::string live = state + "/" + app::recovery_file_name(folder, platform::current_run()) + ".tmp";
+    test::write_bytes(live, "being written");
+
+    const std::vector<app::LeftBehind> found = app::copies_left_behind(state, folder);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path, ended);
+    ASSERT_TRUE(found[0].sheet);
+    EXPECT_EQ(found[0].sheet->header.edit_file_name, "ended");
+    EXPECT_EQ(found[1].path, damaged);
+    EXPECT_FALSE(found[1].sheet);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(stale)));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(live)));
+}
+
+}  // namespace

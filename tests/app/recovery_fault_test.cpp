@@ -1,0 +1,171 @@
+// The recovery copy under SIGKILL at random moments of a painting session:
+// whatever instant the kill hits (a stroke, a record being appended, a new
+// base being written), the copy left behind must read back as the sheet after
+// a completed step, never older than the step before the kill, and never torn.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/crash_recovery.h"
+#include "fault_session.h"
+
+namespace {
+
+// What the sheet is after each step of a seed's session, found by running it
+// here, without a copy and without the pause.
+class Expected {
+public:
+    std::uint32_t after(std::uint32_t seed, int steps)
+    {
+        Run& run = runs_[seed];
+        if (!run.program) {
+            run.program = std::make_unique<test::Program>();
+            run.session = std::make_unique<fault::Session>(*run.program, seed);
+            run.session->start();
+            run.hashes.push_back(fault::sheet_hash(run.program->state.edit_bitmap));
+        }
+        while (static_cast<int>(run.hashes.size()) <= steps) {
+            run.session->step();
+            run.hashes.push_back(fault::sheet_hash(run.program->state.edit_bitmap));
+        }
+        return run.hashes[static_cast<std::size_t>(steps)];
+    }
+
+private:
+    struct Run {
+        std::unique_ptr<test::Program> program;
+        std::unique_ptr<fault::Session> session;
+        std::vector<std::uint32_t> hashes;
+    };
+    std::map<std::uint32_t, Run> runs_;
+};
+
+struct Child {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    std::string state;
+    std::string folder;
+    std::uint32_t seed = 0;
+    int kill_at_ms = 0;
+    QElapsedTimer since_ready;
+    bool ready = false;
+    int last_done = 0;
+};
+
+// The last "done N" the session said, 0 when none.
+int last_done(const QString& output)
+{
+    int last = 0;
+    for (const QString& line : output.split('\n'))
+        if (line.startsWith("done "))
+            last = line.mid(5).toInt();
+    return last;
+}
+
+}  // namespace
+
+TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
+{
+    constexpr int rounds = 5;
+    constexpr int at_once = 4;
+    constexpr int longest_ms = 900;
+    const unsigned moments_seed = std::random_device{}();
+    std::mt19937 moments(moments_seed);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    Expected expected;
+
+    int tried = 0, exact = 0, nothing_left = 0;
+    std::map<int, int> lag;  // restored step minus the last step reported, and how often
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Child> children(at_once);
+        for (int i = 0; i < at_once; ++i) {
+            Child& c = children[static_cast<std::size_t>(i)];
+            const QString dir = root.filePath(QString("r%1-c%2").arg(round).arg(i));
+            QDir().mkpath(dir + "/state");
+            QDir().mkpath(dir + "/tmp");
+            c.state = (dir + "/state").toStdString();
+            c.folder = "/fault/" + std::to_string(round) + "/" + std::to_string(i);
+            c.seed = static_cast<std::uint32_t>(round * at_once + i % 2 + 1);
+            c.kill_at_ms = static_cast<int>(moments() % longest_ms);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TMPDIR", dir + "/tmp");  // the session's working folder goes there
+            c.process->setProcessEnvironment(env);
+            c.process->start(QUILLOX_FAULT_SESSION, {QString::fromStdString(c.state), QString::fromStdString(c.folder),
+                                                     QString::number(c.seed)});
+        }
+        // Each is killed its own while after it is ready.
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            bool all_killed = true;
+            for (Child& c : children) {
+                if (c.process->state() == QProcess::NotRunning)
+                    continue;
+                all_killed = false;
+                if (!c.ready) {
+                    c.process->waitForReadyRead(1);
+                    if (c.process->peek(1 << 20).contains("ready\n")) {
+                        c.ready = true;
+                        c.since_ready.start();
+                    }
+                } else if (c.since_ready.elapsed() >= c.kill_at_ms) {
+                    c.process->kill();
+                    c.process->waitForFinished(5000);
+                }
+            }
+            if (all_killed)
+                break;
+            ASSERT_LT(waited.elapsed(), 30000) << "a session did not get ready";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+
+        for (Child& c : children) {
+            SCOPED_TRACE("seed " + std::to_string(c.seed) + ", killed " + std::to_string(c.kill_at_ms) +
+                         " ms after it was ready");
+            ++tried;
+            ASSERT_TRUE(c.ready) << c.process->readAllStandardError().toStdString();
+            c.last_done = last_done(QString::fromUtf8(c.process->readAllStandardOutput()));
+
+            const std::vector<app::LeftBehind> left = app::copies_left_behind(c.state, c.folder);
+            ASSERT_LE(left.size(), 1u);
+            std::uint32_t restored = expected.after(c.seed, 0);  // no copy: the sheet as in its file
+            if (left.empty()) {
+                ++nothing_left;
+            } else {
+                ASSERT_TRUE(left[0].sheet) << "a damaged copy: " << left[0].problem;
+                const app::recovery::Recovered& sheet = *left[0].sheet;
+                restored = fault::sheet_hash(sheet.header.width, sheet.header.height, sheet.pixels.data());
+            }
+            // The step reported last, the one before it, or one completed
+            // and handed over but not reported yet.
+            bool found = false;
+            for (int step = std::max(0, c.last_done - 1); step <= c.last_done + 1 && !found; ++step) {
+                if (expected.after(c.seed, step) == restored) {
+                    found = true;
+                    ++lag[step - c.last_done];
+                }
+            }
+            EXPECT_TRUE(found) << "the copy is no sheet of the steps " << std::max(0, c.last_done - 1) << " to "
+                               << c.last_done + 1;
+            exact += found ? 1 : 0;
+        }
+    }
+    std::printf(
+        "Recovery under SIGKILL (moments seed %u): %d kills tried, %d restores exact "
+        "(%d at the step reported last, %d one before, %d one after; %d with nothing to restore)\n",
+        moments_seed, tried, exact, lag[0], lag[-1], lag[1], nothing_left);
+    EXPECT_EQ(exact, tried);
+}

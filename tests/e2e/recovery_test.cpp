@@ -1,0 +1,147 @@
+// Work that was never saved survives the program being killed: the next start
+// offers it back, pixel for pixel, and until it is saved the exit question and
+// the close box keep it. A second program in the same folder asks first.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+
+#include "e2e_paths.h"
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+QStringList copies(const XServer& x)
+{
+    return QDir(x.scratch_dir() + "/state/quillox").entryList(QDir::Files | QDir::Hidden);
+}
+
+// The edit view as shown, with the pointer in the window but off the view, so
+// that no hover frame is drawn on it.
+QImage edit_view(const Quillox& app)
+{
+    app.move(380, 390);
+    sleep_ms(hold_ms);
+    return app.grab().copy(8, 8, 352, 352);
+}
+
+}  // namespace
+
+TEST(Recovery, AKilledProgramsWorkIsRestoredPixelForPixelAndGuardedUntilSaved)
+{
+    XServer x({.window_manager = true});
+    ASSERT_TRUE(x.ok()) << x.error().toStdString();
+    x.move_pointer({0, 0});
+    QTemporaryDir work;
+    write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
+    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"\"\r\n");
+
+    auto app = std::make_unique<Quillox>(x, work.path());
+    ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
+    ASSERT_TRUE(x.focus(app->window()));
+    ASSERT_TRUE(app->drag_material({2, 1}, {4, 2}));
+    ASSERT_TRUE(app->paint_at({1, 1}, chip_colour(2, 1)));
+    ASSERT_TRUE(app->drag_material({7, 5}, {7, 5}));
+    ASSERT_TRUE(app->paint_at({6, 8}, chip_colour(7, 5)));
+    ASSERT_TRUE(app->paint_at({9, 2}, chip_colour(7, 5)));
+    // Current within about a second of the last step.
+    sleep_ms(1200);
+    EXPECT_EQ(copies(x).size(), 1) << copies(x).join(' ').toStdString();
+    const QImage painted = edit_view(*app);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(app->pid()), SIGKILL), 0);
+    ASSERT_TRUE(app->wait_exit());
+
+    app = std::make_unique<Quillox>(x, work.path());
+    const auto question = x.wait_for_window("復元");
+    ASSERT_TRUE(question) << "no restore question\n" << app->log().toStdString();
+    ASSERT_TRUE(x.focus(*question));
+    ASSERT_TRUE(x.key("Return")) << "yes is the default";
+    ASSERT_TRUE(x.wait_window_gone(*question));
+    ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
+    ASSERT_TRUE(x.focus(app->window()));
+    const QImage restored = edit_view(*app);
+    int wrong = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int px = 0; px < painted.width(); ++px)
+            if (rgb(restored, px, y) != rgb(painted, px, y) && wrong++ < 5)
+                ADD_FAILURE() << "edit view pixel " << px << ", " << y << " is " << std::hex << rgb(restored, px, y)
+                              << ", was " << rgb(painted, px, y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(rgb(restored, 32 + 16, 32 + 16), chip_colour(2, 1)) << "the painted chips are back";
+    sleep_ms(1200);
+    EXPECT_EQ(copies(x).size(), 1) << "this run's copy replaces the old one: " << copies(x).join(' ').toStdString();
+
+    // Restored means unsaved: a habitual Return at 終了 keeps the program, and
+    // so does one at the close box's question.
+    ASSERT_TRUE(app->click(exit_button.x(), exit_button.y()));
+    auto exit_question = x.wait_for_window("確認");
+    ASSERT_TRUE(exit_question) << "no exit question";
+    ASSERT_TRUE(x.focus(*exit_question));
+    ASSERT_TRUE(x.key("Return"));
+    ASSERT_TRUE(x.wait_window_gone(*exit_question));
+    sleep_ms(500);
+    EXPECT_TRUE(app->running()) << "Return ended the program with unsaved work";
+
+    ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
+    auto close_question = x.wait_for_window("確認");
+    ASSERT_TRUE(close_question) << "the close box did not ask";
+    ASSERT_TRUE(x.focus(*close_question));
+    ASSERT_TRUE(x.key("Return"));
+    ASSERT_TRUE(x.wait_window_gone(*close_question));
+    sleep_ms(500);
+    EXPECT_TRUE(app->running()) << "the close box ended the program with unsaved work";
+
+    ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
+    close_question = x.wait_for_window("確認");
+    ASSERT_TRUE(close_question);
+    ASSERT_TRUE(x.focus(*close_question));
+    ASSERT_TRUE(x.key("y"));
+    const auto code = app->wait_exit();
+    ASSERT_TRUE(code) << "still running after yes";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(copies(x).isEmpty()) << "a normal end leaves no copy: " << copies(x).join(' ').toStdString();
+}
+
+TEST(Recovery, ASecondProgramInTheFolderAsksAndOpensOffset)
+{
+    XServer x({.window_manager = true});
+    ASSERT_TRUE(x.ok()) << x.error().toStdString();
+    QTemporaryDir work;
+    Quillox first(x, work.path());
+    ASSERT_TRUE(first.wait_ready()) << first.log().toStdString();
+
+    {
+        Quillox second(x, work.path());
+        const auto question = x.wait_for_window("確認");
+        ASSERT_TRUE(question) << "no question for a second program\n" << second.log().toStdString();
+        ASSERT_TRUE(x.focus(*question));
+        ASSERT_TRUE(x.key("Return")) << "no is the default";
+        const auto code = second.wait_exit();
+        ASSERT_TRUE(code) << "the second program went on";
+        EXPECT_EQ(*code, 0);
+    }
+    EXPECT_EQ(x.windows_titled(main_title).size(), 1u);
+
+    Quillox third(x, work.path());
+    const auto question = x.wait_for_window("確認");
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(x.focus(*question));
+    ASSERT_TRUE(x.key("y"));
+    ASSERT_TRUE(wait_until([&] { return x.windows_titled(main_title).size() == 2; }, 10000));
+    sleep_ms(500);
+    const auto a = x.window_rect(first.window());
+    std::optional<QRect> b;
+    for (const unsigned long id : x.windows_titled(main_title))
+        if (id != first.window())
+            b = x.window_rect(id);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->topLeft() - a->topLeft(), QPoint(40, 40));
+    EXPECT_TRUE(first.running());
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file_lock.h"
+#include "platform/run_identity.h"
+#include "support/program.h"
+
+namespace {
+
+TEST(FileLock, OneHolderAtATimeAndTheFileGoesWithIt)
+{
+    test::ScopedWorkDir dir;
+    const std::string path = dir.file(".lock");
+    {
+        platform::FileLock first(path);
+        EXPECT_EQ(first.state(), platform::FileLock::State::Held);
+        platform::FileLock second(path);
+        EXPECT_EQ(second.state(), platform::FileLock::State::HeldByAnother);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    // A file left by a holder that died is no lock.
+    test::write_bytes(path, "");
+    platform::FileLock again(path);
+    EXPECT_EQ(again.state(), platform::FileLock::State::Held);
+
+    platform::FileLock nowhere(dir.file("missing/.lock"));
+    EXPECT_EQ(nowhere.state(), platform::FileLock::State::Unavailable);
+}
+
+TEST(RunIdentity, OnlyTheSameProcessOfTheSameBootIsRunning)
+{
+    const platform::RunIdentity me = platform::current_run();
+    EXPECT_GT(me.start_ticks, 0u);
+    EXPECT_FALSE(me.boot_id.empty());
+    EXPECT_TRUE(platform::is_running(me));
+    platform::RunIdentity reused_pid = me;
+    reused_pid.start_ticks += 1;
+    platform::RunIdentity other_boot = me;
+    other_boot.boot_id[0] = other_boot.boot_id[0] == '0' ? '1' : '0';
+    platform::RunIdentity no_process = me;
+    no_process.pid = 0x7FFFFFF0;
+    for (const platform::RunIdentity& run : {reused_pid, other_boot, no_process})
+        EXPECT_FALSE(platform::is_running(run)) << run.pid << " " << run.boot_id << " " << run.start_ticks;
+}
+
+// A program killed a moment ago stays in the process table until its parent
+// collects it; it is not running any more, and its copy is to be offered.
+TEST(RunIdentity, AKilledProcessNotYetReapedIsNotRunning)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const platform::RunIdentity run = platform::run_of(child);
+    ASSERT_TRUE(platform::is_running(run));
+    ::kill(child, SIGKILL);
+    siginfo_t info{};
+    // Wait for the end without reaping: the child is left a zombie.
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(platform::is_running(run));
+    ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
