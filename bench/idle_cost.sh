@@ -100,6 +100,22 @@ measure() {
     'BEGIN { printf "%.3f %.3f %.3f\n", 100 * t / hz / (w / 1e9), 100 * n / w, 100 * x / w }'
 }
 
+# Measures two processes (and the X server) over the same $seconds; prints
+# "ticks% ns% ticks% ns% xvfb%".
+measure_pair() {
+  local a=$1 b=$2 ta0 na0 tb0 nb0 x0 w0 ta1 na1 tb1 nb1 x1 w1
+  ta0=$(ticks "$a"); na0=$(run_ns "$a"); tb0=$(ticks "$b"); nb0=$(run_ns "$b"); x0=$(run_ns "$xvfb"); w0=$(date +%s%N)
+  sleep "$seconds"
+  for pid in "$a" "$b"; do
+    kill -0 "$pid" 2>/dev/null || { echo "idle_cost: process $pid ended during the measurement" >&2; exit 1; }
+  done
+  ta1=$(ticks "$a"); na1=$(run_ns "$a"); tb1=$(ticks "$b"); nb1=$(run_ns "$b"); x1=$(run_ns "$xvfb"); w1=$(date +%s%N)
+  awk -v ta=$((ta1 - ta0)) -v na=$((na1 - na0)) -v tb=$((tb1 - tb0)) -v nb=$((nb1 - nb0)) -v x=$((x1 - x0)) \
+    -v w=$((w1 - w0)) -v hz="$hz" 'BEGIN {
+    printf "%.3f %.3f %.3f %.3f %.3f\n", 100 * ta / hz / (w / 1e9), 100 * na / w, 100 * tb / hz / (w / 1e9), 100 * nb / w,
+      100 * x / w }'
+}
+
 # Moves the pointer across the edit view in small steps for about $seconds.
 move_pointer() {
   local window=$1 steps=$((seconds * 50)) args=() i x y
@@ -132,15 +148,30 @@ settled_rss_kb() {
 
 settle=2
 
-mkdir "$scratch/floor"
+# The floor and the program rest side by side and are measured over the same
+# seconds, so that what else the machine does weighs on both alike.
+mkdir "$scratch/floor" "$scratch/blank"
 start_in "$scratch/floor" "$floor"
 floor_pid=$started
-window_of "$floor_pid" >/dev/null
+xdo windowmove "$(window_of "$floor_pid")" 0 0
+start_in "$scratch/blank" "$quillox"
+blank_pid=$started
+window=$(window_of "$blank_pid")
+xdo windowmove "$window" 400 540
+window=$(window_of "$blank_pid")
+blank_rss=$(settled_rss_kb "$blank_pid")
 sleep "$settle"
-read -r floor_ticks floor_ns floor_x < <(measure "$floor_pid")
+read -r floor_ticks floor_ns rest_ticks rest_ns rest_x < <(measure_pair "$floor_pid" "$blank_pid")
 stop "$floor_pid"
 
-# The same bare window tracking the pointer while it moves: what the toolkit
+move_pointer "$window" &
+mover=$!
+pids+=("$mover")
+read -r move_ticks move_ns move_x < <(measure "$blank_pid")
+wait "$mover" 2>/dev/null || true
+stop "$blank_pid"
+
+# The bare window tracking the pointer while it moves: what the toolkit
 # itself pays for the moves.
 mkdir "$scratch/floor_moving"
 start_in "$scratch/floor_moving" "$floor" --track-pointer
@@ -154,19 +185,6 @@ read -r floor_move_ticks floor_move_ns floor_move_x < <(measure "$floor_pid")
 wait "$mover" 2>/dev/null || true
 stop "$floor_pid"
 
-mkdir "$scratch/blank"
-start_in "$scratch/blank" "$quillox"
-blank_pid=$started
-window=$(window_of "$blank_pid")
-blank_rss=$(settled_rss_kb "$blank_pid")
-read -r rest_ticks rest_ns rest_x < <(measure "$blank_pid")
-move_pointer "$window" &
-mover=$!
-pids+=("$mover")
-read -r move_ticks move_ns move_x < <(measure "$blank_pid")
-wait "$mover" 2>/dev/null || true
-stop "$blank_pid"
-
 mkdir "$scratch/large"
 "$write_sheet" "$scratch/large/material.bmp" 4096 4096
 "$write_sheet" "$scratch/large/edit.bmp" 4096 4096
@@ -178,14 +196,15 @@ large_rss=$(settled_rss_kb "$large_pid")
 stop "$large_pid"
 
 awk -v s="$seconds" \
-  -v ft="$floor_ticks" -v fn="$floor_ns" -v fx="$floor_x" \
+  -v ft="$floor_ticks" -v fn="$floor_ns" \
   -v fmt="$floor_move_ticks" -v fmn="$floor_move_ns" -v fmx="$floor_move_x" \
   -v rt="$rest_ticks" -v rn="$rest_ns" -v rx="$rest_x" \
   -v mt="$move_ticks" -v mn="$move_ns" -v mx="$move_x" \
   -v blank="$blank_rss" -v large="$large_rss" 'BEGIN {
-  printf "\nIdle cost, %d s each, CPU time as a share of one core\n", s
+  printf "\nIdle cost, %d s each, CPU time as a share of one core (the floor and the resting\n", s
+  printf "program side by side over the same seconds; the X server column covers both)\n"
   printf "  %-34s %10s %10s %12s %10s\n", "", "ticks", "schedstat", "vs floor", "X server"
-  printf "  %-34s %9.2f%% %9.3f%% %12s %9.3f%%\n", "bare Qt window, 30 ms timer", ft, fn, "1.00x", fx
+  printf "  %-34s %9.2f%% %9.3f%% %12s %10s\n", "bare Qt window, 30 ms timer", ft, fn, "1.00x", "(both)"
   printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "quillox, pointer resting", rt, rn, (fn > 0 ? rn / fn : 0), rx
   printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "bare Qt window, tracking the moves", fmt, fmn, (fn > 0 ? fmn / fn : 0), fmx
   printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "quillox, pointer moving", mt, mn, (fn > 0 ? mn / fn : 0), mx
