@@ -184,7 +184,7 @@ void keep_recovery_current(editor::EditorState& state)
         undone = true;
     }
     if (step && !step->replaces_sheet()) {
-        std::vector<SheetRect> rects;
+        std::vector<editor::PixelRect> rects;
         for (const editor::Patch& patch : step->patches)
             rects.push_back({patch.area.x, patch.area.y, patch.area.width, patch.area.height});
         copy.pieces_changed(state.edit_bitmap, rects, state.edit_file_name, unsaved);

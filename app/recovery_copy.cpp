@@ -37,7 +37,8 @@ std::string folder_key(const std::string& folder)
     return out.str();
 }
 
-recovery::Piece piece_of(const platform::Bitmap& sheet, const SheetRect& wanted, std::vector<std::uint32_t> buffer = {})
+recovery::Piece piece_of(const platform::Bitmap& sheet, const editor::PixelRect& wanted,
+                         std::vector<std::uint32_t> buffer = {})
 {
     recovery::Piece piece;
     piece.x = std::max(wanted.x, 0);
@@ -132,7 +133,7 @@ void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::strin
     post(std::move(m));
 }
 
-void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<SheetRect>& rects,
+void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<editor::PixelRect>& rects,
                                   const std::string& edit_file_name, bool unsaved)
 {
     Message m;
@@ -140,7 +141,7 @@ void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vect
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
     m.change.height = sheet.height();
-    for (const SheetRect& rect : rects) {
+    for (const editor::PixelRect& rect : rects) {
         recovery::Piece piece = piece_of(sheet, rect);
         if (!piece.pixels.empty())
             m.change.pieces.push_back(std::move(piece));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/recovery_format.h"
+#include "editor/edit_history.h"
 #include "platform/durable_file.h"
 #include "platform/run_identity.h"
 
@@ -26,13 +27,6 @@ class Bitmap;
 }
 
 namespace app {
-
-struct SheetRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
 
 class RecoveryCopy {
 public:
@@ -51,7 +45,7 @@ public:
     void sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
     // The sheet became white all over (at its size).
     void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
-    void pieces_changed(const platform::Bitmap& sheet, const std::vector<SheetRect>& rects,
+    void pieces_changed(const platform::Bitmap& sheet, const std::vector<editor::PixelRect>& rects,
                         const std::string& edit_file_name, bool unsaved);
     void state_changed(const std::string& edit_file_name, bool unsaved);
 

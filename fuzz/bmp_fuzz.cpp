@@ -1,6 +1,7 @@
 // Bytes to the bitmap decoder. A decoded image must have exactly width x height
-// pixels and, when small, be opaque and survive our own 24-bit encoder
-// unchanged; a refused file must leave the image empty.
+// pixels and, when small, survive our own encoder unchanged: the 24-bit one
+// for an opaque image (which must then have no transparent pixel), the 32-bit
+// one for an image with alpha. A refused file must leave the image empty.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -26,10 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     // Per-pixel checks only on small images: every comparison here is traced.
     if (image.pixels.size() <= 1u << 16) {
-        for (std::uint32_t px : image.pixels)
-            if ((px >> 24) != 0xFF)
-                std::abort();
-        const auto file = bmp::encode_24bit(image.width, image.height, image.pixels.data());
+        if (!image.alpha)
+            for (std::uint32_t px : image.pixels)
+                if ((px >> 24) != 0xFF)
+                    std::abort();
+        const auto file = image.alpha ? bmp::encode_32bit(image.width, image.height, image.pixels.data())
+                                      : bmp::encode_24bit(image.width, image.height, image.pixels.data());
         bmp::Image again;
         if (!bmp::decode(file, again) || again.width != image.width || again.height != image.height ||
             again.pixels != image.pixels)
