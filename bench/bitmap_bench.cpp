@@ -13,7 +13,8 @@
 
 #include "bench/bench_support.h"
 #include "platform/bitmap.h"
-#include "platform/bmp_codec.h"
+#include "platform/bmp_decoder.h"
+#include "platform/bmp_encoder.h"
 #include "platform/file_io.h"
 #include "support/program.h"
 

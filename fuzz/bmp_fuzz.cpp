@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-#include "platform/bmp_codec.h"
+#include "platform/bmp_decoder.h"
+#include "platform/bmp_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

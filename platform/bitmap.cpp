@@ -15,7 +15,8 @@
 #include <span>
 #include <utility>
 
-#include "platform/bmp_codec.h"
+#include "platform/bmp_decoder.h"
+#include "platform/bmp_encoder.h"
 #include "platform/file_io.h"
 #include "platform/image_claims.h"
 #include "platform/runtime_error.h"

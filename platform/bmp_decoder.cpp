@@ -1,24 +1,11 @@
-#include "platform/bmp_codec.h"
+#include "platform/bmp_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-// Byte shuffles (SSSE3, asked of the processor at run time) move four 24-bit
-// pixels in one instruction; measured, the plain 64-bit loops below reach
-// about two thirds of their speed, which the compiler does not improve on.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define QUILLOX_BYTE_SHUFFLES 1
-#else
-#define QUILLOX_BYTE_SHUFFLES 0
-#endif
+#include "platform/bmp_rows.h"
 
 // What this decoder accepts, and what it calls damaged:
 // - information headers of 12 bytes (core, 3-byte palette entries), 16 and 64
@@ -37,8 +24,6 @@ namespace platform::bmp {
 
 namespace {
 
-constexpr std::uint32_t black = 0xFF000000u;
-
 enum Compression : std::uint32_t {
     bi_rgb = 0,
     bi_rle8 = 1,
@@ -46,32 +31,6 @@ enum Compression : std::uint32_t {
     bi_bitfields = 3,
     bi_alphabitfields = 6,
 };
-
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t i32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
-
-// Room for n pixel values. Large buffers are asked for in huge pages where
-// the system offers them on request: faulting in a fresh 64 MB buffer page by
-// page costs more than decoding into it.
-template <typename T>
-void reserve_huge(std::vector<T>& values, std::size_t n)
-{
-    values.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(values.data());
-    const std::uintptr_t end = begin + n * sizeof(T);
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = end & ~(huge - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
 
 void reserve_pixels(std::vector<std::uint32_t>& pixels, std::size_t n) { reserve_huge(pixels, n); }
 
@@ -283,83 +242,6 @@ void decode_indexed_row(const std::uint8_t* src, std::uint32_t* dst, int width,
     }
 }
 
-// Little-endian loads of 8 bytes, for the row loops below.
-std::uint64_t u64(const std::uint8_t* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native != std::endian::little)
-        v = (std::uint64_t{u32(p + 4)} << 32) | u32(p);
-    return v;
-}
-
-#if QUILLOX_BYTE_SHUFFLES
-bool has_byte_shuffles()
-{
-    static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
-}
-
-// Four pixels from each load of 16 bytes, which reaches four bytes past them:
-// the row's last two pixels are left to the caller. Returns the pixels done.
-__attribute__((target("ssse3"))) int decode_24_shuffled(const std::uint8_t* src, std::uint32_t* dst, int width)
-{
-    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(black));
-    int x = 0;
-    for (; x + 6 <= width; x += 4, src += 12) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
-    }
-    return x;
-}
-
-// Four pixels to each store of 16 bytes, whose last four bytes the next
-// store (or the caller) writes over: the row's last two pixels are left to
-// the caller. Returns the pixels done.
-__attribute__((target("ssse3"))) int encode_24_shuffled(const std::uint32_t* src, int width, std::uint8_t* dst)
-{
-    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    int x = 0;
-    for (; x + 6 <= width; x += 4, dst += 12) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(pixels, order));
-    }
-    return x;
-}
-#endif
-
-void decode_24_row(const std::uint8_t* src, std::uint32_t* dst, int width)
-{
-    int x = 0;
-#if QUILLOX_BYTE_SHUFFLES
-    if (has_byte_shuffles()) {
-        x = decode_24_shuffled(src, dst, width);
-        src += 3 * static_cast<std::size_t>(x);
-    }
-#endif
-    // Two pixels from each of two loads of 8 bytes; the second load reaches
-    // two bytes past the four pixels, so the last pixel of the row is left
-    // to the plain loop.
-    for (; x + 5 <= width; x += 4, src += 12) {
-        const std::uint64_t a = u64(src), b = u64(src + 6);
-        dst[x] = black | static_cast<std::uint32_t>(a & 0xFFFFFF);
-        dst[x + 1] = black | static_cast<std::uint32_t>((a >> 24) & 0xFFFFFF);
-        dst[x + 2] = black | static_cast<std::uint32_t>(b & 0xFFFFFF);
-        dst[x + 3] = black | static_cast<std::uint32_t>((b >> 24) & 0xFFFFFF);
-    }
-    for (; x < width; ++x, src += 3)
-        dst[x] = black | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
-}
-
-// Bytes blue, green, red and a fourth that is the alpha when keep_alpha, else ignored.
-template <bool keep_alpha>
-void decode_32_row(const std::uint8_t* src, std::uint32_t* dst, int width)
-{
-    for (int x = 0; x < width; ++x)
-        dst[x] = (keep_alpha ? 0 : black) | u32(src + 4 * static_cast<std::size_t>(x));
-}
-
 // Builds the image top row first, each row decoded into a small buffer that
 // stays in the cache and then appended: the large buffer is written once,
 // not filled first and decoded into after.
@@ -556,208 +438,6 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
     if (ok)
         out = std::move(image);
     return ok;
-}
-
-namespace {
-
-constexpr std::size_t header_size_24bit = 54;
-
-std::size_t row_stride_24bit(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
-
-void encode_header_24bit(int width, int height, std::uint8_t* d)
-{
-    const std::size_t image_size = row_stride_24bit(width) * static_cast<std::size_t>(height);
-    auto put16 = [&](std::size_t at, std::uint32_t v) {
-        d[at] = static_cast<std::uint8_t>(v);
-        d[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    std::memset(d, 0, header_size_24bit);
-    d[0] = 'B';
-    d[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(header_size_24bit + image_size));
-    put32(10, static_cast<std::uint32_t>(header_size_24bit));
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, static_cast<std::uint32_t>(image_size));
-    // Compression, resolution and colour counts stay 0.
-}
-
-// One row of 0xFFRRGGBB pixels as blue, green, red bytes with zero padding.
-void encode_row_24bit(const std::uint32_t* src, int width, std::uint8_t* dst, std::size_t stride)
-{
-    std::uint8_t* const end = dst + stride;
-    int x = 0;
-#if QUILLOX_BYTE_SHUFFLES
-    if (has_byte_shuffles()) {
-        x = encode_24_shuffled(src, width, dst);
-        dst += 3 * static_cast<std::size_t>(x);
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight pixels make three stores of 8 bytes.
-        for (; x + 8 <= width; x += 8, dst += 24) {
-            const std::uint32_t* p = src + x;
-            const auto px = [p](int i) { return std::uint64_t{p[i] & 0xFFFFFF}; };
-            const std::uint64_t w0 = px(0) | (px(1) << 24) | (px(2) << 48);
-            const std::uint64_t w1 = (px(2) >> 16) | (px(3) << 8) | (px(4) << 32) | (px(5) << 56);
-            const std::uint64_t w2 = (px(5) >> 8) | (px(6) << 16) | (px(7) << 40);
-            std::memcpy(dst, &w0, 8);
-            std::memcpy(dst + 8, &w1, 8);
-            std::memcpy(dst + 16, &w2, 8);
-        }
-    }
-    for (; x < width; ++x, dst += 3) {
-        const std::uint32_t px = src[x];
-        dst[0] = static_cast<std::uint8_t>(px);
-        dst[1] = static_cast<std::uint8_t>(px >> 8);
-        dst[2] = static_cast<std::uint8_t>(px >> 16);
-    }
-    std::memset(dst, 0, static_cast<std::size_t>(end - dst));
-}
-
-}  // namespace
-
-Encoder24::Encoder24(int width, int height, const std::uint32_t* pixels)
-    : width_(width), height_(height), pixels_(pixels), stride_(row_stride_24bit(width)), header_left_(header_size_24bit)
-{
-}
-
-std::size_t Encoder24::next(std::span<std::uint8_t> buffer)
-{
-    std::size_t filled = 0;
-    auto source_row = [this](int file_row) {
-        return pixels_ + static_cast<std::size_t>(height_ - 1 - file_row) * static_cast<std::size_t>(width_);
-    };
-    if (header_left_ > 0) {
-        std::uint8_t header[header_size_24bit];
-        encode_header_24bit(width_, height_, header);
-        const std::size_t n = std::min(header_left_, buffer.size());
-        std::memcpy(buffer.data(), header + (header_size_24bit - header_left_), n);
-        header_left_ -= n;
-        filled = n;
-    }
-    while (filled < buffer.size()) {
-        // The rest of a row that was started in a buffer too small for it.
-        if (row_given_ < row_.size()) {
-            const std::size_t n = std::min(row_.size() - row_given_, buffer.size() - filled);
-            std::memcpy(buffer.data() + filled, row_.data() + row_given_, n);
-            row_given_ += n;
-            filled += n;
-            continue;
-        }
-        if (next_row_ >= height_)
-            break;
-        if (buffer.size() - filled >= stride_) {
-            encode_row_24bit(source_row(next_row_++), width_, buffer.data() + filled, stride_);
-            filled += stride_;
-        } else {
-            row_.resize(stride_);
-            encode_row_24bit(source_row(next_row_++), width_, row_.data(), stride_);
-            row_given_ = 0;
-        }
-    }
-    return filled;
-}
-
-std::vector<std::uint8_t> encode_24bit(int width, int height, const std::uint32_t* pixels)
-{
-    // Encoded piece by piece into a buffer that stays in the cache and
-    // appended, as a save writes it: the file's memory is written once.
-    std::vector<std::uint8_t> file;
-    reserve_huge(file, header_size_24bit + row_stride_24bit(width) * static_cast<std::size_t>(height));
-    std::vector<std::uint8_t> piece(std::size_t{64} << 10);
-    Encoder24 encoder(width, height, pixels);
-    while (const std::size_t n = encoder.next(piece))
-        file.insert(file.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-    return file;
-}
-
-namespace {
-
-constexpr std::size_t header_size_32bit = 14 + 124;
-
-// File header and version 5 information header: bit fields for blue, green,
-// red and alpha bytes in that order, sRGB, no colour profile.
-std::array<std::uint8_t, header_size_32bit> header_32bit(int width, int height)
-{
-    std::array<std::uint8_t, header_size_32bit> d{};
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    const std::size_t image_size = std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    d[0] = 'B';
-    d[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(header_size_32bit + image_size));
-    put32(10, static_cast<std::uint32_t>(header_size_32bit));
-    put32(14, 124);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put32(26, 1 | (32 << 16));  // one plane, 32 bits per pixel
-    put32(30, bi_bitfields);
-    put32(34, static_cast<std::uint32_t>(image_size));
-    put32(54, 0x00FF0000u);
-    put32(58, 0x0000FF00u);
-    put32(62, 0x000000FFu);
-    put32(66, 0xFF000000u);
-    put32(70, 0x73524742u);  // 'sRGB'
-    put32(122, 4);           // rendering intent: pictures
-    return d;
-}
-
-}  // namespace
-
-Encoder32::Encoder32(int width, int height, const std::uint32_t* pixels)
-    : width_(width), height_(height), pixels_(pixels),
-      size_(header_size_32bit + std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-{
-}
-
-std::size_t Encoder32::next(std::span<std::uint8_t> buffer)
-{
-    std::size_t filled = 0;
-    if (at_ < header_size_32bit) {
-        const auto header = header_32bit(width_, height_);
-        const std::size_t n = std::min(header_size_32bit - at_, buffer.size());
-        std::memcpy(buffer.data(), header.data() + at_, n);
-        at_ += n;
-        filled = n;
-    }
-    // Rows need no padding: the file's pixel bytes are the pixels' own, row by row bottom first.
-    const std::size_t stride = std::size_t{4} * static_cast<std::size_t>(width_);
-    while (filled < buffer.size() && at_ < size_) {
-        const std::size_t offset = at_ - header_size_32bit;
-        const std::size_t file_row = offset / stride;
-        const std::size_t in_row = offset % stride;
-        const std::size_t n = std::min(stride - in_row, buffer.size() - filled);
-        const std::uint32_t* row = pixels_ + (static_cast<std::size_t>(height_) - 1 - file_row) * width_;
-        std::uint8_t* out = buffer.data() + filled;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, reinterpret_cast<const std::uint8_t*>(row) + in_row, n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = static_cast<std::uint8_t>(row[(in_row + i) / 4] >> (8 * ((in_row + i) % 4)));
-        }
-        at_ += n;
-        filled += n;
-    }
-    return filled;
-}
-
-std::vector<std::uint8_t> encode_32bit(int width, int height, const std::uint32_t* pixels)
-{
-    std::vector<std::uint8_t> file(header_size_32bit +
-                                   std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    Encoder32 encoder(width, height, pixels);
-    file.resize(encoder.next(file));
-    return file;
 }
 
 }  // namespace platform::bmp

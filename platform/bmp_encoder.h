@@ -1,36 +1,13 @@
 #pragma once
-// Reading and writing of bitmap files, in plain C++ with no toolkit, so that it
-// can be fuzzed and sanitised whole.
+// Writing of pixels as 24-bit and 32-bit bitmap files, whole or in pieces, in
+// plain C++ with no toolkit. Apart from the decoder: saving needs none of the
+// many layouts that reading must take.
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace platform::bmp {
-
-// Pixels are 0xAARRGGBB, rows top first, no padding. Only 32-bit files with
-// an alpha mask give pixels other alphas than 255; alpha tells they did.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    bool alpha = false;
-};
-
-// Largest image any loader accepts, checked before anything is allocated.
-inline constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
-inline constexpr int max_side = 65535;
-
-// True when the bytes start like a bitmap file ("BM").
-bool looks_like_bmp(std::span<const std::uint8_t> bytes);
-
-// Decodes a whole bitmap file. Returns false (with a short reason) for a file
-// that is not a bitmap, is damaged, claims more than pixel_limit pixels (never
-// more than max_pixels) or needs more memory than can be had; out is then left
-// empty. Pixels that a valid file leaves undefined are black.
-bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr,
-            std::int64_t pixel_limit = max_pixels);
 
 // Encodes an uncompressed 24-bit bitmap file: 14-byte file header, 40-byte
 // information header, pixel data at offset 54, rows bottom first, each padded

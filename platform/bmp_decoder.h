@@ -1,0 +1,34 @@
+#pragma once
+// Reading of bitmap files into pixels, every layout and compression that files
+// come in, in plain C++ with no toolkit so that it can be fuzzed and sanitised whole.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform::bmp {
+
+// Pixels are 0xAARRGGBB, rows top first, no padding. Only 32-bit files with
+// an alpha mask give pixels other alphas than 255; alpha tells they did.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool alpha = false;
+};
+
+// Largest image any loader accepts, checked before anything is allocated.
+inline constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
+inline constexpr int max_side = 65535;
+
+// True when the bytes start like a bitmap file ("BM").
+bool looks_like_bmp(std::span<const std::uint8_t> bytes);
+
+// Decodes a whole bitmap file. Returns false (with a short reason) for a file
+// that is not a bitmap, is damaged, claims more than pixel_limit pixels (never
+// more than max_pixels) or needs more memory than can be had; out is then left
+// empty. Pixels that a valid file leaves undefined are black.
+bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr,
+            std::int64_t pixel_limit = max_pixels);
+
+}  // namespace platform::bmp
