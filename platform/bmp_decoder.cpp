@@ -198,8 +198,11 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::int64_t pi
                 return fail(reason, "truncated bit masks");
         }
         h.masks = {u32(m), u32(m + 4), u32(m + 8)};
-        // Only 32-bit pixels take an alpha from their mask; 16-bit ones stay opaque.
-        if (h.bpp == 32 && (h.header_size >= 56 || h.compression == bi_alphabitfields))
+        // Only 32-bit pixels take an alpha from their mask; 16-bit ones stay
+        // opaque. A 52-byte header has room for three masks only: its pixels
+        // have no alpha, whatever the compression says.
+        const bool alpha_mask_read = after_masks >= 14 + 40 + 16;
+        if (h.bpp == 32 && alpha_mask_read && (h.header_size >= 56 || h.compression == bi_alphabitfields))
             h.masks.alpha = u32(m + 12);
     }
     h.palette_start = after_masks;

@@ -158,6 +158,7 @@ TEST(BmpDecode, SixteenAndThirtyTwoBitsWithAndWithoutBitFields)
          {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
          {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
         {"32 standard fields, no alpha in 108", 108, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, m888},
+        {"32 alpha bit fields in 52: no room for the alpha mask", 52, 32, 6, m888, m888},
         {"32 sixteen-bit channel", 52, 32, 3, {0xFFFF0000, 0xFF00, 0xFF}, {0xFFFF0000, 0xFF00, 0xFF}},
     };
     const int width = 7, height = 3;
