@@ -80,14 +80,7 @@ struct Rig : ::testing::Test {
     }
 
     // Runs a code as the dispatch of a pass would, with the loop entry after it when asked.
-    Flow run(const char* code)
-    {
-        state.pending_command = code;
-        const Flow flow = editor::dispatch_command(state);
-        if (flow == Flow::ReenterLoop)
-            editor::enter_main_loop(state);
-        return flow;
-    }
+    Flow run(const char* code) { return static_cast<Flow>(p.dispatch(code)); }
 
     // One pass with the pointer over edit view chip (col, row), the left button as given.
     void pass_at(int col, int row, bool left_down)

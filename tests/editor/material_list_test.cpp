@@ -31,14 +31,7 @@ struct Materials : test::Program {
     static std::uint32_t colour(int i) { return 0x101010u * static_cast<std::uint32_t>(i + 1); }
     void write_material(const std::string& path, int i) { test::write_solid_bmp(path, 64, 64, colour(i)); }
 
-    Flow run(const char* code)
-    {
-        state.pending_command = code;
-        const Flow flow = editor::dispatch_command(state);
-        if (flow == Flow::ReenterLoop)
-            editor::enter_main_loop(state);
-        return flow;
-    }
+    Flow run(const char* code) { return static_cast<Flow>(dispatch(code)); }
     std::vector<std::string> list() const
     {
         return {state.material_files.begin(),

@@ -49,14 +49,7 @@ struct Rig {
         render::redraw_material_view(state);
     }
 
-    Flow run(const char* code)
-    {
-        state.pending_command = code;
-        const Flow flow = editor::dispatch_command(state);
-        if (flow == Flow::ReenterLoop)
-            editor::enter_main_loop(state);
-        return flow;
-    }
+    Flow run(const char* code) { return static_cast<Flow>(p.dispatch(code)); }
 
     void stroke(int col, int row)
     {

@@ -48,6 +48,15 @@ int Program::pass()
     return static_cast<int>(flow);
 }
 
+int Program::dispatch(const char* code)
+{
+    state.pending_command = code;
+    const editor::Flow flow = editor::dispatch_command(state);
+    if (flow == editor::Flow::ReenterLoop)
+        editor::enter_main_loop(state);
+    return static_cast<int>(flow);
+}
+
 void Program::passes(int n)
 {
     for (int i = 0; i < n; ++i)

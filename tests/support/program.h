@@ -46,6 +46,9 @@ struct Program {
     // One pass of the main loop; returns the loop's verdict as an int of
     // editor::Flow so that the header needs no more includes.
     int pass();
+    // Runs a command code as the dispatch at the end of a pass would, and the
+    // loop entry after it when the dispatch asks; returns its editor::Flow.
+    int dispatch(const char* code);
     // Passes until the loop asks for re-entry (then enters again) or ends;
     // at most n passes.
     void passes(int n);
