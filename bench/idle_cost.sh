@@ -127,6 +127,16 @@ move_pointer() {
   xdo "${args[@]}" >/dev/null 2>&1
 }
 
+# measure for pid while the pointer moves across window. The mover is waited
+# for here, so it ends with the measurement even in a subshell.
+measure_while_moving() {
+  local window=$1 pid=$2 mover
+  move_pointer "$window" &
+  mover=$!
+  measure "$pid"
+  wait "$mover" 2>/dev/null || true
+}
+
 vm_rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 
 # Waits until the process's resident size stays put (its sheets are loaded).
@@ -164,11 +174,7 @@ sleep "$settle"
 read -r floor_ticks floor_ns rest_ticks rest_ns rest_x < <(measure_pair "$floor_pid" "$blank_pid")
 stop "$floor_pid"
 
-move_pointer "$window" &
-mover=$!
-pids+=("$mover")
-read -r move_ticks move_ns move_x < <(measure "$blank_pid")
-wait "$mover" 2>/dev/null || true
+read -r move_ticks move_ns move_x < <(measure_while_moving "$window" "$blank_pid")
 stop "$blank_pid"
 
 # The bare window tracking the pointer while it moves: what the toolkit
@@ -178,11 +184,7 @@ start_in "$scratch/floor_moving" "$floor" --track-pointer
 floor_pid=$started
 window=$(window_of "$floor_pid")
 sleep "$settle"
-move_pointer "$window" &
-mover=$!
-pids+=("$mover")
-read -r floor_move_ticks floor_move_ns floor_move_x < <(measure "$floor_pid")
-wait "$mover" 2>/dev/null || true
+read -r floor_move_ticks floor_move_ns floor_move_x < <(measure_while_moving "$window" "$floor_pid")
 stop "$floor_pid"
 
 mkdir "$scratch/large"
