@@ -14,8 +14,8 @@
 #include "app/start_up.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
-#include "platform/application.h"
-#include "platform/form.h"
+#include "platform/window/application.h"
+#include "platform/window/form.h"
 
 int main(int argc, char** argv)
 {

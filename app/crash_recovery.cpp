@@ -8,10 +8,10 @@
 
 #include "app/recovery_copy.h"
 #include "editor/unsaved_changes.h"
-#include "platform/durable_file.h"
-#include "platform/file_io.h"
-#include "platform/form.h"
-#include "platform/run_identity.h"
+#include "platform/files/durable_file.h"
+#include "platform/files/file_io.h"
+#include "platform/window/form.h"
+#include "platform/files/run_identity.h"
 #include "platform/runtime_error.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include "app/settings_file.h"
 #include "editor/unsaved_changes.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 
 namespace app {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/form.h"
+#include "platform/window/form.h"
 
 namespace app {
 

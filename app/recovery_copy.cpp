@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "platform/runtime_error.h"
 
 namespace app {

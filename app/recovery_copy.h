@@ -19,8 +19,8 @@
 
 #include "app/recovery_format.h"
 #include "editor/edit_history.h"
-#include "platform/durable_file.h"
-#include "platform/run_identity.h"
+#include "platform/files/durable_file.h"
+#include "platform/files/run_identity.h"
 
 namespace platform {
 class Bitmap;

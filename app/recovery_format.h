@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_identity.h"
+#include "platform/files/run_identity.h"
 
 namespace app::recovery {
 

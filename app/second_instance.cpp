@@ -1,6 +1,6 @@
 #include "app/second_instance.h"
 
-#include "platform/application.h"
+#include "platform/window/application.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 // second program that a first one runs; the user then decides.
 #include <memory>
 
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 
 #include "app/settings_format.h"
 #include "platform/conversions.h"
-#include "platform/file_io.h"
-#include "platform/form.h"
+#include "platform/files/file_io.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 
 namespace app {

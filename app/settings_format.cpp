@@ -1,6 +1,6 @@
 #include "app/settings_format.h"
 
-#include "platform/text_fields.h"
+#include "platform/files/text_fields.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 
 namespace app {

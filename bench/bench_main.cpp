@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "bench/bench_support.h"
-#include "platform/application.h"
+#include "platform/window/application.h"
 
 namespace bench {
 

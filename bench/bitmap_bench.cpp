@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/bitmap.h"
-#include "platform/bmp_decoder.h"
-#include "platform/bmp_encoder.h"
-#include "platform/file_io.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/bmp_decoder.h"
+#include "platform/image/bmp_encoder.h"
+#include "platform/files/file_io.h"
 #include "support/program.h"
 
 namespace bench {

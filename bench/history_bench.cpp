@@ -5,7 +5,7 @@
 
 #include "bench/bench_support.h"
 #include "editor/edit_history.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "editor/main_loop.h"
-#include "platform/bmp_encoder.h"
+#include "platform/image/bmp_encoder.h"
 #include "pointer/pointer_editing.h"
 #include "render/view_rendering.h"
 #include "support/program.h"

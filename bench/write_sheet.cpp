@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/bmp_encoder.h"
+#include "platform/image/bmp_encoder.h"
 
 int main(int argc, char** argv)
 {

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace editor {
 

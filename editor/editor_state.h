@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/edit_history.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace platform {
 class Form;

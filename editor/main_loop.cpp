@@ -7,7 +7,7 @@
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
 #include "platform/conversions.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "pointer/pointer_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"

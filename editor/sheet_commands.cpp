@@ -2,7 +2,7 @@
 
 #include "app/start_up.h"
 #include "editor/unsaved_changes.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 #include "render/view_rendering.h"
 

@@ -1,7 +1,7 @@
 #include "editor/unsaved_changes.h"
 
 #include "app/crash_recovery.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 
 namespace editor {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "platform/bmp_decoder.h"
-#include "platform/bmp_encoder.h"
+#include "platform/image/bmp_decoder.h"
+#include "platform/image/bmp_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

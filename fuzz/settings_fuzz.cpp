@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/settings_format.h"
-#include "platform/text_fields.h"
+#include "platform/files/text_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

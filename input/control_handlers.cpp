@@ -3,7 +3,7 @@
 #include "input/file_dialogs.h"
 #include "input/file_drops.h"
 #include "platform/conversions.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 
 namespace input {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/settings_format.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 
 namespace input {
 

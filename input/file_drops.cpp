@@ -1,8 +1,8 @@
 #include "input/file_drops.h"
 
 #include "input/file_dialogs.h"
-#include "platform/file_drops.h"
-#include "platform/form.h"
+#include "platform/window/file_drops.h"
+#include "platform/window/form.h"
 #include "render/view_geometry.h"
 
 namespace input {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/exit_confirmation.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 
 namespace input {
 

@@ -6,7 +6,7 @@
 
 #include "input/keyboard.h"
 #include "platform/conversions.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/conversions.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "render/view_geometry.h"
 
 namespace render {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "editor/main_loop.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/recovery_format.h"
 #include "editor/main_loop.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "render/view_rendering.h"
 #include "support/program.h"
 

@@ -14,8 +14,8 @@
 #include "editor/main_loop.h"
 #include "faults/failing_calls.h"
 #include "fuzz/seeds.h"
-#include "platform/bitmap.h"
-#include "platform/form.h"
+#include "platform/image/bitmap.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 

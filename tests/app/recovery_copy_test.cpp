@@ -11,9 +11,9 @@
 #include "app/recovery_copy.h"
 #include "app/recovery_format.h"
 #include "fuzz/seeds.h"
-#include "platform/bitmap.h"
-#include "platform/file_io.h"
-#include "platform/run_identity.h"
+#include "platform/image/bitmap.h"
+#include "platform/files/file_io.h"
+#include "platform/files/run_identity.h"
 #include "support/program.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/exit_confirmation.h"
 #include "app/settings_file.h"
 #include "editor/main_loop.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/start_up.h"
 #include "editor/main_loop.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

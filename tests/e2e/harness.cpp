@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "e2e_paths.h"
-#include "platform/bmp_encoder.h"
+#include "platform/image/bmp_encoder.h"
 
 namespace e2e {
 

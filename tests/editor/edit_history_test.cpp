@@ -7,8 +7,8 @@
 
 #include "editor/edit_history.h"
 #include "editor/main_loop.h"
-#include "platform/bitmap.h"
-#include "platform/form.h"
+#include "platform/image/bitmap.h"
+#include "platform/window/form.h"
 #include "render/view_rendering.h"
 #include "support/program.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "editor/main_loop.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 

@@ -5,7 +5,7 @@
 
 #include "editor/main_loop.h"
 #include "platform/conversions.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

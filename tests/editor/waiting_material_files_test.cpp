@@ -5,8 +5,8 @@
 
 #include "app/start_up.h"
 #include "editor/main_loop.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

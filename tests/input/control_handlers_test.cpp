@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

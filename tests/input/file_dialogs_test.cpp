@@ -3,8 +3,8 @@
 #include <string>
 
 #include "input/file_dialogs.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

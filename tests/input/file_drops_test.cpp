@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/main_loop.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

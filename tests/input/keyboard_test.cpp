@@ -10,8 +10,8 @@
 
 #include "editor/main_loop.h"
 #include "input/keyboard.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

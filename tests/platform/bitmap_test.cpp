@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/bmp_encoder.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/bmp_encoder.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 #include "tests/platform/bmp_builder.h"

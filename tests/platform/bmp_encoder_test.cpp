@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp_decoder.h"
-#include "platform/bmp_encoder.h"
+#include "platform/image/bmp_decoder.h"
+#include "platform/image/bmp_encoder.h"
 #include "tests/platform/bmp_builder.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/client_image.h"
-#include "platform/fonts.h"
-#include "platform/palette.h"
+#include "platform/image/bitmap.h"
+#include "platform/window/client_image.h"
+#include "platform/window/fonts.h"
+#include "platform/window/palette.h"
 #include "platform/runtime_error.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/client_image.h"
-#include "platform/palette.h"
+#include "platform/image/bitmap.h"
+#include "platform/window/client_image.h"
+#include "platform/window/palette.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/dialog_names.h"
+#include "platform/window/dialog_names.h"
 #include "support/program.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/main_form_description.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/main_form_description.h"
-#include "platform/file_drops.h"
-#include "platform/form.h"
+#include "platform/window/file_drops.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/file_filter.h"
+#include "platform/files/file_filter.h"
 #include "platform/runtime_error.h"
 
 namespace {

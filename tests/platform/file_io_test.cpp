@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file_io.h"
+#include "platform/files/file_io.h"
 #include "faults/failing_calls.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"

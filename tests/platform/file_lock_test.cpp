@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/file_lock.h"
-#include "platform/run_identity.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/run_identity.h"
 #include "support/program.h"
 
 namespace {

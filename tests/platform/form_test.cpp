@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/main_form_description.h"
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "platform/window/controls.h"
+#include "platform/window/form.h"
 #include "platform/runtime_error.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "app/main_form_description.h"
-#include "platform/form.h"
-#include "platform/key_state.h"
+#include "platform/window/form.h"
+#include "platform/window/key_state.h"
 #include "support/program.h"
 
 namespace {

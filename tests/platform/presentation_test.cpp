@@ -7,9 +7,9 @@
 #include <QRegion>
 #include <QWidget>
 
-#include "platform/bitmap.h"
-#include "platform/form.h"
-#include "platform/presentation.h"
+#include "platform/image/bitmap.h"
+#include "platform/window/form.h"
+#include "platform/window/presentation.h"
 #include "support/program.h"
 
 namespace {

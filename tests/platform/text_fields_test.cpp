@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_fields.h"
+#include "platform/files/text_fields.h"
 
 namespace {
 

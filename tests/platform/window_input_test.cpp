@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/main_form_description.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

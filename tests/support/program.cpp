@@ -12,7 +12,7 @@
 
 #include "app/start_up.h"
 #include "editor/main_loop.h"
-#include "platform/bmp_encoder.h"
+#include "platform/image/bmp_encoder.h"
 
 namespace test {
 

@@ -18,7 +18,7 @@ class QWidget;
 
 #include "app/main_form_description.h"
 #include "editor/editor_state.h"
-#include "platform/form.h"
+#include "platform/window/form.h"
 
 namespace test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/application.h"
+#include "platform/window/application.h"
 
 // Every test executable runs with one toolkit application, on the offscreen
 // platform that the test runner selects.

@@ -1,0 +1,57 @@
+#pragma once
+// Files that must survive the program being killed, or the machine losing
+// power, at any instant: a replacement is written beside the old file, flushed
+// to the disk and renamed over it, so the name always holds either the old or
+// the new content; later appends are flushed on demand.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_io.h"
+
+namespace platform {
+
+// Where the desktop keeps a program's state between runs:
+// $XDG_STATE_HOME/<program>, or ~/.local/state/<program> when that is unset
+// or not an absolute path. Made (readable by the user only) when missing;
+// empty when it cannot be made.
+std::string state_folder(const std::string& program);
+
+// The names of the files in a folder (none when it cannot be read).
+std::vector<std::string> files_in_folder(const std::string& folder);
+// Removes a file; a missing one is no error. False when it stays.
+bool remove_file(const std::string& path);
+
+class DurableFile {
+public:
+    DurableFile() = default;
+    ~DurableFile();
+    DurableFile(DurableFile&& other) noexcept;
+    DurableFile& operator=(DurableFile&& other) noexcept;
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+
+    // Replaces the file at path with what produce makes (see ContentProducer),
+    // durably, and keeps it open for appending. The temporary is path + ".tmp".
+    // keep_going is asked between pieces; when it says no, the old file stays
+    // and the result is a closed object. Throws WriteError on failure, leaving
+    // the old file.
+    static DurableFile replace(const std::string& path, const ContentProducer& produce,
+                               const std::function<bool()>& keep_going = {});
+
+    bool is_open() const { return fd_ >= 0; }
+    // Adds the bytes at the end; throws WriteError. A kill in the middle
+    // leaves a prefix of them.
+    void append(std::span<const char> bytes);
+    // What was appended reaches the disk; throws WriteError.
+    void sync();
+    // Removes the file and closes it.
+    void remove();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+}  // namespace platform

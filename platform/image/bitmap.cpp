@@ -1,0 +1,355 @@
+#include "platform/image/bitmap.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "platform/image/bmp_decoder.h"
+#include "platform/image/bmp_encoder.h"
+#include "platform/files/file_io.h"
+#include "platform/image/image_claims.h"
+#include "platform/runtime_error.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+
+bool size_allowed(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
+           width * height <= bmp::max_pixels;
+}
+
+bool all_opaque(const std::uint32_t* pixels, std::size_t count)
+{
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i)
+        all &= pixels[i];
+    return (all >> 24) == 0xFF;
+}
+
+bool names_png(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".png";
+}
+
+// Float arguments hold whole numbers; anything beyond the reach of an image
+// is clamped so that the clipping arithmetic cannot overflow.
+std::int64_t whole(float v)
+{
+    constexpr double reach = 1e12;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int64_t>(std::clamp(static_cast<double>(v), -reach, reach));
+}
+
+}  // namespace
+
+void Bitmap::changed()
+{
+    static std::atomic<std::uint64_t> last{0};
+    generation_ = ++last;
+}
+
+void Bitmap::require_image() const
+{
+    if (!holds_)
+        throw RuntimeError("the bitmap object holds no image");
+}
+
+void Bitmap::require_empty() const
+{
+    if (holds_)
+        throw RuntimeError("the bitmap object already holds an image");
+}
+
+void Bitmap::create_blank(int width, int height)
+{
+    require_empty();
+    if (!size_allowed(width, height))
+        throw RuntimeError("bitmap size out of range");
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
+    changed();
+    known_opaque_ = true;
+    width_ = width;
+    height_ = height;
+    holds_ = true;
+}
+
+void Bitmap::load(const std::string& path)
+{
+    require_empty();
+    // Any failure, running out of memory included, is a load failure: the
+    // object stays empty and the caller puts a blank sheet in its place.
+    try {
+        load_file(path);
+    } catch (const std::bad_alloc&) {
+        release();
+        throw RuntimeError(path + ": not enough memory for the image");
+    }
+}
+
+void Bitmap::load_file(const std::string& path)
+{
+    // Larger than any image the loaders accept: refused before it is read.
+    constexpr std::size_t max_file_bytes = bmp::max_pixels * 4 + (std::size_t{64} << 20);
+    const MappedFile file(path, max_file_bytes);
+    const std::span<const std::uint8_t> data = file.bytes();
+
+    // Bitmap files go to our own decoder only: the toolkit's reader is not
+    // trusted with damaged ones.
+    if (bmp::looks_like_bmp(data)) {
+        bmp::Image image;
+        std::string reason;
+        if (!bmp::decode(data, image, &reason))
+            throw RuntimeError(path + ": " + reason);
+        if (!file.intact())
+            throw RuntimeError(path + ": the file shrank while it was read");
+        width_ = image.width;
+        height_ = image.height;
+        pixels_ = std::move(image.pixels);
+        changed();
+        known_opaque_ = !image.alpha || all_opaque(pixels_.data(), pixels_.size());
+        holds_ = true;
+        return;
+    }
+
+    // The toolkit's image and ours are both held at the peak, so an image it
+    // decodes may have half the pixels of a bitmap file. The size is checked
+    // before decoding wherever the header tells it.
+    auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
+        return size_allowed(width, height) && width * height <= bmp::max_pixels / 2;
+    };
+    if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
+        throw RuntimeError(path + ": image too large");
+    const QByteArray array =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    QBuffer buffer;
+    buffer.setData(array);
+    if (!buffer.open(QIODevice::ReadOnly))
+        throw RuntimeError(path + ": cannot read");
+    QImageReader reader(&buffer);
+    QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
+        throw RuntimeError(path + ": image too large");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw RuntimeError(path + ": " + reader.errorString().toStdString());
+    if (!file.intact())
+        throw RuntimeError(path + ": the file shrank while it was read");
+    if (!toolkit_size_allowed(image.width(), image.height()))
+        throw RuntimeError(path + ": image too large");
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+
+    // Converted a band of rows at a time, straight into our pixels: no third
+    // copy of the whole image.
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    constexpr int band = 64;
+    for (int y0 = 0; y0 < height; y0 += band) {
+        const int rows = std::min(band, height - y0);
+        const QImage part = image.format() == format ? image : image.copy(0, y0, width, rows).convertToFormat(format);
+        if (part.isNull())
+            throw RuntimeError(path + ": cannot convert the image");
+        const int from = image.format() == format ? y0 : 0;
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y0 + r) * width, part.constScanLine(from + r),
+                        static_cast<std::size_t>(width) * 4);
+    }
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(pixels);
+    changed();
+    known_opaque_ = !alpha || all_opaque(pixels_.data(), pixels_.size());
+    holds_ = true;
+}
+
+void Bitmap::release()
+{
+    holds_ = false;
+    width_ = 0;
+    height_ = 0;
+    pixels_ = {};
+    changed();
+    known_opaque_ = true;
+}
+
+void Bitmap::swap_image(Bitmap& other)
+{
+    std::swap(holds_, other.holds_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    pixels_.swap(other.pixels_);
+    std::swap(known_opaque_, other.known_opaque_);
+    changed();
+    other.changed();
+}
+
+int Bitmap::width() const
+{
+    require_image();
+    return width_;
+}
+
+int Bitmap::height() const
+{
+    require_image();
+    return height_;
+}
+
+void Bitmap::clear_white()
+{
+    require_image();
+    std::fill(pixels_.begin(), pixels_.end(), white);
+    changed();
+    known_opaque_ = true;
+}
+
+void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
+{
+    require_image();
+    source.require_image();
+    const std::int64_t src_x = whole(sx), src_y = whole(sy), dst_x = whole(dx), dst_y = whole(dy);
+    // Clip the rectangle, in its own coordinates, to both images.
+    const std::int64_t x0 = std::max<std::int64_t>({0, -src_x, -dst_x});
+    const std::int64_t y0 = std::max<std::int64_t>({0, -src_y, -dst_y});
+    const std::int64_t x1 = std::min<std::int64_t>({whole(w), source.width_ - src_x, width_ - dst_x});
+    const std::int64_t y1 = std::min<std::int64_t>({whole(h), source.height_ - src_y, height_ - dst_y});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    // Rows that already hold the pixels are left alone, and a copy that
+    // changes no pixel keeps the generation: a held paste repeats itself in
+    // every pass, and the view copied from the sheet is then known unchanged.
+    // Copied transparent pixels make this image possibly transparent too.
+    const bool watch_alpha = known_opaque_ && !source.known_opaque_;
+    const std::size_t count = static_cast<std::size_t>(x1 - x0);
+    bool any = false;
+    auto copy_row = [&](std::int64_t r) {
+        std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0;
+        const std::uint32_t* from =
+            source.pixels_.data() + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
+        if (std::memcmp(to, from, count * sizeof(std::uint32_t)) == 0)
+            return;
+        std::memmove(to, from, count * sizeof(std::uint32_t));
+        any = true;
+        if (watch_alpha && !all_opaque(to, count))
+            known_opaque_ = false;
+    };
+    // Within one image, rows are copied in the order that reads each before it is overwritten.
+    if (&source == this && dst_y > src_y) {
+        for (std::int64_t r = y1 - 1; r >= y0; --r)
+            copy_row(r);
+    } else {
+        for (std::int64_t r = y0; r < y1; ++r)
+            copy_row(r);
+    }
+    if (any)
+        changed();
+}
+
+void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)
+{
+    require_image();
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
+        throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
+    changed();
+    const std::size_t count = static_cast<std::size_t>(width);
+    const std::size_t row_bytes = count * sizeof(std::uint32_t);
+    // Row by row through a spare row, with memcpy: several times faster than
+    // exchanging pixel by pixel.
+    std::vector<std::uint32_t> spare(count);
+    for (int r = 0; r < height; ++r) {
+        std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y + r) * width_ + x;
+        std::uint32_t* there = buffer + static_cast<std::size_t>(r) * count;
+        std::memcpy(spare.data(), here, row_bytes);
+        std::memcpy(here, there, row_bytes);
+        std::memcpy(there, spare.data(), row_bytes);
+        if (known_opaque_ && !all_opaque(here, count))
+            known_opaque_ = false;
+    }
+}
+
+bool Bitmap::has_transparent_pixel() const
+{
+    require_image();
+    if (!known_opaque_ && all_opaque(pixels_.data(), pixels_.size()))
+        known_opaque_ = true;
+    return !known_opaque_;
+}
+
+void Bitmap::save(const std::string& path) const
+{
+    require_image();
+    const bool transparent = has_transparent_pixel();
+    if (names_png(path)) {
+        // The toolkit's writer reads the pixels in place; 8 bits per channel.
+        const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_,
+                           static_cast<qsizetype>(width_) * 4,
+                           transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            throw WriteError(path, "cannot encode PNG: " + writer.errorString().toStdString());
+        qsizetype done = 0;
+        write_file_atomically(path, [&](std::span<char> out) {
+            const qsizetype n = std::min(static_cast<qsizetype>(out.size()), bytes.size() - done);
+            std::memcpy(out.data(), bytes.constData() + done, static_cast<std::size_t>(n));
+            done += n;
+            return static_cast<std::size_t>(n);
+        });
+        return;
+    }
+    // Encoded piece by piece into the writer's buffer: a large sheet never
+    // needs a second copy of itself in memory.
+    auto write = [&](auto encoder) {
+        write_file_atomically(path, [&encoder](std::span<char> buffer) {
+            return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+        });
+    };
+    if (transparent)
+        write(bmp::Encoder32(width_, height_, pixels_.data()));
+    else
+        write(bmp::Encoder24(width_, height_, pixels_.data()));
+}
+
+std::uint32_t Bitmap::pixel(int x, int y) const
+{
+    require_image();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw RuntimeError("pixel outside the bitmap");
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+void Bitmap::set_pixel(int x, int y, std::uint32_t rgb)
+{
+    require_image();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw RuntimeError("pixel outside the bitmap");
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = rgb | 0xFF000000u;
+    changed();
+}
+
+}  // namespace platform

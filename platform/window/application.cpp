@@ -1,0 +1,56 @@
+#include "platform/window/application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <csignal>
+#include <cstdio>
+
+namespace platform {
+
+struct Application::Impl {
+    QApplication application;
+    QTranslator toolkit_translations;
+
+    Impl(int& argc, char** argv) : application(argc, argv) {}
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv))
+{
+    // A write past the file-size limit (ulimit -f) then fails with "File too
+    // large", which the save reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The program's loop decides when it ends, not the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Captions of the toolkit's standard buttons (Yes, No, Open...) in the
+    // user's language.
+    if (impl_->toolkit_translations.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&impl_->toolkit_translations);
+}
+
+Application::~Application() { QCoreApplication::removeTranslator(&impl_->toolkit_translations); }
+
+void Application::report_error(const char* what)
+{
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s\n", what);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), QString::fromUtf8(what), QMessageBox::Ok);
+    box.exec();
+}
+
+Answer Application::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+}  // namespace platform

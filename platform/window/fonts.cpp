@@ -1,0 +1,46 @@
+#include "platform/window/fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace platform {
+
+namespace {
+
+QString pick_family(std::initializer_list<const char*> candidates)
+{
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : candidates)
+        for (const QString& family : families)
+            if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return family;
+    return {};
+}
+
+}  // namespace
+
+QFont fixed_font()
+{
+    const QString family = pick_family({"IPAGothic", "IPAゴシック", "Noto Sans Mono CJK JP", "Noto Sans Mono CJK SC",
+                                        "VL Gothic", "TakaoGothic", "Source Han Code JP", "Sazanami Gothic"});
+    QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont(family);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(13);
+    // Crisp glyphs, like the bitmap strikes of the faces this was drawn for.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+QFont proportional_font(int points)
+{
+    const QString family = pick_family({"IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic",
+                                        "Source Han Sans JP", "Droid Sans Fallback"});
+    QFont font = family.isEmpty() ? QFont() : QFont(family);
+    font.setPointSize(points);
+    return font;
+}
+
+}  // namespace platform

@@ -1,0 +1,296 @@
+#include "platform/window/form.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
+#include <variant>
+
+#include "platform/window/client_image.h"
+#include "platform/window/main_window.h"
+#include "platform/runtime_error.h"
+#include "platform/window/window_input.h"
+
+namespace platform {
+
+namespace {
+
+// Settles the client image before the window paints from it.
+class PaintSettler final : public QObject {
+public:
+    PaintSettler(QWidget* window, ClientImage& image) : QObject(window), image_(image)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object == parent())
+            image_.settle();
+        return false;
+    }
+
+private:
+    ClientImage& image_;
+};
+
+}  // namespace
+
+struct Form::Impl {
+    ClientImage image;
+    std::set<std::string> declared_events;
+    std::map<std::string, EventHandler> handlers;
+    DropHandler drop_handler;
+    // A control event's name, or a drop.
+    std::deque<std::variant<std::string, FileDrop>> queue;
+    bool pause_enabled = true;
+    QTimer pause_timer;  // wakes the toolkit at the end of a pause
+    bool closed = false;
+    bool close_guarded = false;
+    bool close_requested = false;
+    // The maker before the window: its scroll bar style outlives the bars.
+    ControlMaker maker{[this](const std::string& event) { raise(event); }};
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::unique_ptr<Control>> controls;
+    std::map<std::string, std::size_t> by_name;  // name key -> index
+    std::unique_ptr<WindowInput> input;
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<FileDrops> drops;
+
+    explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
+    {
+        window = std::make_unique<MainWindow>(d, image.image(), [this] {
+            if (close_guarded) {
+                close_requested = true;
+                return false;
+            }
+            closed = true;
+            return true;
+        });
+        new PaintSettler(window.get(), image);
+        for (const ControlDescription& c : d.controls) {
+            controls.push_back(maker.make(c, window.get()));
+            for (const std::string& event : c.events)
+                declared_events.insert(name_key(event));
+            by_name.emplace(name_key(c.name), controls.size() - 1);
+        }
+        for (const auto& control : controls)
+            if (control->description().kind == ControlKind::GroupBox)
+                control->widget()->lower();
+        window->place_centred();
+
+        input = std::make_unique<WindowInput>(window.get(), [this](const std::string& event) { raise(event); });
+        for (const auto& control : controls) {
+            switch (control->description().kind) {
+            case ControlKind::HorizontalScrollBar:
+            case ControlKind::VerticalScrollBar:
+                input->add_scroll_bar(control->widget());
+                break;
+            case ControlKind::TextBox:
+                input->add_text_box(control->widget(), declared_event(control->description(), "_SETFOCUS"),
+                                    declared_event(control->description(), "_KILLFOCUS"));
+                break;
+            default:
+                break;
+            }
+        }
+        // Modal boxes stop the loop: whatever the pointer did meanwhile, it is
+        // not held when the loop resumes; keys pressed in them belong to them.
+        dialogs = std::make_unique<Dialogs>(
+            window.get(),
+            [this] {
+                image.present(*window);
+                input->release_button();
+                input->modal_begins();
+            },
+            [this] {
+                input->modal_ends();
+                input->release_button();
+            });
+
+        pause_timer.setTimerType(Qt::PreciseTimer);
+        pause_timer.setSingleShot(true);
+        QObject::connect(&pause_timer, &QTimer::timeout, [] {});
+
+        window->show();
+        window->setFocus(Qt::OtherFocusReason);
+    }
+
+    void raise(const std::string& event_name)
+    {
+        const std::string name = name_key(event_name);
+        if (handlers.count(name) != 0)
+            queue.push_back(name);
+    }
+};
+
+Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(description)) {}
+
+Form::~Form()
+{
+    impl_->drops.reset();
+    impl_->input.reset();
+    impl_->controls.clear();
+    impl_->window.reset();
+}
+
+Control& Form::control(std::string_view name)
+{
+    const auto it = impl_->by_name.find(name_key(name));
+    if (it == impl_->by_name.end())
+        throw RuntimeError("no control named " + std::string(name));
+    return *impl_->controls[it->second];
+}
+
+ScrollBar& Form::scroll_bar(std::string_view name)
+{
+    auto* bar = dynamic_cast<ScrollBar*>(&control(name));
+    if (!bar)
+        throw RuntimeError(std::string(name) + " is not a scroll bar");
+    return *bar;
+}
+
+TextBox& Form::text_box(std::string_view name)
+{
+    auto* box = dynamic_cast<TextBox*>(&control(name));
+    if (!box)
+        throw RuntimeError(std::string(name) + " is not a text box");
+    return *box;
+}
+
+void Form::bind(std::string_view event_name, EventHandler handler)
+{
+    const std::string name = name_key(event_name);
+    if (impl_->declared_events.count(name) == 0)
+        throw RuntimeError("no event named " + std::string(event_name));
+    impl_->handlers[name] = std::move(handler);
+}
+
+bool Form::event_waiting() const { return !impl_->queue.empty(); }
+
+void Form::dispatch_one_event()
+{
+    if (impl_->queue.empty())
+        return;
+    auto next = std::move(impl_->queue.front());
+    impl_->queue.pop_front();
+    if (auto* drop = std::get_if<FileDrop>(&next)) {
+        const DropHandler handler = impl_->drop_handler;
+        if (handler)
+            handler(*this, *drop);
+        return;
+    }
+    const std::string name = std::get<std::string>(std::move(next));
+    const auto it = impl_->handlers.find(name);
+    if (it == impl_->handlers.end())
+        return;
+    // A copy: the handler may bind again.
+    const EventHandler handler = it->second;
+    handler(*this);
+}
+
+void Form::post_event(std::string_view event_name) { impl_->raise(std::string(event_name)); }
+
+void Form::bind_file_drop(DropHandler handler)
+{
+    impl_->drop_handler = std::move(handler);
+    if (!impl_->drop_handler)
+        impl_->drops.reset();
+    else if (!impl_->drops)
+        impl_->drops = std::make_unique<FileDrops>(impl_->window.get(),
+                                                   [this](FileDrop drop) { post_file_drop(std::move(drop)); });
+}
+
+void Form::post_file_drop(FileDrop drop)
+{
+    if (impl_->drop_handler)
+        impl_->queue.emplace_back(std::move(drop));
+}
+
+void Form::fill_box(float x1, float y1, float x2, float y2, int colour)
+{
+    impl_->image.fill_box(x1, y1, x2, y2, colour);
+}
+void Form::line(float x1, float y1, float x2, float y2, int colour) { impl_->image.line(x1, y1, x2, y2, colour); }
+void Form::xor_frame(float x1, float y1, float x2, float y2) { impl_->image.xor_frame(x1, y1, x2, y2); }
+void Form::text(float x, float y, std::string_view utf8, int colour) { impl_->image.text(x, y, utf8, colour); }
+
+void Form::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
+{
+    impl_->image.copy_bitmap(source, sx, sy, w, h, dx, dy);
+}
+
+std::uint32_t Form::pixel(int x, int y) const { return impl_->image.pixel(x, y); }
+int Form::client_width() const { return impl_->image.width(); }
+int Form::client_height() const { return impl_->image.height(); }
+
+PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
+bool Form::left_button_down() const { return impl_->input->left_button_down(); }
+std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
+
+bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
+bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
+
+void Form::pause(int units_of_10ms)
+{
+    impl_->image.present(*impl_->window);
+    impl_->input->pause_begins();
+    if (!impl_->pause_enabled || units_of_10ms <= 0) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return;
+    }
+    // The toolkit waits for events until the deadline, woken at the latest by
+    // the timer. A nested event loop, left through quit(), cost a wake-up of
+    // its own in every pass: more than the rest of a resting pass.
+    const int ms = std::min(units_of_10ms, 1 << 20) * 10;
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        if (!impl_->pause_timer.isActive())
+            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    impl_->pause_timer.stop();
+    // What the toolkit deleted later, as a running event loop would have.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
+
+bool Form::closed() const { return impl_->closed; }
+
+void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
+
+bool Form::take_close_request() { return std::exchange(impl_->close_requested, false); }
+
+std::string Form::choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
+                                   int file_may_be_missing)
+{
+    return impl_->dialogs->choose_file(DialogCall::Kind::OpenFile, title, proposed_name, filter, file_may_be_missing);
+}
+
+std::string Form::choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
+                                   int no_overwrite_question)
+{
+    return impl_->dialogs->choose_file(DialogCall::Kind::SaveFile, title, proposed_name, filter, no_overwrite_question);
+}
+
+Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
+{
+    return impl_->dialogs->ask_yes_no(title, text, default_answer);
+}
+void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
+DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }
+
+QWidget* Form::widget() const { return impl_->window.get(); }
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#pragma once
+// The window the program talks to: built from its description, it owns the
+// controls, the client image, the input state and the dialogs, and queues and
+// dispatches the control events; the pause lets the toolkit run.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window/controls.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/file_drops.h"
+#include "platform/window/form_description.h"
+#include "platform/window/keys.h"
+#include "platform/window/palette.h"
+
+class QWidget;
+
+namespace platform {
+
+class Bitmap;
+
+class Form {
+public:
+    using EventHandler = std::function<void(Form& owner)>;
+    using DropHandler = std::function<void(Form& owner, const FileDrop& drop)>;
+
+    // Creates and shows the window, centred on the screen. Needs a running
+    // toolkit (platform::Application).
+    explicit Form(const FormDescription& description);
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Lookup by name without regard to case; a missing name, or a control of
+    // another kind, is a runtime error.
+    Control& control(std::string_view name);
+    ScrollBar& scroll_bar(std::string_view name);
+    TextBox& text_box(std::string_view name);
+
+    // Control events. The toolkit's signals only queue them; handlers run when
+    // the program dispatches one. Binding a name that the description does not
+    // declare is a runtime error; declared events without a handler are never
+    // queued.
+    void bind(std::string_view event_name, EventHandler handler);
+    bool event_waiting() const;
+    void dispatch_one_event();
+    // Queues an event as the toolkit would (tests).
+    void post_event(std::string_view event_name);
+    // Files dropped on the window are queued with the control events, in
+    // the order they came, and dispatched to this handler. Until one is
+    // bound, the window refuses drags.
+    void bind_file_drop(DropHandler handler);
+    void post_file_drop(FileDrop drop);  // as the toolkit would (tests)
+
+    // Drawing on the persistent client image, in client pixels, both corners
+    // or end points included; pixels outside the image are clipped.
+    void fill_box(float x1, float y1, float x2, float y2, int colour);
+    void line(float x1, float y1, float x2, float y2, int colour);
+    // Border pixels of the box, exclusive-or with white: drawn twice, it
+    // leaves the image as it was.
+    void xor_frame(float x1, float y1, float x2, float y2);
+    // Top-left of the first character cell at (x, y), in the window's
+    // fixed-pitch font; only the glyphs are painted.
+    void text(float x, float y, std::string_view utf8, int colour);
+    // The w x h rectangle at (sx, sy) of the bitmap, to the window at (dx, dy).
+    // Source pixels outside the bitmap show black; pixels that are not opaque
+    // show blended over a light grey and white checkerboard.
+    void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // A pixel of the client image as 0xRRGGBB (tests, benchmarks).
+    std::uint32_t pixel(int x, int y) const;
+    int client_width() const;
+    int client_height() const;
+
+    // Pointer state as last reported, in client pixels (also outside the
+    // window while the button is held; outside both views once it left the
+    // window with the button up), and the left button. A press released
+    // before it was asked about is reported down, until the next pause
+    // begins.
+    PointerPosition pointer_position() const;
+    bool left_button_down() const;
+    // Where the left button went down, if it did during the last pause.
+    std::optional<PointerPosition> left_press_in_pause() const;
+
+    // Keyboard: whether the key is down (held, or pressed and released before
+    // it was asked about, then down until the next pause begins), and whether
+    // this window is the active window. A key that went down while a modal
+    // box had the keyboard is not down until it is released.
+    bool key_down(Key key) const;
+    bool is_active_window() const;
+
+    // Pauses for units x 10 ms while the toolkit runs: it repaints what
+    // changed, records input and queues control events. With the pause
+    // turned off (tests) it only pumps the waiting events.
+    void pause(int units_of_10ms);
+    void set_pause_enabled(bool enabled);
+
+    // True once the window was closed by other means than the program (its
+    // close box, the window manager, the session).
+    bool closed() const;
+    // While guarded, such a close only asks: the window stays, and
+    // take_close_request tells (once) that it was asked to close.
+    void set_close_guarded(bool guarded);
+    bool take_close_request();
+
+    // Modal dialogs owned by this window. With a script set, they answer from
+    // it at once and record the call instead of opening.
+    std::string choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
+                                 int file_may_be_missing);
+    std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
+                                 int no_overwrite_question);
+    // Warning icon; yes is the default button unless told otherwise, a fresh
+    // Esc answers no.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
+    void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    DialogScript& dialog_script();
+
+    // The window itself (tests send it input; the X11 key state needs it).
+    QWidget* widget() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

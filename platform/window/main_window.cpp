@@ -1,0 +1,87 @@
+#include "platform/window/main_window.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QRegion>
+#include <QScreen>
+
+#include "platform/window/palette.h"
+#include "platform/window/qt_text.h"
+
+namespace platform {
+
+MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      image_(image), on_close_(std::move(on_close)), offset_(description.open_offset, description.open_offset)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(from_utf8(description.caption));
+    QPalette colours = palette();
+    const QColor background = QColor::fromRgb(0xFF000000u | palette_colour(description.background_colour));
+    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        colours.setColor(role, background);
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        colours.setColor(role, Qt::black);
+    setPalette(colours);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    resize(description.client_width, description.client_height);
+}
+
+void MainWindow::place_centred()
+{
+    if (QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(image_.width() / 2, image_.height() / 2) + offset_);
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect area = event->rect();
+    const QRect inside = area.intersected(image_.rect());
+    if (inside != area) {
+        QRegion outside(area);
+        outside -= QRegion(inside);
+        for (const QRect& r : outside)
+            painter.fillRect(r, QColor::fromRgb(window_silver));
+    }
+    if (!inside.isEmpty())
+        painter.drawImage(inside, image_, inside);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (on_close_())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    centre_with_frame();
+}
+
+// The window opens centred by its client size; once the window manager has
+// framed it, the whole frame is centred, once.
+void MainWindow::centre_with_frame()
+{
+    if (centred_with_frame_ || frameGeometry().size() == size())
+        return;
+    centred_with_frame_ = true;
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft() + offset_);
+    }
+}
+
+}  // namespace platform

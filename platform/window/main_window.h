@@ -1,0 +1,40 @@
+#pragma once
+// The main window's widget: shows the client image (silver beyond it), opens
+// centred on the screen and, once the window manager has framed it, centres
+// the whole frame.
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/window/form_description.h"
+
+class QImage;
+
+namespace platform {
+
+class MainWindow final : public QWidget {
+public:
+    // Captioned, sized and coloured as described; not shown yet. on_close runs
+    // when the window is closed by other means than the program, and says
+    // whether it closes now (otherwise it stays).
+    MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close);
+
+    // Moves the window so that its client area is centred on its screen (and
+    // offset from there as described).
+    void place_centred();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void centre_with_frame();
+
+    const QImage& image_;
+    std::function<bool()> on_close_;
+    QPoint offset_;
+    bool centred_with_frame_ = false;
+};
+
+}  // namespace platform

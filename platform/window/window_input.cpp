@@ -1,0 +1,171 @@
+#include "platform/window/window_input.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace platform {
+
+WindowInput::WindowInput(QWidget* window, Raise raise) : window_(window), raise_(std::move(raise))
+{
+    qApp->installEventFilter(this);
+}
+
+WindowInput::~WindowInput() { qApp->removeEventFilter(this); }
+
+void WindowInput::add_scroll_bar(QObject* bar) { scroll_bars_.insert(bar); }
+
+void WindowInput::add_text_box(QObject* box, std::string focus_in_event, std::string focus_out_event)
+{
+    text_boxes_[box] = {std::move(focus_in_event), std::move(focus_out_event)};
+}
+
+void WindowInput::set_pointer(QPointF global)
+{
+    const QPointF local = window_->mapFromGlobal(global);
+    const auto clamp16 = [](double v) {
+        return static_cast<std::int16_t>(std::clamp(std::floor(v), -32768.0, 32767.0));
+    };
+    pointer_ = {clamp16(local.x()), clamp16(local.y())};
+}
+
+namespace {
+
+// Left of the edit view and above both: outside every view.
+constexpr PointerPosition outside_views{-1, -1};
+
+}  // namespace
+
+bool WindowInput::left_button_down() const
+{
+    const bool down = left_down_ || left_tapped_;
+    if (down)
+        left_reported_ = true;
+    return down;
+}
+
+// A press released before any pass asked is reported down to the pass that
+// asks next.
+void WindowInput::left_released()
+{
+    if (left_down_ && !left_reported_)
+        left_tapped_ = true;
+    left_down_ = false;
+}
+
+void WindowInput::release_button()
+{
+    left_down_ = false;
+    left_tapped_ = false;
+    press_in_pause_.reset();
+}
+
+void WindowInput::pause_begins()
+{
+    if (left_reported_)
+        left_tapped_ = false;
+    press_in_pause_.reset();
+    keys_.pause_begins();
+}
+
+void WindowInput::reset()
+{
+    release_button();
+    keys_.release_all();
+}
+
+bool WindowInput::eventFilter(QObject* object, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        return mouse_event(object, static_cast<QMouseEvent*>(event));
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        if (object->isWidgetType())
+            keys_.record(*key_event, !modal_ && static_cast<QWidget*>(object)->window() == window_);
+        // Only focus moves reach a focused scroll bar: the polled keys must
+        // not also move it.
+        if (event->type() == QEvent::KeyPress && scroll_bars_.count(object) != 0)
+            return key_event->key() != Qt::Key_Tab && key_event->key() != Qt::Key_Backtab;
+        return false;
+    }
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return scroll_bars_.count(object) != 0;
+    case QEvent::WindowDeactivate:
+    case QEvent::WindowBlocked:
+    case QEvent::Hide:
+        // Keys held when a modal box opens stay down through it.
+        if (object == window_ && !modal_)
+            reset();
+        return false;
+    case QEvent::WindowActivate:
+        if (object == window_)
+            keys_.keyboard_returned();
+        return false;
+    case QEvent::Leave:
+        // Out of the window with the button up, the pointer is over no view.
+        if (object == window_ && !left_down_)
+            pointer_ = outside_views;
+        return false;
+    case QEvent::Enter:
+        if (object == window_)
+            set_pointer(static_cast<QEnterEvent*>(event)->globalPosition());
+        return false;
+    case QEvent::ApplicationDeactivate:
+        reset();
+        return false;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (const auto box = text_boxes_.find(object); box != text_boxes_.end())
+            raise_(event->type() == QEvent::FocusIn ? box->second.first : box->second.second);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
+{
+    if (!object->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(object);
+    const bool ours = target->window() == window_;
+    if (ours)
+        set_pointer(event->globalPosition());
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        // A release that went elsewhere must not leave the button down.
+        if (!event->buttons().testFlag(Qt::LeftButton))
+            left_released();
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (event->button() == Qt::LeftButton && target == window_ &&
+            window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr) {
+            left_down_ = true;
+            left_reported_ = false;
+            press_in_pause_ = pointer_;
+        }
+        // Scroll bars work only with the left button.
+        return scroll_bars_.count(object) != 0 && event->button() != Qt::LeftButton;
+    case QEvent::MouseButtonRelease:
+        if (event->button() == Qt::LeftButton)
+            left_released();
+        return false;
+    default:
+        return false;
+    }
+}
+
+}  // namespace platform

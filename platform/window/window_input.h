@@ -1,0 +1,79 @@
+#pragma once
+// What the application's events say about one window, recorded as they pass:
+// the pointer, the left button, the polled keys, focus moving in and out of
+// its text boxes. Scroll bars take only left-button clicks and focus moves;
+// the rest is swallowed before it reaches them.
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/window/key_state.h"
+#include "platform/window/keys.h"
+
+class QMouseEvent;
+class QPointF;
+class QWidget;
+
+namespace platform {
+
+class WindowInput final : public QObject {
+public:
+    using Raise = std::function<void(const std::string& event_name)>;
+
+    // Watches every event of the application while it lives.
+    WindowInput(QWidget* window, Raise raise);
+    ~WindowInput() override;
+
+    void add_scroll_bar(QObject* bar);
+    // Focus moving into and out of the box raises these events.
+    void add_text_box(QObject* box, std::string focus_in_event, std::string focus_out_event);
+
+    // In client pixels, as last reported (also outside the window while the
+    // button is held). Once the pointer left the window with the button up,
+    // a place outside both views.
+    PointerPosition pointer_position() const { return pointer_; }
+    // Down while held; a press released before anyone asked still counts as
+    // down, until the next pause begins.
+    bool left_button_down() const;
+    // Where the left button last went down, if it did since the last pause
+    // began.
+    std::optional<PointerPosition> left_press_in_pause() const { return press_in_pause_; }
+    bool key_down(Key key) const { return keys_.down(key); }
+    // Whatever the pointer did meanwhile, the button is not held (a modal
+    // box stopped the loop).
+    void release_button();
+    // A modal box has the keyboard from modal_begins to modal_ends: keys that
+    // go down meanwhile belong to it, keys held before stay down.
+    void modal_begins() { modal_ = true; }
+    void modal_ends() { modal_ = false; }
+    // A pass's pause begins: presses already reported are no longer held down
+    // for it.
+    void pause_begins();
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    bool mouse_event(QObject* object, QMouseEvent* event);
+    void set_pointer(QPointF global);
+    void left_released();
+    void reset();
+
+    QWidget* window_;
+    Raise raise_;
+    std::set<QObject*> scroll_bars_;
+    std::map<QObject*, std::pair<std::string, std::string>> text_boxes_;  // focus in, focus out
+    PointerPosition pointer_;
+    bool left_down_ = false;
+    bool left_tapped_ = false;
+    mutable bool left_reported_ = false;
+    std::optional<PointerPosition> press_in_pause_;
+    bool modal_ = false;
+    KeyState keys_;
+};
+
+}  // namespace platform
