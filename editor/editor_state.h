@@ -51,6 +51,10 @@ struct EditorState {
     // the list; they may still hold names left over from a discard. The list
     // grows past its first 51 slots when needed.
     std::string edit_file_name;
+    // Edit files whose last load failed and that have not been saved to
+    // since: a sheet under such a name (also one that undo brings back) did
+    // not come from its file, so Ctrl+S does not replace it without asking.
+    std::vector<std::string> unread_edit_files;
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;

@@ -114,14 +114,17 @@ Flow dispatch_command(EditorState& state)
     if (code == "COP")
         copy_material_sheet(state);
     // The chords of Ctrl: the view goes back to where it was when Ctrl went
-    // down; Ctrl+S then asks for the name as the save button does.
-    if (code == "UND" || code == "RED" || code == "KSV")
+    // down. Ctrl+S saves under the edit file's name, and asks for one as the
+    // save button does when there is none; Ctrl+Shift+S always asks.
+    if (code == "UND" || code == "RED" || code == "KSV" || code == "KSA")
         return_to_ctrl_origin(state);
     if (code == "UND" && undo_edit_step(state))
         return Flow::ReenterLoop;
     if (code == "RED" && redo_edit_step(state))
         return Flow::ReenterLoop;
     if (code == "KSV")
+        input::save_or_choose_file_name(state, *state.main_form);
+    if (code == "KSA")
         input::choose_save_file_name(state, *state.main_form);
     if (code == "SAV")
         save_edit_sheet(state);

@@ -43,6 +43,8 @@ void save_edit_sheet(EditorState& state)
         return;
     }
     state.edit_file_name = state.dialog_file_name;
+    // The file now holds the sheet, whatever it held before.
+    std::erase(state.unread_edit_files, state.edit_file_name);
     mark_saved(state);
 }
 

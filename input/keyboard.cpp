@@ -35,7 +35,7 @@ std::string chord_code(const platform::Form& form)
     if (form.key_down(platform::Key::Y))
         return "RED";
     if (form.key_down(platform::Key::S))
-        return "KSV";
+        return form.key_down(platform::Key::Shift) ? "KSA" : "KSV";
     return {};
 }
 
