@@ -60,7 +60,8 @@ void pointer_step(editor::EditorState& state)
 
     // Two xor outlines make a frame two pixels thick along the inside of the covered chips;
     // the next copy of the edit view wipes it. A right-button drag shows the
-    // chips it picks up instead.
+    // chips it picks up instead, as far as the pointer is now.
+    pick_step(state, hover_valid);
     if (state.picking == 1) {
         draw_pick_frame(state);
     } else if (hover_valid) {
@@ -104,8 +105,6 @@ void pointer_step(editor::EditorState& state)
         state.dragging = 0;
         state.edit_history.end_stroke(state.edit_bitmap);
     }
-
-    pick_step(state, hover_valid);
 
     // The first paste of a press lands where the button went down: a press
     // during this pause pastes only over the chip sampled before it.
