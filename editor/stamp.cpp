@@ -85,8 +85,8 @@ void Stamp::turn(StampTurn how)
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
             const auto [to_x, to_y] = place(x, y);
-            const std::size_t to = static_cast<std::size_t>(to_y) * static_cast<std::size_t>(new_width) +
-                                   static_cast<std::size_t>(to_x);
+            const std::size_t to =
+                static_cast<std::size_t>(to_y) * static_cast<std::size_t>(new_width) + static_cast<std::size_t>(to_x);
             pixels[to] = pixels_[index(x, y)];
             present[to] = present_[index(x, y)];
         }

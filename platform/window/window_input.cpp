@@ -173,8 +173,8 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // Only presses on the window itself, not on its controls, count.
-        const bool on_window = target == window_ &&
-                               window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr;
+        const bool on_window =
+            target == window_ && window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr;
         if (event->button() == Qt::LeftButton && on_window) {
             left_down_ = true;
             left_reported_ = false;

@@ -41,7 +41,8 @@ TEST(Stamp, FlipTurnPickUpAndCompositeAsAUserDoes)
     QImage image(512, 512, QImage::Format_ARGB32);
     for (int y = 0; y < 512; ++y)
         for (int px = 0; px < 512; ++px)
-            image.setPixel(px, y, (translucent_chip(px, y) ? half_alpha : 255u) << 24 | chip_colour(px / chip, y / chip));
+            image.setPixel(px, y,
+                           (translucent_chip(px, y) ? half_alpha : 255u) << 24 | chip_colour(px / chip, y / chip));
     ASSERT_TRUE(image.save(material, "PNG"));
     write_file(work.filePath("QLX.INI"),
                "\"" + material.toStdString() + "\",END,\"" + work.filePath("edit.bmp").toStdString() + "\"\r\n");

@@ -88,11 +88,26 @@ TEST_F(StampFixture, FlipsAndTurnsLandPixelForPixelWithTheHoverFrameTurned)
         std::function<std::pair<int, int>(int, int)> from;
     };
     const Case cases[] = {
-        {"plain", nullptr, w, h, [](int u, int v) { return std::pair{u, v}; }},
-        {"H", "FLH", w, h, [](int u, int v) { return std::pair{w - 1 - u, v}; }},
-        {"V", "FLV", w, h, [](int u, int v) { return std::pair{u, h - 1 - v}; }},
-        {"R", "RCW", h, w, [](int u, int v) { return std::pair{v, h - 1 - u}; }},
-        {"Shift+R", "RCC", h, w, [](int u, int v) { return std::pair{w - 1 - v, u}; }},
+        {"plain", nullptr, w, h,
+         [](int u, int v) {
+             return std::pair{u, v};
+         }},
+        {"H", "FLH", w, h,
+         [](int u, int v) {
+             return std::pair{w - 1 - u, v};
+         }},
+        {"V", "FLV", w, h,
+         [](int u, int v) {
+             return std::pair{u, h - 1 - v};
+         }},
+        {"R", "RCW", h, w,
+         [](int u, int v) {
+             return std::pair{v, h - 1 - u};
+         }},
+        {"Shift+R", "RCC", h, w,
+         [](int u, int v) {
+             return std::pair{w - 1 - v, u};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +160,8 @@ TEST_F(StampFixture, TheSelectionFrameIsDashedWhileTheStampIsNotTheSelection)
     const auto inverted_run = [&] {
         std::string marks;
         for (int x = 400; x < 412; ++x)
-            marks += p.form.pixel(x, 8) == ((p.state.material_bitmap.pixel(x - 400, 0) & 0xFFFFFF) ^ 0xFFFFFF) ? 'x' : '.';
+            marks +=
+                p.form.pixel(x, 8) == ((p.state.material_bitmap.pixel(x - 400, 0) & 0xFFFFFF) ^ 0xFFFFFF) ? 'x' : '.';
         return marks;
     };
     EXPECT_EQ(inverted_run(), "xxxxxxxxxxxx");
