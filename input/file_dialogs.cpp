@@ -116,9 +116,10 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
 void take_edit_file(editor::EditorState& state, platform::Form& owner, std::string name)
 {
     if (platform::is_folder(name)) {
-        owner.show_message("編集ファイルの読込", "フォルダは編集ファイルとして読み込めません。\n"
-                                                 "画像ファイルを一つ選んでください。\n\n" +
-                                                     name);
+        owner.show_message("編集ファイルの読込",
+                           "フォルダは編集ファイルとして読み込めません。\n"
+                           "画像ファイルを一つ選んでください。\n\n" +
+                               name);
         state.dialog_file_name = platform::cancel_marker;
         state.pending_command.clear();
         return;
@@ -128,7 +129,8 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
-    take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter(), 1), "RDL");
+    take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter(), 1),
+                       "RDL");
 }
 
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner)

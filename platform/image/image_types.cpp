@@ -50,8 +50,9 @@ std::vector<ImageType> readable_image_types()
         if (type.suffixes.empty())
             return;
         // Named by its longest name: JPEG rather than JPG.
-        type.name = upper(*std::max_element(type.suffixes.begin(), type.suffixes.end(),
-                                            [](const std::string& a, const std::string& b) { return a.size() < b.size(); }));
+        type.name =
+            upper(*std::max_element(type.suffixes.begin(), type.suffixes.end(),
+                                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); }));
         others.push_back(std::move(type));
     };
     for (const QByteArray& media : QImageReader::supportedMimeTypes())

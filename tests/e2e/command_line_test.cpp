@@ -151,7 +151,6 @@ TEST(CommandLine, ANamedFolderAddsTheImagesDirectlyInItInNameOrder)
     const auto code = app.wait_exit();
     ASSERT_TRUE(code) << "still running after yes";
     EXPECT_EQ(*code, 0) << app.log().toStdString();
-    EXPECT_EQ(read_file(dir + "/QLX.INI"),
-              "\"" + (dir + "/tiles/b9.bmp").toStdString() + "\",\"" + (dir + "/tiles/b10.bmp").toStdString() +
-                  "\",END,\"\"\r\n");
+    EXPECT_EQ(read_file(dir + "/QLX.INI"), "\"" + (dir + "/tiles/b9.bmp").toStdString() + "\",\"" +
+                                               (dir + "/tiles/b10.bmp").toStdString() + "\",END,\"\"\r\n");
 }

@@ -207,11 +207,7 @@ TEST(FileDrops, AFolderStandsForTheImagesDirectlyInItInNameOrder)
     const QPoint material_view{500, 100};
     const Case cases[] = {
         {"a folder", material_view, {"tiles"}, {"tiles/t1.PNG", "tiles/t2.bmp", "tiles/t10.bmp"}, ""},
-        {"a file and a folder, in order",
-         material_view,
-         {"b", "tiles/sub"},
-         {"b", "tiles/sub/s.bmp"},
-         ""},
+        {"a file and a folder, in order", material_view, {"b", "tiles/sub"}, {"b", "tiles/sub/s.bmp"}, ""},
         {"a folder with no image", material_view, {"empty", "c"}, {"c"}, "素材の読込"},
         {"a folder on the edit view", {100, 100}, {"tiles"}, {}, "編集ファイルの読込"},
     };

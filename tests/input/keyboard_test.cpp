@@ -231,9 +231,7 @@ TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
         {"Ctrl+Shift+Z redoes", {{Qt::Key_Shift, ctrl_shift}, {Qt::Key_Z, ctrl_shift}}, 2},
         {"Ctrl+Z again", {{Qt::Key_Z, ctrl}}, 1},
         {"Ctrl+Y redoes", {{Qt::Key_Y, ctrl}}, 2},
-        {"Ctrl+Shift+S saves under a new name",
-         {{Qt::Key_Shift, ctrl_shift}, {Qt::Key_S, ctrl_shift}},
-         2},
+        {"Ctrl+Shift+S saves under a new name", {{Qt::Key_Shift, ctrl_shift}, {Qt::Key_S, ctrl_shift}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
