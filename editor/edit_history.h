@@ -28,6 +28,8 @@ enum class StepKind {
     Clear,    // "NEW"
     CopyAll,  // "COP"
     Load,     // "RDL": another sheet, perhaps of another size, and its file name
+    NewSheet, // "NWS": a white sheet of a chosen size, with no file name
+    Resize,   // "RSZ": the same pixels on a canvas of another size
 };
 
 // A rectangle of sheet pixels.

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// The keys that the program polls; the last four are read only while Ctrl
+// The keys that the program polls; those from Z on are read only while Ctrl
 // is down, for its chords.
 enum class Key {
     Down,
@@ -32,6 +32,8 @@ enum class Key {
     Z,
     Y,
     S,
+    N,
+    R,
     Shift,
 };
 

@@ -146,7 +146,7 @@ TEST(SheetCommands, LoadingAFileThatIsNotABitmapGivesABlankSheetAndKeepsTheName)
     EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("notes.txt"));
     EXPECT_EQ(p.state.hscroll1->maximum(), 5);
     EXPECT_EQ(p.state.vscroll1->maximum(), 5);
-    EXPECT_EQ(p.state.edit_scroll_x, 12);  // not clamped to the smaller sheet
+    EXPECT_EQ(p.state.edit_scroll_x, 5);  // brought back inside the smaller sheet
 }
 
 TEST(SheetCommands, AFailedSaveKeepsTheOldFileTheSheetAndTheName)
