@@ -51,7 +51,8 @@ void choose_canvas_size(editor::EditorState& state, platform::Form& owner)
 
 void choose_sheet_dialog(editor::EditorState& state, platform::Form& owner)
 {
-    switch (owner.choose("新規", {"新規作成... (Ctrl+N)", "キャンバスのサイズ... (Ctrl+R)"})) {
+    // The letters pick an item from the keyboard; the chords stand beside.
+    switch (owner.choose("新規", {"新規作成(&N)...\tCtrl+N", "キャンバスのサイズ(&R)...\tCtrl+R"})) {
     case 0:
         choose_new_sheet_size(state, owner);
         break;

@@ -98,8 +98,9 @@ public:
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     // The size, or nothing when cancelled.
     std::optional<SheetSize> ask_size(const SizeQuestion& question);
-    // A small menu of the items at the pointer: the index of the one chosen,
-    // or -1 when none was.
+    // A small menu of the items at the pointer, the first one active (an "&"
+    // marks an item's letter, a tab the keys shown beside it): the index of
+    // the one chosen, or -1 when none was.
     int choose(std::string_view title, const std::vector<std::string>& items);
     DialogScript& script() { return script_; }
 

@@ -62,15 +62,18 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
     width_pixels_->setObjectName(QStringLiteral("width_pixels"));
     height_pixels_ = new QLabel;
     height_pixels_->setObjectName(QStringLiteral("height_pixels"));
-    auto row = [](QSpinBox* box, QLabel* pixels) {
+    // Each box with its pixels beside it; Alt and the label's letter go to the box.
+    auto row = [form](const QString& caption, QSpinBox* box, QLabel* pixels) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(box);
         auto* line = new QHBoxLayout;
         line->addWidget(box);
         line->addWidget(pixels);
         line->addStretch();
-        return line;
+        form->addRow(label, line);
     };
-    form->addRow(QStringLiteral("幅(&W):"), row(width_, width_pixels_));
-    form->addRow(QStringLiteral("高さ(&H):"), row(height_, height_pixels_));
+    row(QStringLiteral("幅(&W):"), width_, width_pixels_);
+    row(QStringLiteral("高さ(&H):"), height_, height_pixels_);
     layout->addLayout(form);
 
     if (request.resize) {

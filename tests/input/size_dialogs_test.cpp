@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <optional>
 #include <string>
 
@@ -66,6 +68,8 @@ TEST_F(SizeDialogs, ShiftAndClickOnNewOffersBothDialogsAndAPlainClickClears)
         EXPECT_EQ(p.state.dialog_sheet_size, (SheetSize{30, 20, resize ? 1 : 0, resize ? 2 : 0}));
     }
 
+    // The button says how.
+    EXPECT_TRUE(p.form.control("BUTTON2").widget()->toolTip().contains(QStringLiteral("Shift+クリック")));
     p.dialogs().calls.clear();
     p.form.post_event("BUTTON2_ON");
     p.form.dispatch_one_event();
