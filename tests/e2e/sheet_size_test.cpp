@@ -134,6 +134,17 @@ TEST_F(SheetSize, LoadingASmallerSheetBringsTheViewRulerAndBarBackInside)
 TEST_F(SheetSize, ANewSheetIsPaintedGrownUndoneRedoneAndSaved)
 {
     start("");
+    // Esc cancels the dialog, and stays with it: no question whether to quit.
+    chord("n");
+    const auto cancelled = x.wait_for_window("新規作成");
+    ASSERT_TRUE(cancelled);
+    ASSERT_TRUE(x.focus(*cancelled));
+    hold("Escape", 100);
+    ASSERT_TRUE(x.wait_window_gone(*cancelled));
+    sleep_ms(4 * hold_ms);
+    EXPECT_TRUE(x.windows_titled("確認").empty());
+    ASSERT_TRUE(x.focus(app->window()));
+
     // Ctrl+N: a 20 x 15 chip sheet.
     chord("n");
     answer_size("新規作成", "20", "15");
