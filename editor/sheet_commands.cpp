@@ -74,8 +74,8 @@ bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int heig
     } catch (const std::bad_alloc&) {
         sheet.release();
         state.main_form->show_message("メモリが足りません", "この大きさのシートを作るメモリがありません。\n" +
-                                                                std::to_string(width) + " x " +
-                                                                std::to_string(height) + " ピクセル");
+                                                                std::to_string(width) + " x " + std::to_string(height) +
+                                                                " ピクセル");
         return false;
     }
 }

@@ -46,9 +46,8 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
     auto* layout = new QVBoxLayout(this);
 
     if (request.resize) {
-        auto* now = new QLabel(QStringLiteral("現在のサイズ: %1 x %2 ピクセル")
-                                   .arg(request.current_width)
-                                   .arg(request.current_height));
+        auto* now = new QLabel(
+            QStringLiteral("現在のサイズ: %1 x %2 ピクセル").arg(request.current_width).arg(request.current_height));
         now->setObjectName(QStringLiteral("current"));
         layout->addWidget(now);
     }

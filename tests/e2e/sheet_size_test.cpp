@@ -109,7 +109,9 @@ TEST_F(SheetSize, LoadingASmallerSheetBringsTheViewRulerAndBarBackInside)
     // The last column the 20-chip sheet lets the view start at is 9.
     QImage shot;
     ASSERT_TRUE(app->wait_for_screen(
-        [&](const QImage& s) { return shows(s, {0, 0}, chip_colour(9, 0)) && shows(s, {10, 10}, chip_colour(19, 10)); },
+        [&](const QImage& s) {
+            return shows(s, {0, 0}, chip_colour(9, 0)) && shows(s, {10, 10}, chip_colour(19, 10));
+        },
         5000, &shot))
         << "view chip (0, 0) shows " << std::hex << app->pixel(shot, 24, 24);
     for (int i = 0; i < 2; ++i)
@@ -119,8 +121,11 @@ TEST_F(SheetSize, LoadingASmallerSheetBringsTheViewRulerAndBarBackInside)
     // The bar agrees: three chips left it moves, and back at the end it is
     // where it was after the load.
     hold("Left", 3 * 30);
-    ASSERT_TRUE(app->wait_for_screen([&](const QImage& s) { return !shows(s, {0, 0}, chip_colour(9, 0)); }, 5000,
-                                     &shot));
+    ASSERT_TRUE(app->wait_for_screen(
+        [&](const QImage& s) {
+            return !shows(s, {0, 0}, chip_colour(9, 0));
+        },
+        5000, &shot));
     EXPECT_NE(edit_bar(shot), bar_at_end);
     hold("Right", 600);
     ASSERT_TRUE(wait_shows({0, 0}, chip_colour(9, 0), &shot));
@@ -168,8 +173,10 @@ TEST_F(SheetSize, ANewSheetIsPaintedGrownUndoneRedoneAndSaved)
     // The view reaches the new right edge: column 19, the last white column 29.
     hold("Right", 900);
     EXPECT_TRUE(app->wait_for_screen(
-        [&](const QImage& s) { return shows(s, {10, 0}, white) && !shows(s, {2, 2}, chip_colour(0, 0)); }, 5000,
-        &shot));
+        [&](const QImage& s) {
+            return shows(s, {10, 0}, white) && !shows(s, {2, 2}, chip_colour(0, 0));
+        },
+        5000, &shot));
     hold("Left", 900);
     ASSERT_TRUE(wait_shows({2, 2}, chip_colour(0, 0)));
 

@@ -136,7 +136,7 @@ TEST(ScrollClamp, EveryWayASheetShrinksBringsItsViewBackInside)
         const char* what;
         const char* setup;  // run first, from the large sheets, before scrolling
         const char* code;
-        const char* file;   // for the command, in the work folder
+        const char* file;                            // for the command, in the work folder
         int edit_x, edit_y, material_x, material_y;  // the positions after it
     };
     const Case cases[] = {
@@ -154,8 +154,7 @@ TEST(ScrollClamp, EveryWayASheetShrinksBringsItsViewBackInside)
         test::write_chip_sheet_bmp(p.work_dir.file("small.bmp"), 20 * 32, 15 * 32);
         const std::string big = p.work_dir.file("big.bmp"), small = p.work_dir.file("small.bmp");
         if (c.setup == nullptr)
-            test::write_bytes(p.work_dir.file("QLX.INI"),
-                              "\"" + big + "\",\"" + small + "\",END,\"" + big + "\"\r\n");
+            test::write_bytes(p.work_dir.file("QLX.INI"), "\"" + big + "\",\"" + small + "\",END,\"" + big + "\"\r\n");
         else
             test::write_bytes(p.work_dir.file("QLX.INI"),
                               "\"" + big + "\",\"" + small + "\",END,\"" + small + "\"\r\n");

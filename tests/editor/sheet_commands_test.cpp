@@ -237,12 +237,11 @@ TEST(SheetCommands, AResizedCanvasKeepsThePixelsWhereTheAnchorSays)
 {
     const struct {
         int anchor_x, anchor_y;
-        int at_x, at_y;          // where old pixel (0, 0) lands on the 4 x 3 canvas
+        int at_x, at_y;                  // where old pixel (0, 0) lands on the 4 x 3 canvas
         int one_chip_col, one_chip_row;  // the old chip left on a 1 x 1 canvas
     } cases[] = {
-        {0, 0, 0, 0, 0, 0},   {1, 0, 32, 0, 0, 0},   {2, 0, 64, 0, 1, 0},
-        {0, 1, 0, 0, 0, 0},   {1, 1, 32, 0, 0, 0},   {2, 1, 64, 0, 1, 0},
-        {0, 2, 0, 32, 0, 1},  {1, 2, 32, 32, 0, 1},  {2, 2, 64, 32, 1, 1},
+        {0, 0, 0, 0, 0, 0},  {1, 0, 32, 0, 0, 0}, {2, 0, 64, 0, 1, 0},  {0, 1, 0, 0, 0, 0},   {1, 1, 32, 0, 0, 0},
+        {2, 1, 64, 0, 1, 0}, {0, 2, 0, 32, 0, 1}, {1, 2, 32, 32, 0, 1}, {2, 2, 64, 32, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.anchor_x << ", " << c.anchor_y);
