@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// The keys that the program polls; those from Z on are read only while Ctrl
-// is down, for its chords.
+// The keys that the program polls. Z, Y, S, N, R and Shift are read for
+// Ctrl's chords; H, V and R flip and turn the stamp, and Shift also makes
+// painting composite.
 enum class Key {
     Down,
     Left,
@@ -33,6 +34,8 @@ enum class Key {
     Y,
     S,
     N,
+    H,
+    V,
     R,
     Shift,
 };
