@@ -36,6 +36,10 @@ std::string chord_code(const platform::Form& form)
         return "RED";
     if (form.key_down(platform::Key::S))
         return form.key_down(platform::Key::Shift) ? "KSA" : "KSV";
+    if (form.key_down(platform::Key::N))
+        return "KNW";
+    if (form.key_down(platform::Key::R))
+        return "KRS";
     return {};
 }
 
