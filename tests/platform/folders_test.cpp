@@ -14,10 +14,15 @@ namespace {
 TEST(NameOrder, NumbersCompareByValueAndTheRestByteByByte)
 {
     // Each list is in order; every pair is compared both ways.
+    // In "t007", "t7", "t08" the first two have equal values: the bytes decide.
     const std::vector<std::vector<std::string>> orders = {
-        {"tile2", "tile10", "tile100"}, {"a", "a1", "a1b", "a2", "b"}, {"t007", "t7", "t08"},  // equal values: the
-                                                                                               // bytes decide
-        {"A.bmp", "B.bmp", "a.bmp"},    {"x9y", "x10", "x10y"},        {"", "0", "1", "01a"}, {"9z", "10"},
+        {"tile2", "tile10", "tile100"},
+        {"a", "a1", "a1b", "a2", "b"},
+        {"t007", "t7", "t08"},
+        {"A.bmp", "B.bmp", "a.bmp"},
+        {"x9y", "x10", "x10y"},
+        {"", "0", "1", "01a"},
+        {"9z", "10"},
     };
     for (const auto& order : orders) {
         for (std::size_t i = 0; i < order.size(); ++i) {
