@@ -364,6 +364,55 @@ TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
     }
 }
 
+// A stroke faster than the pointer's reports: each held move stamps every
+// chip it crossed, in the edit view only.
+TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
+{
+    const auto pasted = [this] {
+        std::set<Pixel> chips;
+        for (int row = 0; row < 11; ++row)
+            for (int col = 0; col < 11; ++col)
+                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
+                    chips.insert({col, row});
+        return chips;
+    };
+    const auto row_of = [](int row, int from, int to) {
+        std::set<Pixel> chips;
+        for (int col = from; col <= to; ++col)
+            chips.insert({col, row});
+        return chips;
+    };
+    struct Case {
+        const char* what;
+        std::vector<QPoint> held;  // pressed at the first, moved to the others in one pass
+        std::set<Pixel> stamped;
+    };
+    const Case cases[] = {
+        {"across the view in one move", {{8 + 16, 8 + 16}, {8 + 10 * 32 + 16, 8 + 16}}, row_of(0, 0, 10)},
+        {"diagonally through the corners", {{8 + 1, 8 + 1}, {8 + 4 * 32 + 1, 8 + 4 * 32 + 1}},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"in from the material view: from where it entered",
+         {{400 + 16, 8 + 3 * 32 + 16}, {8 + 7 * 32 + 16, 8 + 3 * 32 + 16}},
+         row_of(3, 7, 10)},
+        {"out of the window and back",
+         {{8 + 16, 8 + 16}, {8 + 16, -100}, {8 + 5 * 32 + 16, -100}, {8 + 5 * 32 + 16, 8 + 16}},
+         {{0, 0}, {5, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.state.edit_bitmap.clear_white();
+        at(c.held[0].x(), c.held[0].y(), false);
+        for (const QPoint& held : c.held)
+            test::send_pointer(p.form, held.x(), held.y(), true);
+        p.pass();
+        EXPECT_EQ(pasted(), c.stamped);
+        at(c.held.back().x(), c.held.back().y(), false);
+        EXPECT_EQ(p.state.dragging, 0);
+    }
+    // The stroke across the view is one step to take back.
+    EXPECT_EQ(p.state.edit_history.undo_count(), 4u);
+}
+
 TEST_F(PointerFixture, ATapInTheMaterialViewSelectsItsChip)
 {
     at(400 + 5 * 32 + 16, 8 + 6 * 32 + 16, false);
