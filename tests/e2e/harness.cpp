@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -458,6 +459,20 @@ bool XServer::move_pointer(QPoint root) const
 }
 
 bool XServer::button(bool down) const { return xdotool({down ? "mousedown" : "mouseup", "1"}); }
+bool XServer::fake_motion(QPoint root) const
+{
+    const bool sent = XTestFakeMotionEvent(x_, -1, root.x(), root.y(), 0) != 0;
+    XFlush(x_);
+    return sent;
+}
+
+bool XServer::fake_button(bool down) const
+{
+    const bool sent = XTestFakeButtonEvent(x_, 1, down ? True : False, 0) != 0;
+    XFlush(x_);
+    return sent;
+}
+
 bool XServer::key(const QString& name) const { return xdotool({"key", name}); }
 bool XServer::key_down(const QString& name) const { return xdotool({"keydown", name}); }
 bool XServer::key_up(const QString& name) const { return xdotool({"keyup", name}); }

@@ -95,6 +95,10 @@ public:
     // skipped: xdotool stalls on it.
     bool move_pointer(QPoint root) const;
     bool button(bool down) const;
+    // The same through the XTEST extension, sent at once without waiting
+    // for anything: for input faster than a tool started per step can give.
+    bool fake_motion(QPoint root) const;
+    bool fake_button(bool down) const;
     bool key(const QString& name) const;
     bool key_down(const QString& name) const;
     bool key_up(const QString& name) const;
