@@ -9,6 +9,7 @@
 #include "pointer/chip_path.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
 
@@ -57,17 +58,13 @@ bool over_material(const editor::EditorState& state)
            state.hover_row >= 0 && state.hover_row <= render::view_chips - 1;
 }
 
-// The hover frame at the hover chip, as large as the selection and cut at the
-// view's right and bottom edges: two xor outlines make a frame two pixels
-// thick along the inside of the covered chips; the next copy of the edit view
-// wipes it.
-void draw_hover_frame(editor::EditorState& state)
+// The hover frame is as large as the stamp, cut at the view's right and bottom edges.
+void size_hover_frame(editor::EditorState& state)
 {
-    platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
     const float view_chips = render::view_pixels / chip;
-    state.sel_span_x = state.sel_right - state.sel_left;
-    state.sel_span_y = state.sel_bottom - state.sel_top;
+    state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
+    state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
     if (state.hover_col + state.sel_span_x >= view_chips) {
         state.frame_span_x = view_chips - 1 - state.hover_col;
     } else {
@@ -78,8 +75,19 @@ void draw_hover_frame(editor::EditorState& state)
     } else {
         state.frame_span_y = state.sel_span_y;
     }
+}
+
+// The stamp as it would land at the hover chip and the hover frame over it:
+// two xor outlines make a frame two pixels thick along the inside of the
+// covered chips; the next copy of the edit view wipes both.
+void draw_hover_frame(editor::EditorState& state)
+{
+    size_hover_frame(state);
     if (!hover_valid(state))
         return;
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+    draw_stamp_preview(state);
     const float ax = state.hover_col * chip + render::edit_view_left;
     const float ay = state.hover_row * chip + render::view_top;
     const float width = (state.frame_span_x + 1) * chip;
@@ -102,6 +110,9 @@ bool follow_drag(editor::EditorState& state)
         state.drag_start_col = state.material_hover_col;
         state.drag_start_row = state.hover_row;
         state.dragging = 1;
+        // A new selection is a new, unturned stamp.
+        if (!state.stamp.plain())
+            state.stamp.make_plain();
     }
     state.drag_end_col = state.material_hover_col;
     state.drag_end_row = state.hover_row;
@@ -162,9 +173,19 @@ void pointer_step(editor::EditorState& state)
     platform::Form& form = *state.main_form;
 
     // Sample the pointer, relative to the edit view's top-left corner, and
-    // frame the chip under it.
+    // frame the chip under it. A right-button drag shows the chips it picks
+    // up instead, as far as the pointer is now.
     sample_at(state, form.pointer_position());
-    draw_hover_frame(state);
+    state.stamp_composite = form.key_down(platform::Key::Shift);
+    size_hover_frame(state);
+    pick_step(state, hover_valid(state));
+    const auto draw_frame = [&state] {
+        if (state.picking == 1)
+            draw_pick_frame(state);
+        else
+            draw_hover_frame(state);
+    };
+    draw_frame();
 
     // The pause. It ends early when the left button goes down or the pointer
     // moves with it held, so that the chips stamped and the drag's end are on
@@ -174,7 +195,7 @@ void pointer_step(editor::EditorState& state)
     while (form.wait_in_pause()) {
         // A stamp wiped the frame: it comes back at the stroke's chip.
         if (follow_stroke(state))
-            draw_hover_frame(state);
+            draw_frame();
     }
     follow_stroke(state);
 
@@ -197,6 +218,10 @@ void pointer_step(editor::EditorState& state)
 
 void paste_selection(editor::EditorState& state)
 {
+    if (!state.stamp.plain() || state.stamp_composite) {
+        paste_stamp(state);
+        return;
+    }
     const float chip = state.chip_size;
     // The whole selection is copied, also what lands beyond the visible view;
     // only what falls outside either sheet is dropped.

@@ -237,6 +237,7 @@ int Form::client_height() const { return impl_->image.height(); }
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
+bool Form::right_button_down() const { return impl_->input->right_button_down(); }
 std::vector<StrokePoint> Form::take_left_stroke() { return impl_->input->take_stroke(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }

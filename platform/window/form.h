@@ -82,6 +82,8 @@ public:
     // begins.
     PointerPosition pointer_position() const;
     bool left_button_down() const;
+    // The right button, in the same way.
+    bool right_button_down() const;
     // Every place the pointer was reported at while the left button was
     // held, since the last call, in order: where the button went down on the
     // client area (a press) and every move after it, also outside the window.

@@ -1,6 +1,6 @@
 #pragma once
 // What the application's events say about one window, recorded as they pass:
-// the pointer, the left button, the polled keys, focus moving in and out of
+// the pointer, the left and right buttons, the polled keys, focus moving in and out of
 // its text boxes. Scroll bars take only left-button clicks and focus moves;
 // the rest is swallowed before it reaches them.
 #include <QObject>
@@ -41,6 +41,8 @@ public:
     // Down while held; a press released before anyone asked still counts as
     // down, until the next pause begins.
     bool left_button_down() const;
+    // The same for the right button.
+    bool right_button_down() const;
     // Every place reported while the left button was held, since the last
     // call, in order: where it went down and each move after it.
     std::vector<StrokePoint> take_stroke();
@@ -49,7 +51,7 @@ public:
     bool take_stroke_news() { return std::exchange(stroke_news_, false); }
     bool key_down(Key key) const { return keys_.down(key); }
     std::optional<CtrlChord> take_ctrl_chord() { return keys_.take_chord(); }
-    // Whatever the pointer did meanwhile, the button is not held (a modal
+    // Whatever the pointer did meanwhile, no button is held (a modal
     // box stopped the loop).
     void release_button();
     // A modal box has the keyboard from modal_begins to modal_ends: keys that
@@ -69,6 +71,7 @@ private:
     void set_pointer(QPointF global);
     void add_stroke_point(bool press);
     void left_released();
+    void right_released();
     void reset();
 
     QWidget* window_;
@@ -79,6 +82,9 @@ private:
     bool left_down_ = false;
     bool left_tapped_ = false;
     mutable bool left_reported_ = false;
+    bool right_down_ = false;
+    bool right_tapped_ = false;
+    mutable bool right_reported_ = false;
     std::vector<StrokePoint> stroke_;
     bool stroke_news_ = false;
     bool modal_ = false;

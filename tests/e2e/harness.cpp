@@ -458,7 +458,11 @@ bool XServer::move_pointer(QPoint root) const
     return xdotool({"mousemove", "--sync", QString::number(root.x()), QString::number(root.y())});
 }
 
-bool XServer::button(bool down) const { return xdotool({down ? "mousedown" : "mouseup", "1"}); }
+bool XServer::button(bool down, int number) const
+{
+    return xdotool({down ? "mousedown" : "mouseup", QString::number(number)});
+}
+
 bool XServer::fake_motion(QPoint root) const
 {
     const bool sent = XTestFakeMotionEvent(x_, -1, root.x(), root.y(), 0) != 0;
