@@ -37,6 +37,10 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.button122 = &main_form.control("button122");
     state.button123 = &main_form.control("button123");
     state.button9 = &main_form.control("button9");
+    // The size dialogs have no button of their own: 新規 says where they are.
+    state.button2->set_tool_tip(
+        "クリック: 白で消去します\n"
+        "Shift+クリック: 新規作成 (Ctrl+N) またはキャンバスのサイズ (Ctrl+R)");
     input::bind_control_handlers(state, main_form);
 
     state.material_files.assign(editor::initial_material_slots, std::string());

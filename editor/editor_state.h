@@ -16,6 +16,7 @@
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
 #include "platform/image/bitmap.h"
+#include "platform/window/sheet_size.h"
 
 namespace platform {
 class Form;
@@ -56,6 +57,9 @@ struct EditorState {
     float material_count = 0;
     float material_index = 0;
     std::string dialog_file_name;
+    // The size chosen in the last size dialog, in chips, and where the old
+    // pixels stay; "NWS" and "RSZ" take it from here.
+    platform::SheetSize dialog_sheet_size;
     std::string material_position_text;
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.

@@ -34,6 +34,10 @@ const char* chord_code(const platform::CtrlChord& chord)
         return chord.shift ? "RED" : "UND";
     case platform::Key::Y:
         return "RED";
+    case platform::Key::N:
+        return "KNW";
+    case platform::Key::R:
+        return "KRS";
     default:
         return "KSV";
     }

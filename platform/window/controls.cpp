@@ -78,6 +78,8 @@ void TextBox::set_text(std::string_view utf8)
 
 std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->text().toStdString(); }
 
+void Control::set_tool_tip(std::string_view utf8) { widget_->setToolTip(from_utf8(utf8)); }
+
 ControlMaker::ControlMaker(Raise raise)
     : raise_(std::move(raise)), scroll_bar_style_(std::make_unique<ScrollBarStyle>())
 {

@@ -37,7 +37,7 @@ public:
     // Down while held; a press released before anyone asked still counts as
     // down once, until the next pause begins.
     bool down(Key key) const;
-    // The presses of Z, Y and S made while Ctrl was down, oldest first, one
+    // The presses of Z, Y, S, N and R made while Ctrl was down, oldest first, one
     // per call: a chord typed faster than the keys are polled (a macro key
     // presses and releases all of it within a millisecond) is neither lost
     // nor merged with the next.

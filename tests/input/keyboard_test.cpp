@@ -170,7 +170,9 @@ TEST_F(KeyboardFixture, StampKeysActOncePerPressAndWinOverTheTable)
         {"R", {{Qt::Key_R}}, "RCW", ""},
         {"Shift+R", {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_R, Qt::ShiftModifier}}, "RCC", ""},
         {"H with an arrow held", {{Qt::Key_Left}, {Qt::Key_H}}, "FLH", "4"},
-        {"R with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}}, "4", "4"},
+        {"H with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_H, Qt::ControlModifier}}, "4", "4"},
+        // Ctrl+R is the canvas size's chord, not a turn.
+        {"R with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}}, "KRS", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
