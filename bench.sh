@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/setup.sh"
 cd "$here"
-quillox_install "${QUILLOX_TEST_PACKAGES[@]}"
+quillox_install "${QUILLOX_BENCH_PACKAGES[@]}"
 build=${QUILLOX_BENCH_BUILD:-build}
 quillox_build "$build" -DQUILLOX_BENCH=ON >/dev/null
 
