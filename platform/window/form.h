@@ -116,6 +116,10 @@ public:
     // Esc answers no.
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    // A progress bar over the box (client pixels, corners included) with the
+    // text and the percentage in it, until hidden; not modal.
+    void show_progress(float x1, float y1, float x2, float y2, std::string_view text, int percent);
+    void hide_progress();
     DialogScript& dialog_script();
 
     // The window itself (tests send it input; the X11 key state needs it).

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/main_loop.h"
+#include "editor/sheet_commands.h"
 #include "platform/window/form.h"
 #include "support/program.h"
 
@@ -38,6 +39,7 @@ struct Rig {
             p.state.dialog_file_name = file;
         p.state.pending_command = code;
         const Flow flow = editor::dispatch_command(p.state);
+        editor::finish_saves(p.state);
         if (flow == Flow::ReenterLoop)
             editor::enter_main_loop(p.state);
         return flow;

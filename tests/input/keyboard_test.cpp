@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "editor/sheet_commands.h"
 #include "input/keyboard.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
@@ -215,6 +216,7 @@ TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
         p.pass();
     }
     // Ctrl+S asked for the name as the save button does, once, and saved under it.
+    editor::finish_saves(p.state);
     ASSERT_EQ(p.dialogs().calls.size(), 1u);
     EXPECT_EQ(p.dialogs().calls[0].kind, Kind::SaveFile);
     EXPECT_EQ(p.dialogs().calls[0].title, "編集ファイルの保存");
