@@ -159,6 +159,7 @@ TEST_F(BitmapTest, ASnapshotKeepsThePixelsAsTheyWereWhateverWritesLater)
         {"copy_rect within", [](platform::Bitmap& b) { b.copy_rect(b, 0, 0, 6, 6, 1, 1); }},
         {"swap_rect", [&swapped](platform::Bitmap& b) { b.swap_rect(2, 1, 2, 2, swapped.data()); }},
         {"clear_white", [](platform::Bitmap& b) { b.clear_white(); }},
+        {"write_pixels", [&swapped](platform::Bitmap& b) { b.write_pixels(1, 1, swapped.data(), 4); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
