@@ -171,7 +171,11 @@ void Bitmap::load_file(const std::string& path)
     buffer.setData(array);
     if (!buffer.open(QIODevice::ReadOnly))
         throw RuntimeError(path + ": cannot read");
-    QImageReader reader(&buffer);
+    // A PNG file goes straight to its reader, without asking every format
+    // plugin whether it reads the data.
+    static constexpr char png_signature[] = "\x89PNG\r\n\x1a\n";
+    const bool png = data.size() >= 8 && std::memcmp(data.data(), png_signature, 8) == 0;
+    QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
     QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
     if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))

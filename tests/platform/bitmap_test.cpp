@@ -173,8 +173,9 @@ TEST_F(BitmapTest, ASnapshotKeepsThePixelsAsTheyWereWhateverWritesLater)
                 ASSERT_EQ(snapshot.pixels[y * 8 + x], distinct(x, y)) << x << ", " << y;
         EXPECT_NE(b.pixel(2, 1), distinct(2, 1)) << "the write reached the bitmap";
         // A copy within the image read the pixels before it wrote.
-        if (std::string(c.name) == "copy_rect within")
+        if (std::string(c.name) == "copy_rect within") {
             EXPECT_EQ(b.pixel(2, 1), distinct(1, 0));
+        }
     }
 }
 
