@@ -14,7 +14,8 @@ namespace {
 // small enough to stay in the cache while it is written out.
 constexpr std::size_t chunk_data = std::size_t{256} << 10;
 // A middle level: on chip sheets filtered by rows, the lower levels (which
-// skip lazy matching) give files two to three times larger at no gain in time.
+// skip lazy matching) run up to three times faster but give files three to
+// five times larger.
 constexpr int level = 6;
 
 void put32(std::uint8_t* at, std::uint32_t v)

@@ -2,8 +2,8 @@
 // Writing of pixels as a PNG file in pieces, in plain C++ with zlib and no
 // toolkit, tuned for chip sheets: each row is filtered against the one above
 // it (tiles repeat vertically, so the differences are mostly zero or the same
-// short runs) and deflated at a middle level, which on such sheets is several
-// times faster than the usual adaptive filters at the same or a smaller size.
+// short runs) and deflated at a middle level, which on such sheets is faster
+// than the usual adaptive filters at the default level, and smaller.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
