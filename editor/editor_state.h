@@ -18,6 +18,7 @@
 #include "editor/stamp.h"
 #include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
+#include "platform/window/sheet_size.h"
 
 namespace platform {
 class Form;
@@ -54,10 +55,17 @@ struct EditorState {
     // the list; they may still hold names left over from a discard. The list
     // grows past its first 51 slots when needed.
     std::string edit_file_name;
+    // Edit files whose last load failed and that have not been saved to
+    // since: a sheet under such a name (also one that undo brings back) did
+    // not come from its file, so Ctrl+S does not replace it without asking.
+    std::vector<std::string> unread_edit_files;
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;
     std::string dialog_file_name;
+    // The size chosen in the last size dialog, in chips, and where the old
+    // pixels stay; "NWS" and "RSZ" take it from here.
+    platform::SheetSize dialog_sheet_size;
     std::string material_position_text;
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.

@@ -35,7 +35,11 @@ std::string chord_code(const platform::Form& form)
     if (form.key_down(platform::Key::Y))
         return "RED";
     if (form.key_down(platform::Key::S))
-        return "KSV";
+        return form.key_down(platform::Key::Shift) ? "KSA" : "KSV";
+    if (form.key_down(platform::Key::N))
+        return "KNW";
+    if (form.key_down(platform::Key::R))
+        return "KRS";
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
@@ -51,8 +52,13 @@ struct Form::Impl {
     std::set<std::string> declared_events;
     std::map<std::string, EventHandler> handlers;
     DropHandler drop_handler;
-    // A control event's name, or a drop.
-    std::deque<std::variant<std::string, FileDrop>> queue;
+    // A control event, or a drop.
+    struct ControlEvent {
+        std::string name;
+        bool with_shift = false;
+    };
+    std::deque<std::variant<ControlEvent, FileDrop>> queue;
+    bool dispatching_with_shift = false;
     bool pause_enabled = true;
     QTimer pause_timer;  // wakes the toolkit at the end of a pause
     bool closed = false;
@@ -127,11 +133,17 @@ struct Form::Impl {
         window->setFocus(Qt::OtherFocusReason);
     }
 
+    // Raised from the toolkit's signal, while the input that caused it is
+    // current: its modifiers are those of the click.
     void raise(const std::string& event_name)
     {
-        const std::string name = name_key(event_name);
+        queue_event(event_name, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+    }
+    void queue_event(const std::string& event_name, bool with_shift)
+    {
+        std::string name = name_key(event_name);
         if (handlers.count(name) != 0)
-            queue.push_back(name);
+            queue.emplace_back(ControlEvent{std::move(name), with_shift});
     }
 };
 
@@ -191,16 +203,23 @@ void Form::dispatch_one_event()
             handler(*this, *drop);
         return;
     }
-    const std::string name = std::get<std::string>(std::move(next));
-    const auto it = impl_->handlers.find(name);
+    const Impl::ControlEvent event = std::get<Impl::ControlEvent>(std::move(next));
+    const auto it = impl_->handlers.find(event.name);
     if (it == impl_->handlers.end())
         return;
     // A copy: the handler may bind again.
     const EventHandler handler = it->second;
+    impl_->dispatching_with_shift = event.with_shift;
     handler(*this);
+    impl_->dispatching_with_shift = false;
 }
 
-void Form::post_event(std::string_view event_name) { impl_->raise(std::string(event_name)); }
+bool Form::event_with_shift() const { return impl_->dispatching_with_shift; }
+
+void Form::post_event(std::string_view event_name, bool with_shift)
+{
+    impl_->queue_event(std::string(event_name), with_shift);
+}
 
 void Form::bind_file_drop(DropHandler handler)
 {
@@ -292,6 +311,11 @@ Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer de
     return impl_->dialogs->ask_yes_no(title, text, default_answer);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
+std::optional<SheetSize> Form::ask_size(const SizeQuestion& question) { return impl_->dialogs->ask_size(question); }
+int Form::choose(std::string_view title, const std::vector<std::string>& items)
+{
+    return impl_->dialogs->choose(title, items);
+}
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }
 
 void Form::show_progress(float x1, float y1, float x2, float y2, std::string_view text, int percent)

@@ -48,8 +48,11 @@ public:
     void bind(std::string_view event_name, EventHandler handler);
     bool event_waiting() const;
     void dispatch_one_event();
+    // Whether Shift was held when the event that is being dispatched was
+    // raised (a Shift+click on a button).
+    bool event_with_shift() const;
     // Queues an event as the toolkit would (tests).
-    void post_event(std::string_view event_name);
+    void post_event(std::string_view event_name, bool with_shift = false);
     // Files dropped on the window are queued with the control events, in
     // the order they came, and dispatched to this handler. Until one is
     // bound, the window refuses drags.
@@ -122,6 +125,11 @@ public:
     // text and the percentage in it, until hidden; not modal.
     void show_progress(float x1, float y1, float x2, float y2, std::string_view text, int percent);
     void hide_progress();
+    // A sheet's size in chips (and for a resize where the pixels stay), or
+    // nothing when cancelled; a size no bitmap can take is refused in it.
+    std::optional<SheetSize> ask_size(const SizeQuestion& question);
+    // A menu of the items at the pointer: the index chosen, or -1.
+    int choose(std::string_view title, const std::vector<std::string>& items);
     DialogScript& dialog_script();
 
     // The window itself (tests send it input; the X11 key state needs it).

@@ -6,9 +6,9 @@
 
 namespace platform {
 
-// The keys that the program polls. Z, Y, S and Shift are read for Ctrl's
-// chords; H, V and R flip and turn the stamp, and Shift also makes painting
-// composite.
+// The keys that the program polls. Z, Y, S, N, R and Shift are read for
+// Ctrl's chords; H, V and R flip and turn the stamp, and Shift also makes
+// painting composite.
 enum class Key {
     Down,
     Left,
@@ -33,6 +33,7 @@ enum class Key {
     Z,
     Y,
     S,
+    N,
     H,
     V,
     R,
