@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/setup.sh"
 cd "$here"
-quillox_install "${QUILLOX_TEST_PACKAGES[@]}"
+quillox_install "${QUILLOX_BENCH_PACKAGES[@]}"
 build=${QUILLOX_BENCH_BUILD:-build}
 quillox_build "$build" -DQUILLOX_BENCH=ON >/dev/null
 
@@ -47,11 +47,14 @@ fi
   }
   END {
     printf "\nGoals\n  %-58s %9s %9s\n", "measure", "now", "goal"
-    goal("idle_resting_vs_floor", "idle, pointer resting over the edit view, vs the floor", 1.3, "x")
-    goal("idle_moving_vs_floor", "idle, pointer moving across the edit view, vs the floor", 3, "x")
-    if ("idle_moving_vs_moving_floor" in value)
-      printf "  %-58s %9s\n", "  (the same vs the bare window tracking the moves)",
-        sprintf("%.2fx", value["idle_moving_vs_moving_floor"])
+    goal("png_save_seconds", "PNG save of a 4096 x 4096 sheet (in its own thread)", 0.8, " s")
+    goal("png_size_vs_peer", "  its file vs the peer library'"'"'s default (when installed)", 1.3, "x")
+    goal("png_load_vs_toolkit", "PNG load of a 4096 x 4096 sheet vs the toolkit'"'"'s reader alone", 1.0, "x")
+    goal("idle_resting_vs_floor", "idle, pointer resting, vs the 30 ms timer floor (median)", 1.2, "x")
+    goal("idle_moving_vs_moving_floor", "idle, pointer moving, vs the bare window tracking (median)", 1.1, "x")
+    goal("memory_vs_floor", "resident memory, two 4096 x 4096 sheets, vs the floor", 1.1, "x")
+    if ("memory_peak_vs_floor" in value)
+      printf "  %-58s %9s\n", "  (the peak, VmHWM, vs the same floor)", sprintf("%.2fx", value["memory_peak_vs_floor"])
     goal("xserver_resting_percent", "X server time caused while resting, of a core", 0.05, "%")
     goal("redraw_material_view_vs_view_memcpy", "redraw_material_view vs a memcpy of the view", 3, "x")
     goal("encode_vs_memcpy", "save 4096 x 4096: encode vs memcpy of the file'"'"'s bytes", 2, "x")

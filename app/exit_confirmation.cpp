@@ -1,6 +1,7 @@
 #include "app/exit_confirmation.h"
 
 #include "app/settings_file.h"
+#include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "platform/window/form.h"
 
@@ -12,6 +13,9 @@ namespace {
 // no is the default, so that a habitual Enter keeps the work.
 platform::Answer ask_exit_question(editor::EditorState& state)
 {
+    // The question knows whether the work is saved: saves still being
+    // written end first.
+    editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
         return state.main_form->ask_yes_no("確認", exit_question);
     const std::size_t slash = state.edit_file_name.rfind('/');

@@ -113,12 +113,9 @@ void RecoveryCopy::sheet_replaced(const platform::Bitmap& sheet, const std::stri
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
     m.change.height = sheet.height();
-    std::vector<std::uint32_t> buffer;
-    {
-        std::lock_guard lock(mutex_);
-        buffer.swap(spare_);
-    }
-    m.change.pieces.push_back(piece_of(sheet, {0, 0, sheet.width(), sheet.height()}, std::move(buffer)));
+    // Into fresh memory, freed once written: a buffer kept for the next whole
+    // sheet would hold a sheet's worth of memory for nothing between loads.
+    m.change.pieces.push_back(piece_of(sheet, {0, 0, sheet.width(), sheet.height()}));
     post(std::move(m));
 }
 
@@ -268,11 +265,6 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
             }
             records += recovery::encode_record(next_sequence_++, change);
             m.change = std::move(change);
-        }
-        if (m.replaces_sheet && !m.change.pieces.empty()) {
-            std::lock_guard lock(mutex_);
-            if (spare_.capacity() < m.change.pieces.front().pixels.capacity())
-                spare_.swap(m.change.pieces.front().pixels);
         }
     }
     if (unsaved && !base_due &&

@@ -90,9 +90,6 @@ private:
     bool stopping_ = false;
     bool discarding_ = false;
     std::vector<std::string> superseded_;
-    // The pixels of the last whole sheet handed over, back from the writer:
-    // the next whole sheet is copied into memory already touched.
-    std::vector<std::uint32_t> spare_;
 
     // The writer thread's own.
     std::vector<std::uint32_t> mirror_;

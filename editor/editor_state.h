@@ -10,11 +10,13 @@
 // fractions are sheet sizes divided by the chip size, which floats hold
 // exactly); the four scroll positions are 16-bit integers.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
+#include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/sheet_size.h"
 
@@ -183,6 +185,18 @@ struct EditorState {
     // editor/unsaved_changes.h).
     std::uint64_t saved_position = 0;
 
+    // Saves of the edit sheet still being written, oldest first, each with
+    // what its end makes true when it succeeds: the history position its
+    // snapshot was taken at, under which name, of which loaded sheet (a load
+    // meanwhile makes the sheet another one, whose name and state stay).
+    struct PendingSave {
+        std::string file_name;
+        std::uint64_t position = 0;
+        std::uint64_t sheet_serial = 0;
+    };
+    std::deque<PendingSave> pending_saves;
+    std::uint64_t edit_sheet_serial = 0;  // counts the loads of the edit sheet
+
     // The recovery copy of the edit sheet, when this run keeps one, and what
     // it was last told: the history position (none yet at first), whether
     // the sheet was unsaved, and its file name.
@@ -190,6 +204,10 @@ struct EditorState {
     std::uint64_t recovery_position = UINT64_MAX;
     bool recovery_unsaved = false;
     std::string recovery_file_name;
+
+    // The thread that writes the saves; last, so that at the end it finishes
+    // the saves still queued before anything else goes.
+    platform::BackgroundSaves edit_saves;
 };
 
 }  // namespace editor

@@ -26,8 +26,12 @@ int run_main_loop(EditorState& state)
         enter_main_loop(state);
         for (;;) {
             const Flow flow = main_loop_pass(state);
-            if (flow == Flow::EndProgram)
+            if (flow == Flow::EndProgram) {
+                // A save asked for is part of the work: it ends, and is told
+                // when it fails, before the program does.
+                finish_saves(state);
                 return 0;
+            }
             if (flow == Flow::ReenterLoop)
                 break;
         }
@@ -91,7 +95,9 @@ void enter_main_loop(EditorState& state)
 
 Flow main_loop_pass(EditorState& state)
 {
-    // The close guard and the recovery copy follow the last pass's changes.
+    // Saves that ended make the sheet saved, or say why not; then the close
+    // guard and the recovery copy follow the last pass's changes.
+    take_finished_saves(state);
     note_changes(state);
     // Show the edit sheet (this also wipes the last hover frame).
     render::redraw_edit_view(state);

@@ -1,5 +1,6 @@
 #include "editor/sheet_commands.h"
 
+#include <chrono>
 #include <new>
 
 #include "app/start_up.h"
@@ -35,19 +36,58 @@ void copy_material_sheet(EditorState& state)
 
 void save_edit_sheet(EditorState& state)
 {
-    try {
-        state.edit_bitmap.save(state.dialog_file_name);
-    } catch (const platform::WriteError& error) {
-        // A failed save must not cost the user the sheet: the old file is
-        // intact, so say why and go on editing under the old name.
-        state.main_form->show_message("保存できません",
-                                      "編集ファイルを保存できませんでした。\n" + error.file() + "\n" + error.reason());
+    // The file gets the sheet as it is now; its pixels are shared with the
+    // snapshot, not copied, unless the sheet changes while it is written.
+    state.edit_saves.start(state.edit_bitmap.snapshot(), state.dialog_file_name);
+    state.pending_saves.push_back({state.dialog_file_name, state.edit_history.position(), state.edit_sheet_serial});
+}
+
+void take_finished_saves(EditorState& state)
+{
+    for (const platform::BackgroundSaves::Outcome& outcome : state.edit_saves.take_finished()) {
+        if (state.pending_saves.empty())
+            break;
+        const EditorState::PendingSave save = state.pending_saves.front();
+        state.pending_saves.pop_front();
+        if (!outcome.saved) {
+            // A failed save must not cost the user the sheet: the old file is
+            // intact, so say why and go on editing under the old name.
+            state.main_form->show_message("保存できません",
+                                          "編集ファイルを保存できませんでした。\n" + outcome.file + "\n" + outcome.reason);
+            continue;
+        }
+        // The file now holds the sheet as saved, whatever it held before.
+        std::erase(state.unread_edit_files, save.file_name);
+        if (save.sheet_serial != state.edit_sheet_serial)
+            continue;
+        state.edit_file_name = save.file_name;
+        state.saved_position = save.position;
+    }
+    show_save_progress(state);
+}
+
+void show_save_progress(EditorState& state)
+{
+    // Only a save that takes a while shows how far it is, between the two
+    // button groups.
+    const platform::BackgroundSaves::Progress progress = state.edit_saves.progress();
+    if (!progress.running || progress.running_for < std::chrono::milliseconds(500) || progress.rows <= 0) {
+        state.main_form->hide_progress();
         return;
     }
-    state.edit_file_name = state.dialog_file_name;
-    // The file now holds the sheet, whatever it held before.
-    std::erase(state.unread_edit_files, state.edit_file_name);
-    mark_saved(state);
+    const int percent = static_cast<int>(std::int64_t{progress.rows_done} * 100 / progress.rows);
+    state.main_form->show_progress(256, 418, 440, 441, "保存中", percent);
+}
+
+void finish_saves(EditorState& state)
+{
+    // The window keeps drawing meanwhile (input waits in its queue).
+    while (!state.edit_saves.wait_for(std::chrono::milliseconds(20))) {
+        show_save_progress(state);
+        state.main_form->pause(1);
+    }
+    take_finished_saves(state);
+    state.main_form->hide_progress();
 }
 
 void load_edit_sheet_file(EditorState& state)
@@ -55,6 +95,7 @@ void load_edit_sheet_file(EditorState& state)
     // The old sheet and its name are kept for undo; when too large to keep,
     // the sheet is released as it is.
     state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name);
+    ++state.edit_sheet_serial;
     state.edit_file_name = state.dialog_file_name;
     state.edit_bitmap.release();
     app::load_edit_sheet(state);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,6 +74,7 @@ struct Form::Impl {
     std::unique_ptr<WindowInput> input;
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<FileDrops> drops;
+    std::unique_ptr<QProgressBar> progress;
 
     explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
     {
@@ -342,6 +344,33 @@ int Form::choose(std::string_view title, const std::vector<std::string>& items)
     return impl_->dialogs->choose(title, items);
 }
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }
+
+void Form::show_progress(float x1, float y1, float x2, float y2, std::string_view text, int percent)
+{
+    if (!impl_->progress) {
+        impl_->progress = std::make_unique<QProgressBar>(impl_->window.get());
+        impl_->progress->setRange(0, 100);
+        impl_->progress->setTextVisible(true);
+        impl_->progress->setFocusPolicy(Qt::NoFocus);
+    }
+    QProgressBar& bar = *impl_->progress;
+    const QRect box(QPoint(static_cast<int>(x1), static_cast<int>(y1)), QPoint(static_cast<int>(x2), static_cast<int>(y2)));
+    if (bar.geometry() != box)
+        bar.setGeometry(box);
+    const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) + QStringLiteral(" %p%");
+    if (bar.format() != format)
+        bar.setFormat(format);
+    if (bar.value() != percent)
+        bar.setValue(percent);
+    if (!bar.isVisible())
+        bar.show();
+}
+
+void Form::hide_progress()
+{
+    if (impl_->progress && impl_->progress->isVisible())
+        impl_->progress->hide();
+}
 
 QWidget* Form::widget() const { return impl_->window.get(); }
 

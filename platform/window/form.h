@@ -135,6 +135,10 @@ public:
     // Esc answers no.
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    // A progress bar over the box (client pixels, corners included) with the
+    // text and the percentage in it, until hidden; not modal.
+    void show_progress(float x1, float y1, float x2, float y2, std::string_view text, int percent);
+    void hide_progress();
     // A sheet's size in chips (and for a resize where the pixels stay), or
     // nothing when cancelled; a size no bitmap can take is refused in it.
     std::optional<SheetSize> ask_size(const SizeQuestion& question);

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "editor/main_loop.h"
+#include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
+#include "platform/image/bitmap.h"
 #include "platform/window/form.h"
 #include "support/program.h"
 
@@ -39,6 +41,7 @@ struct Rig {
             p.state.dialog_file_name = file;
         p.state.pending_command = code;
         const Flow flow = editor::dispatch_command(p.state);
+        editor::finish_saves(p.state);
         if (flow == Flow::ReenterLoop)
             editor::enter_main_loop(p.state);
         return flow;
@@ -322,3 +325,58 @@ TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
 }
 
 }  // namespace
+
+TEST(SheetCommands, ASaveWritesTheSheetAsAskedAndCountsOnlyOnceItEnds)
+{
+    Rig t;
+    auto& p = t.p;
+    t.start(64, 64);
+    // Dispatched without waiting for the save, as a pass does.
+    const auto dispatch = [&p](const char* code, const std::string& file = {}) {
+        if (!file.empty())
+            p.state.dialog_file_name = file;
+        p.state.pending_command = code;
+        return editor::dispatch_command(p.state);
+    };
+    const auto saved_pixel = [](const std::string& path, int x, int y) {
+        platform::Bitmap b;
+        b.load(path);
+        return b.pixel(x, y);
+    };
+    const std::uint32_t loaded = 0xFF203040u, copied = test::chip_colour(0, 0), white = 0xFFFFFFFFu;
+
+    t.run("COP");
+    const std::string first = p.work_dir.file("first.png");
+    dispatch("SAV", first);
+    EXPECT_TRUE(editor::has_unsaved_changes(p.state)) << "not saved before the save ended";
+    EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("e.bmp"));
+    dispatch("NEW");  // meanwhile
+    editor::finish_saves(p.state);
+    EXPECT_EQ(saved_pixel(first, 0, 0), copied) << "the sheet as it was when the save was asked for";
+    EXPECT_EQ(t.edit(0, 0), white);
+    EXPECT_EQ(p.state.edit_file_name, first);
+    EXPECT_TRUE(editor::has_unsaved_changes(p.state)) << "changed after the snapshot";
+    t.run("UND");
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state)) << "back at what the file holds";
+
+    // A second save waits for the first: the file ends as the later one asked.
+    const std::string twice = p.work_dir.file("twice.bmp");
+    dispatch("SAV", twice);
+    dispatch("NEW");
+    dispatch("SAV", twice);
+    editor::finish_saves(p.state);
+    EXPECT_EQ(saved_pixel(twice, 0, 0), white);
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+
+    // A sheet loaded while a save runs keeps its own name and state.
+    dispatch("UND");
+    const std::string before_load = p.work_dir.file("before_load.bmp");
+    dispatch("SAV", before_load);
+    EXPECT_EQ(dispatch("RDL", p.work_dir.file("e.bmp")), Flow::ReenterLoop);
+    editor::enter_main_loop(p.state);
+    editor::finish_saves(p.state);
+    EXPECT_EQ(saved_pixel(before_load, 0, 0), copied);
+    EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("e.bmp"));
+    EXPECT_EQ(t.edit(0, 0), loaded);
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "input/keyboard.h"
 #include "platform/image/bitmap.h"
@@ -267,6 +268,7 @@ TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
     }
     // Ctrl+Shift+S asked for the name as the save button does, once, and
     // saved under it.
+    editor::finish_saves(p.state);
     ASSERT_EQ(p.dialogs().calls.size(), 1u);
     EXPECT_EQ(p.dialogs().calls[0].kind, Kind::SaveFile);
     EXPECT_EQ(p.dialogs().calls[0].title, "編集ファイルの保存");
@@ -336,6 +338,7 @@ void press_ctrl_s(test::Program& p, bool shift)
         test::send_key(p.form, Qt::Key_Shift, false);
     test::send_key(p.form, Qt::Key_Control, false);
     p.pass();
+    editor::finish_saves(p.state);  // the save runs in its own thread
 }
 
 // Ctrl+S writes the edit file at once where replacing it loses nothing: the
