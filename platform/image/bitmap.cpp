@@ -18,6 +18,7 @@
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
 #include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 #include "platform/image/image_claims.h"
 #include "platform/runtime_error.h"
 
