@@ -1,5 +1,6 @@
 #include "editor/main_loop.h"
 
+#include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
@@ -68,6 +69,7 @@ Flow main_loop_pass(EditorState& state)
 {
     // The close guard and the recovery copy follow the last pass's changes.
     note_changes(state);
+    app::keep_recovery_current(state);
     // Show the edit sheet (this also wipes the last hover frame).
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.

@@ -20,6 +20,7 @@
 #include "platform/files/file_io.h"
 #include "platform/files/file_replace.h"
 #include "platform/image/image_claims.h"
+#include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -27,12 +28,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
-
-bool size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
-           width * height <= bmp::max_pixels;
-}
 
 bool all_opaque(const std::uint32_t* pixels, std::size_t count)
 {
@@ -84,7 +79,7 @@ void Bitmap::require_empty() const
 void Bitmap::create_blank(int width, int height)
 {
     require_empty();
-    if (!size_allowed(width, height))
+    if (!image_size_allowed(width, height))
         throw RuntimeError("bitmap size out of range");
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
     changed();
@@ -110,7 +105,7 @@ void Bitmap::load(const std::string& path)
 void Bitmap::load_file(const std::string& path)
 {
     // Larger than any image the loaders accept: refused before it is read.
-    constexpr std::size_t max_file_bytes = bmp::max_pixels * 4 + (std::size_t{64} << 20);
+    constexpr std::size_t max_file_bytes = max_image_pixels * 4 + (std::size_t{64} << 20);
     const MappedFile file(path, max_file_bytes);
     const std::span<const std::uint8_t> data = file.bytes();
 
@@ -136,7 +131,7 @@ void Bitmap::load_file(const std::string& path)
     // decodes may have half the pixels of a bitmap file. The size is checked
     // before decoding wherever the header tells it.
     auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
-        return size_allowed(width, height) && width * height <= bmp::max_pixels / 2;
+        return image_size_allowed(width, height) && width * height <= max_image_pixels / 2;
     };
     if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
         throw RuntimeError(path + ": image too large");
@@ -147,7 +142,7 @@ void Bitmap::load_file(const std::string& path)
     if (!buffer.open(QIODevice::ReadOnly))
         throw RuntimeError(path + ": cannot read");
     QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
+    QImageReader::setAllocationLimit(static_cast<int>(max_image_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
     if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
         throw RuntimeError(path + ": image too large");
