@@ -1,6 +1,7 @@
 #include "app/exit_confirmation.h"
 
 #include "app/settings_file.h"
+#include "editor/commands.h"
 #include "editor/unsaved_changes.h"
 #include "platform/window/form.h"
 
@@ -29,7 +30,7 @@ void exit_confirmation(editor::EditorState& state)
     const platform::Answer answer = ask_exit_question(state);
     state.exit_answer = answer == platform::Answer::Yes ? 1.0f : 0.0f;
     if (answer == platform::Answer::Yes)
-        state.pending_command = "9";
+        state.pending_command = editor::command::end_program;
     write_settings(state);
 }
 

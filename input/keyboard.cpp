@@ -2,40 +2,57 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/exit_confirmation.h"
+#include "editor/commands.h"
 #include "platform/window/form.h"
 
 namespace input {
 
 namespace {
 
+namespace command = editor::command;
+
 struct KeyRow {
     platform::Key key;
-    const char* code;  // nullptr: Esc, which asks whether to end instead
+    std::string_view code;  // empty: Esc, which asks whether to end instead
 };
 
 // Examined in this order; when several keys are down the last one wins.
 constexpr std::array<KeyRow, 20> key_table{{
-    {platform::Key::Down, "2"},       {platform::Key::Left, "4"},    {platform::Key::Right, "6"},
-    {platform::Key::Up, "8"},         {platform::Key::Space, "1"},   {platform::Key::Enter, "1"},
-    {platform::Key::Escape, nullptr}, {platform::Key::Control, "4"}, {platform::Key::Keypad2, "X"},
-    {platform::Key::Keypad4, "A"},    {platform::Key::Keypad6, "D"}, {platform::Key::Keypad8, "W"},
-    {platform::Key::X, "X"},          {platform::Key::A, "A"},       {platform::Key::D, "D"},
-    {platform::Key::W, "W"},          {platform::Key::PageUp, "7"},  {platform::Key::PageDown, "3"},
-    {platform::Key::End, "5"},        {platform::Key::Home, "0"},
+    {platform::Key::Down, command::scroll_edit_down},
+    {platform::Key::Left, command::scroll_edit_left},
+    {platform::Key::Right, command::scroll_edit_right},
+    {platform::Key::Up, command::scroll_edit_up},
+    {platform::Key::Space, command::key_space_enter},
+    {platform::Key::Enter, command::key_space_enter},
+    {platform::Key::Escape, {}},
+    {platform::Key::Control, command::scroll_edit_left},
+    {platform::Key::Keypad2, command::scroll_material_down},
+    {platform::Key::Keypad4, command::scroll_material_left},
+    {platform::Key::Keypad6, command::scroll_material_right},
+    {platform::Key::Keypad8, command::scroll_material_up},
+    {platform::Key::X, command::scroll_material_down},
+    {platform::Key::A, command::scroll_material_left},
+    {platform::Key::D, command::scroll_material_right},
+    {platform::Key::W, command::scroll_material_up},
+    {platform::Key::PageUp, command::key_page_up},
+    {platform::Key::PageDown, command::key_page_down},
+    {platform::Key::End, command::key_end},
+    {platform::Key::Home, command::key_home},
 }};
 
 // The chord of the keys held with Ctrl: its code, or empty.
-std::string chord_code(const platform::Form& form)
+std::string_view chord_code(const platform::Form& form)
 {
     if (form.key_down(platform::Key::Z))
-        return form.key_down(platform::Key::Shift) ? "RED" : "UND";
+        return form.key_down(platform::Key::Shift) ? command::redo : command::undo;
     if (form.key_down(platform::Key::Y))
-        return "RED";
+        return command::redo;
     if (form.key_down(platform::Key::S))
-        return "KSV";
+        return command::save_key;
     return {};
 }
 
@@ -55,7 +72,7 @@ void read_chord(editor::EditorState& state, const platform::Form& form, bool ctr
         state.ctrl_origin_x = state.edit_scroll_x;
         state.ctrl_origin_y = state.edit_scroll_y;
     }
-    std::string chord = chord_code(form);
+    std::string chord(chord_code(form));
     if (!chord.empty() && chord != state.ctrl_chord) {
         state.pending_command = chord;
         state.ctrl_chord_made = true;
@@ -80,7 +97,7 @@ void poll_keyboard(editor::EditorState& state)
         if (!form.key_down(row.key)) {
             continue;
         }
-        if (row.code == nullptr) {
+        if (row.code.empty()) {
             // The keys after Esc are not read in this poll.
             app::exit_confirmation(state);
             return;

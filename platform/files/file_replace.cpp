@@ -205,9 +205,8 @@ private:
 TempName keep_old(const std::string& target, const std::string& folder)
 {
     try {
-        return TempName(claim_name(target, folder, [&](const std::string& name) {
-            return ::link(target.c_str(), name.c_str()) == 0;
-        }));
+        return TempName(claim_name(target, folder,
+                                   [&](const std::string& name) { return ::link(target.c_str(), name.c_str()) == 0; }));
     } catch (const WriteError&) {
         return {};
     }

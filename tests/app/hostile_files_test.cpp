@@ -18,8 +18,8 @@
 #include "faults/failing_calls.h"
 #include "fuzz/seeds.h"
 #include "platform/image/bitmap.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

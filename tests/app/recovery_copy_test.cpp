@@ -12,9 +12,9 @@
 #include "app/recovery_copy.h"
 #include "app/recovery_format.h"
 #include "fuzz/seeds.h"
-#include "platform/image/bitmap.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/bitmap.h"
 #include "support/program.h"
 
 namespace {
@@ -121,7 +121,11 @@ TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
         "GGBBBBBB";
     for (int i = 0; i < 32; ++i) {
         const char c = expected[i];
-        const std::uint32_t want = c == 'W' ? white : c == 'R' ? red : c == 'B' ? blue : c == 'T' ? see_through : half_green;
+        const std::uint32_t want = c == 'W'   ? white
+                                   : c == 'R' ? red
+                                   : c == 'B' ? blue
+                                   : c == 'T' ? see_through
+                                              : half_green;
         EXPECT_EQ(sheet->pixels[static_cast<std::size_t>(i)], want) << i % 8 << "," << i / 8;
     }
 }
