@@ -15,10 +15,10 @@
 #include <span>
 #include <utility>
 
-#include "platform/image/bmp_decoder.h"
-#include "platform/image/bmp_encoder.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_replace.h"
+#include "platform/image/bmp_decoder.h"
+#include "platform/image/bmp_encoder.h"
 #include "platform/image/image_claims.h"
 #include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
@@ -76,14 +76,16 @@ void Bitmap::require_empty() const
         throw RuntimeError("the bitmap object already holds an image");
 }
 
-void Bitmap::create_blank(int width, int height)
+void Bitmap::create_blank(int width, int height) { create_filled(width, height, white); }
+
+void Bitmap::create_filled(int width, int height, std::uint32_t argb)
 {
     require_empty();
     if (!image_size_allowed(width, height))
         throw RuntimeError("bitmap size out of range");
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), argb);
     changed();
-    known_opaque_ = true;
+    known_opaque_ = (argb >> 24) == 0xFF;
     width_ = width;
     height_ = height;
     holds_ = true;
@@ -262,6 +264,25 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     }
     if (any)
         changed();
+}
+
+void Bitmap::write_pixels(int x, int y, const std::uint32_t* pixels, int count)
+{
+    require_image();
+    if (y < 0 || y >= height_)
+        return;
+    const std::int64_t from = std::max<std::int64_t>(0, -std::int64_t{x});
+    const std::int64_t to = std::min<std::int64_t>(count, std::int64_t{width_} - x);
+    if (from >= to)
+        return;
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x + from);
+    if (std::memcmp(here, pixels + from, n * sizeof(std::uint32_t)) == 0)
+        return;
+    std::memcpy(here, pixels + from, n * sizeof(std::uint32_t));
+    if (known_opaque_ && !all_opaque(here, n))
+        known_opaque_ = false;
+    changed();
 }
 
 void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)

@@ -14,10 +14,15 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
+    // The largest image an object takes, made or loaded, is that of
+    // image_size_allowed (pixel_rect.h).
+
     bool holds_image() const { return holds_; }
 
     // A white (opaque) image of the given size.
     void create_blank(int width, int height);
+    // An image of the given size with every pixel 0xAARRGGBB.
+    void create_filled(int width, int height, std::uint32_t argb);
     // Any bitmap file (our own decoder) or other image format the toolkit
     // reads (PNG first), with its alpha where it has one. A file that cannot be
     // read, is too large, changes under the reader or needs more memory than
@@ -37,6 +42,10 @@ public:
     // for pixel, alpha included: the pixels are replaced, not blended.
     // Whatever lies outside either image is neither read nor written.
     void copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // Replaces the count pixels of row y from column x with these, alpha
+    // included; what lies outside the image is dropped. Like copy_rect, a
+    // write that changes no pixel leaves the content unchanged.
+    void write_pixels(int x, int y, const std::uint32_t* pixels, int count);
     // Exchanges the width x height rectangle at (x, y), which must lie inside
     // the image, with the pixels held in buffer (rows of width, no padding).
     void swap_rect(int x, int y, int width, int height, std::uint32_t* buffer);

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,8 +51,13 @@ struct Form::Impl {
     std::set<std::string> declared_events;
     std::map<std::string, EventHandler> handlers;
     DropHandler drop_handler;
-    // A control event's name, or a drop.
-    std::deque<std::variant<std::string, FileDrop>> queue;
+    // A control event, or a drop.
+    struct ControlEvent {
+        std::string name;
+        bool with_shift = false;
+    };
+    std::deque<std::variant<ControlEvent, FileDrop>> queue;
+    bool dispatching_with_shift = false;
     bool pause_enabled = true;
     QTimer pause_timer;  // wakes the toolkit at the end of a pause
     bool closed = false;
@@ -125,11 +131,17 @@ struct Form::Impl {
         window->setFocus(Qt::OtherFocusReason);
     }
 
+    // Raised from the toolkit's signal, while the input that caused it is
+    // current: its modifiers are those of the click.
     void raise(const std::string& event_name)
     {
-        const std::string name = name_key(event_name);
+        queue_event(event_name, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+    }
+    void queue_event(const std::string& event_name, bool with_shift)
+    {
+        std::string name = name_key(event_name);
         if (handlers.count(name) != 0)
-            queue.push_back(name);
+            queue.emplace_back(ControlEvent{std::move(name), with_shift});
     }
 };
 
@@ -189,16 +201,23 @@ void Form::dispatch_one_event()
             handler(*this, *drop);
         return;
     }
-    const std::string name = std::get<std::string>(std::move(next));
-    const auto it = impl_->handlers.find(name);
+    const Impl::ControlEvent event = std::get<Impl::ControlEvent>(std::move(next));
+    const auto it = impl_->handlers.find(event.name);
     if (it == impl_->handlers.end())
         return;
     // A copy: the handler may bind again.
     const EventHandler handler = it->second;
+    impl_->dispatching_with_shift = event.with_shift;
     handler(*this);
+    impl_->dispatching_with_shift = false;
 }
 
-void Form::post_event(std::string_view event_name) { impl_->raise(std::string(event_name)); }
+bool Form::event_with_shift() const { return impl_->dispatching_with_shift; }
+
+void Form::post_event(std::string_view event_name, bool with_shift)
+{
+    impl_->queue_event(std::string(event_name), with_shift);
+}
 
 void Form::bind_file_drop(DropHandler handler)
 {
@@ -235,6 +254,7 @@ int Form::client_height() const { return impl_->image.height(); }
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
+bool Form::right_button_down() const { return impl_->input->right_button_down(); }
 std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
@@ -289,6 +309,11 @@ Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer de
     return impl_->dialogs->ask_yes_no(title, text, default_answer);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
+std::optional<SheetSize> Form::ask_size(const SizeQuestion& question) { return impl_->dialogs->ask_size(question); }
+int Form::choose(std::string_view title, const std::vector<std::string>& items)
+{
+    return impl_->dialogs->choose(title, items);
+}
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }
 
 QWidget* Form::widget() const { return impl_->window.get(); }

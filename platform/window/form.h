@@ -48,8 +48,11 @@ public:
     void bind(std::string_view event_name, EventHandler handler);
     bool event_waiting() const;
     void dispatch_one_event();
+    // Whether Shift was held when the event that is being dispatched was
+    // raised (a Shift+click on a button).
+    bool event_with_shift() const;
     // Queues an event as the toolkit would (tests).
-    void post_event(std::string_view event_name);
+    void post_event(std::string_view event_name, bool with_shift = false);
     // Files dropped on the window are queued with the control events, in
     // the order they came, and dispatched to this handler. Until one is
     // bound, the window refuses drags.
@@ -82,6 +85,8 @@ public:
     // begins.
     PointerPosition pointer_position() const;
     bool left_button_down() const;
+    // The right button, in the same way.
+    bool right_button_down() const;
     // Where the left button went down, if it did during the last pause.
     std::optional<PointerPosition> left_press_in_pause() const;
 
@@ -116,6 +121,11 @@ public:
     // Esc answers no.
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    // A sheet's size in chips (and for a resize where the pixels stay), or
+    // nothing when cancelled; a size no bitmap can take is refused in it.
+    std::optional<SheetSize> ask_size(const SizeQuestion& question);
+    // A menu of the items at the pointer: the index chosen, or -1.
+    int choose(std::string_view title, const std::vector<std::string>& items);
     DialogScript& dialog_script();
 
     // The window itself (tests send it input; the X11 key state needs it).
