@@ -132,6 +132,13 @@ struct EditorState {
     float sel_span_y = 0;
     float frame_span_x = 0;
     float frame_span_y = 0;
+    // The stroke of the left button: 1 from the place where it went down
+    // until it is released, and the last place reported meanwhile (relative
+    // to the edit view, as pointer_x and pointer_y), where the next move's
+    // chips start.
+    float stroke_held = 0;
+    float stroke_x = 0;
+    float stroke_y = 0;
     // Shift was down at the sample: the stamp is composited over the sheet.
     bool stamp_composite = false;
 
@@ -143,12 +150,11 @@ struct EditorState {
 
     // Ctrl chords, kept by the keyboard poll: whether Ctrl was down at the
     // last poll that read the keys, the edit scroll position when it went
-    // down, the chord's code seen at that poll, and whether a chord was made
-    // since Ctrl went down (then Ctrl no longer scrolls).
+    // down, and whether a chord was made since Ctrl went down (then Ctrl no
+    // longer scrolls).
     bool ctrl_held = false;
     std::int16_t ctrl_origin_x = 0;
     std::int16_t ctrl_origin_y = 0;
-    std::string ctrl_chord;
     bool ctrl_chord_made = false;
 
     // The keys that flip and turn the stamp (H, V, R) held at the last poll

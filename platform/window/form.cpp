@@ -60,6 +60,8 @@ struct Form::Impl {
     bool dispatching_with_shift = false;
     bool pause_enabled = true;
     QTimer pause_timer;  // wakes the toolkit at the end of a pause
+    QDeadlineTimer pause_deadline;
+    bool pause_pumped = false;  // with the pause turned off, the one pump done
     bool closed = false;
     bool close_guarded = false;
     bool close_requested = false;
@@ -255,33 +257,58 @@ int Form::client_height() const { return impl_->image.height(); }
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
 bool Form::right_button_down() const { return impl_->input->right_button_down(); }
-std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
+std::vector<StrokePoint> Form::take_left_stroke() { return impl_->input->take_stroke(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
 bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
+std::optional<CtrlChord> Form::take_ctrl_chord() { return impl_->input->take_ctrl_chord(); }
 
 void Form::pause(int units_of_10ms)
 {
-    impl_->image.present(*impl_->window);
+    begin_pause(units_of_10ms);
+    while (wait_in_pause()) {
+    }
+}
+
+void Form::begin_pause(int units_of_10ms)
+{
     impl_->input->pause_begins();
-    if (!impl_->pause_enabled || units_of_10ms <= 0) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return;
+    impl_->pause_pumped = false;
+    const int ms = impl_->pause_enabled ? std::max(0, std::min(units_of_10ms, 1 << 20)) * 10 : 0;
+    impl_->pause_deadline = QDeadlineTimer(ms, Qt::PreciseTimer);
+    // News from before the pause was sampled before it.
+    impl_->input->take_stroke_news();
+}
+
+bool Form::wait_in_pause()
+{
+    impl_->image.present(*impl_->window);
+    impl_->input->button_pause_begins();
+    if (impl_->pause_deadline.hasExpired()) {
+        // Turned off (or zero): the waiting events are pumped once all the same.
+        if (!impl_->pause_pumped) {
+            impl_->pause_pumped = true;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        impl_->pause_timer.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return false;
     }
     // The toolkit waits for events until the deadline, woken at the latest by
     // the timer. A nested event loop, left through quit(), cost a wake-up of
     // its own in every pass: more than the rest of a resting pass.
-    const int ms = std::min(units_of_10ms, 1 << 20) * 10;
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
+    while (!impl_->pause_deadline.hasExpired()) {
         if (!impl_->pause_timer.isActive())
-            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(impl_->pause_deadline.remainingTime(), 1)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (impl_->input->take_stroke_news())
+            return true;
     }
     impl_->pause_timer.stop();
     // What the toolkit deleted later, as a running event loop would have.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return false;
 }
 
 void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }

@@ -87,8 +87,10 @@ public:
     bool left_button_down() const;
     // The right button, in the same way.
     bool right_button_down() const;
-    // Where the left button went down, if it did during the last pause.
-    std::optional<PointerPosition> left_press_in_pause() const;
+    // Every place the pointer was reported at while the left button was
+    // held, since the last call, in order: where the button went down on the
+    // client area (a press) and every move after it, also outside the window.
+    std::vector<StrokePoint> take_left_stroke();
 
     // Keyboard: whether the key is down (held, or pressed and released before
     // it was asked about, then down until the next pause begins), and whether
@@ -96,11 +98,23 @@ public:
     // box had the keyboard is not down until it is released.
     bool key_down(Key key) const;
     bool is_active_window() const;
+    // The next press of Z, Y, S, N or R made while Ctrl was down, oldest first;
+    // each is handed out once.
+    std::optional<CtrlChord> take_ctrl_chord();
 
     // Pauses for units x 10 ms while the toolkit runs: it repaints what
     // changed, records input and queues control events. With the pause
     // turned off (tests) it only pumps the waiting events.
     void pause(int units_of_10ms);
+    // The same pause in pieces, for showing pointer input at once:
+    // begin_pause starts units x 10 ms; each wait_in_pause presents what
+    // changed and waits until the time is up (false), or until the left
+    // button went down or the pointer moved with it held (true, early), when
+    // the caller acts on it and waits again for the rest of the time.
+    // Nothing else ends the wait early, so a resting pause costs what
+    // pause() does.
+    void begin_pause(int units_of_10ms);
+    bool wait_in_pause();
     void set_pause_enabled(bool enabled);
 
     // True once the window was closed by other means than the program (its

@@ -123,6 +123,12 @@ void KeyState::record(const QKeyEvent& event, bool main_window_has_keyboard)
             return;
         belongs_to_box_.erase(physical);
         reported_[index_of(*key)] = false;
+        const bool chord_key =
+            *key == Key::Z || *key == Key::Y || *key == Key::S || *key == Key::N || *key == Key::R;
+        constexpr std::size_t most_chords = 64;
+        if (chord_key && (held(Key::Control) || event.modifiers().testFlag(Qt::ControlModifier)) &&
+            chords_.size() < most_chords)
+            chords_.push_back({*key, held(Key::Shift) || event.modifiers().testFlag(Qt::ShiftModifier)});
         return;
     }
     belongs_to_box_.erase(physical);
@@ -144,6 +150,16 @@ void KeyState::release_all()
 {
     pressed_as_.clear();
     tapped_.fill(false);
+    chords_.clear();
+}
+
+std::optional<CtrlChord> KeyState::take_chord()
+{
+    if (chords_.empty())
+        return std::nullopt;
+    const CtrlChord chord = chords_.front();
+    chords_.pop_front();
+    return chord;
 }
 
 void KeyState::pause_begins()

@@ -47,4 +47,17 @@ struct PointerPosition {
     std::int16_t y = 0;
 };
 
+// A place the pointer was reported at while the left button was held; press
+// marks the place where the button went down, the first of a stroke.
+struct StrokePoint {
+    PointerPosition at;
+    bool press = false;
+};
+
+// A press of Z, Y, S, N or R while Ctrl was down, and whether Shift was down too.
+struct CtrlChord {
+    Key key = Key::Z;
+    bool shift = false;
+};
+
 }  // namespace platform

@@ -275,6 +275,50 @@ TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(p.work_dir.file("saved.bmp"))));
 }
 
+// A macro key types a whole chord within a millisecond, faster than the
+// keys are polled: each chord still acts once, in the order typed.
+TEST(CtrlChords, TypedWithinOnePassActOnceEachInOrder)
+{
+    test::Program p;
+    p.start();
+    test::activate(p.form);
+    for (const char* code : {"NEW", "COP"}) {
+        p.state.pending_command = code;
+        editor::dispatch_command(p.state);
+    }
+    const auto chord = [&p](Qt::Key key) {
+        for (const Qt::Key k : {Qt::Key_Control, key})
+            test::post_key(p.form, k, true);
+        for (const Qt::Key k : {key, Qt::Key_Control})
+            test::post_key(p.form, k, false);
+    };
+    // Two undos in one pause.
+    chord(Qt::Key_Z);
+    chord(Qt::Key_Z);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 0u);
+    // Redo, redo, undo: 1, 2, 1; in any other order it ends elsewhere.
+    chord(Qt::Key_Y);
+    chord(Qt::Key_Y);
+    chord(Qt::Key_Z);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 1u);
+    // Ctrl seen down by a poll, then the letter and Ctrl's release within
+    // the next pause.
+    test::post_key(p.form, Qt::Key_Control, true);
+    p.pass();
+    test::post_key(p.form, Qt::Key_Z, true);
+    test::post_key(p.form, Qt::Key_Z, false);
+    test::post_key(p.form, Qt::Key_Control, false);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 0u);
+    // A chord only counts with Ctrl down.
+    test::post_key(p.form, Qt::Key_Y, true);
+    test::post_key(p.form, Qt::Key_Y, false);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 0u);
+}
+
 }  // namespace
 
 namespace {
