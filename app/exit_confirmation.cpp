@@ -2,6 +2,7 @@
 
 #include "app/settings_file.h"
 #include "editor/sheet_commands.h"
+#include "editor/commands.h"
 #include "editor/unsaved_changes.h"
 #include "platform/window/form.h"
 
@@ -33,7 +34,7 @@ void exit_confirmation(editor::EditorState& state)
     const platform::Answer answer = ask_exit_question(state);
     state.exit_answer = answer == platform::Answer::Yes ? 1.0f : 0.0f;
     if (answer == platform::Answer::Yes)
-        state.pending_command = "9";
+        state.pending_command = editor::command::end_program;
     write_settings(state);
 }
 

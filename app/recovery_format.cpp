@@ -90,11 +90,6 @@ private:
     bool ok_ = true;
 };
 
-bool size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= max_side && height <= max_side && width * height <= max_pixels;
-}
-
 std::string header_body(const Header& h)
 {
     Writer w;
@@ -131,7 +126,7 @@ std::optional<Header> parse_header(Reader& r)
     h.changed_time = b.i64();
     h.width = b.i32();
     h.height = b.i32();
-    if (!b.ok() || b.left() != 0 || !size_allowed(h.width, h.height))
+    if (!b.ok() || b.left() != 0 || !platform::image_size_allowed(h.width, h.height))
         return std::nullopt;
     return h;
 }
@@ -151,42 +146,25 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
     const std::uint32_t flags = b.u32();
     c.blank = (flags & 1u) != 0;
     const std::uint32_t count = b.u32();
-    if (!b.ok() || (flags & ~1u) != 0 || !size_allowed(c.width, c.height))
+    if (!b.ok() || (flags & ~1u) != 0 || !platform::image_size_allowed(c.width, c.height))
         return false;
-
-    struct Placed {
-        int x, y, width, height;
-        const std::uint8_t* pixels;
-    };
-    std::vector<Placed> placed;
     for (std::uint32_t i = 0; i < count; ++i) {
-        Placed p{};
-        p.x = b.i32();
-        p.y = b.i32();
-        p.width = b.i32();
-        p.height = b.i32();
-        if (!b.ok() || p.x < 0 || p.y < 0 || p.width <= 0 || p.height <= 0 || std::int64_t{p.x} + p.width > c.width ||
-            std::int64_t{p.y} + p.height > c.height)
+        platform::Patch p;
+        p.area.x = b.i32();
+        p.area.y = b.i32();
+        p.area.width = b.i32();
+        p.area.height = b.i32();
+        if (!b.ok() || !platform::inside(p.area, c.width, c.height))
             return false;
-        p.pixels = b.take(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-        if (!p.pixels)
+        const std::uint8_t* pixels = b.take(p.area.pixel_count() * 4);
+        if (!pixels)
             return false;
-        placed.push_back(p);
+        p.pixels.resize(p.area.pixel_count());
+        std::memcpy(p.pixels.data(), pixels, p.pixels.size() * 4);
+        c.pieces.push_back(std::move(p));
     }
-    if (b.left() != 0)
+    if (b.left() != 0 || !apply_change(c, sheet.header.width, sheet.header.height, sheet.pixels))
         return false;
-
-    if (c.blank || c.width != sheet.header.width || c.height != sheet.header.height) {
-        sheet.pixels.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0xFFFFFFFFu);
-        sheet.header.width = c.width;
-        sheet.header.height = c.height;
-    }
-    for (const Placed& p : placed) {
-        for (int row = 0; row < p.height; ++row) {
-            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.y + row) * c.width + p.x,
-                        p.pixels + static_cast<std::size_t>(row) * p.width * 4, static_cast<std::size_t>(p.width) * 4);
-        }
-    }
     sheet.header.edit_file_name = c.edit_file_name;
     sheet.header.changed_time = c.changed_time;
     sheet.records += 1;
@@ -202,6 +180,25 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
     return ~crc;
+}
+
+bool apply_change(const Change& change, int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
+    if (change.width == 0 && change.height == 0 && change.pieces.empty())
+        return true;
+    if (!platform::image_size_allowed(change.width, change.height))
+        return false;
+    for (const platform::Patch& p : change.pieces)
+        if (!platform::inside(p.area, change.width, change.height) || p.pixels.size() != p.area.pixel_count())
+            return false;
+    if (change.blank || change.width != width || change.height != height) {
+        pixels.assign(static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height), 0xFFFFFFFFu);
+        width = change.width;
+        height = change.height;
+    }
+    for (const platform::Patch& p : change.pieces)
+        platform::copy_rows_in(p.pixels.data(), p.area, pixels.data(), width);
+    return true;
 }
 
 std::string base_head(const Header& header)
@@ -232,11 +229,11 @@ std::string encode_record(std::uint32_t sequence, const Change& change)
     body.i32(change.height);
     body.u32(change.blank ? 1u : 0u);
     body.u32(static_cast<std::uint32_t>(change.pieces.size()));
-    for (const Piece& p : change.pieces) {
-        body.i32(p.x);
-        body.i32(p.y);
-        body.i32(p.width);
-        body.i32(p.height);
+    for (const platform::Patch& p : change.pieces) {
+        body.i32(p.area.x);
+        body.i32(p.area.y);
+        body.i32(p.area.width);
+        body.i32(p.area.height);
         body.raw(p.pixels.data(), p.pixels.size() * 4);
     }
     Writer w;

@@ -6,6 +6,7 @@
 #include "app/settings_format.h"
 #include "platform/conversions.h"
 #include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
 

@@ -1,15 +1,13 @@
 #include "editor/edit_history.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
+
+#include "editor/editor_state.h"
 
 namespace editor {
 
 namespace {
-
-// A stroke keeps the sheet's chips it reaches; pastes land on whole chips.
-constexpr std::int64_t chip_side = 32;
 
 std::size_t sheet_bytes(const platform::Bitmap& sheet)
 {
@@ -25,38 +23,17 @@ PixelRect clip(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, st
 {
     if (!sheet.holds_image())
         return {};
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + width, sheet.width());
-    const std::int64_t y1 = std::min<std::int64_t>(y + height, sheet.height());
-    if (x0 >= x1 || y0 >= y1)
-        return {};
-    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    return platform::clip(x, y, width, height, sheet.width(), sheet.height());
 }
 
 Patch copy_of(const platform::Bitmap& sheet, const PixelRect& area)
 {
-    Patch patch{area, std::vector<std::uint32_t>(static_cast<std::size_t>(area.width) * area.height)};
-    for (int r = 0; r < area.height; ++r)
-        std::memcpy(patch.pixels.data() + static_cast<std::size_t>(r) * area.width, sheet.row(area.y + r) + area.x,
-                    static_cast<std::size_t>(area.width) * sizeof(std::uint32_t));
-    return patch;
+    return platform::patch_of(sheet.row(0), sheet.width(), sheet.height(), area);
 }
 
 bool same_as_sheet(const platform::Bitmap& sheet, const Patch& patch)
 {
-    const PixelRect& a = patch.area;
-    for (int r = 0; r < a.height; ++r)
-        if (std::memcmp(patch.pixels.data() + static_cast<std::size_t>(r) * a.width, sheet.row(a.y + r) + a.x,
-                        static_cast<std::size_t>(a.width) * sizeof(std::uint32_t)) != 0)
-            return false;
-    return true;
-}
-
-bool inside(const platform::Bitmap& sheet, const PixelRect& a)
-{
-    return sheet.holds_image() && a.x >= 0 && a.y >= 0 && a.width >= 0 && a.height >= 0 &&
-           a.x + a.width <= sheet.width() && a.y + a.height <= sheet.height();
+    return platform::same_rows(sheet.row(0), sheet.width(), patch.area, patch.pixels.data());
 }
 
 }  // namespace
@@ -80,14 +57,15 @@ void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std:
     const PixelRect area = clip(sheet, x, y, width, height);
     if (area.width == 0)
         return;
+    // Pastes land on whole chips: the stroke keeps the sheet's chips it reaches.
+    constexpr std::int64_t chip = chip_pixels;
     bool added = false;
-    for (std::int64_t cy = area.y / chip_side; cy <= (area.y + area.height - 1) / chip_side; ++cy) {
-        for (std::int64_t cx = area.x / chip_side; cx <= (area.x + area.width - 1) / chip_side; ++cx) {
+    for (std::int64_t cy = area.y / chip; cy <= (area.y + area.height - 1) / chip; ++cy) {
+        for (std::int64_t cx = area.x / chip; cx <= (area.x + area.width - 1) / chip; ++cx) {
             const std::uint64_t key = (static_cast<std::uint64_t>(cy) << 32) | static_cast<std::uint64_t>(cx);
-            if (stroke_chips_.count(key) != 0)
+            if (!stroke_chips_.insert(key).second)
                 continue;
-            stroke_chips_.emplace(key, stroke_.size());
-            stroke_.push_back(copy_of(sheet, clip(sheet, cx * chip_side, cy * chip_side, chip_side, chip_side)));
+            stroke_.push_back(copy_of(sheet, clip(sheet, cx * chip, cy * chip, chip, chip)));
             stroke_bytes_ += patch_bytes(stroke_.back());
             added = true;
         }
@@ -116,7 +94,7 @@ void EditHistory::end_stroke(const platform::Bitmap& sheet)
     stroke_open_ = false;
     stroke_lost_ = false;
     if (lost) {
-        base_id_ = ++last_id_;
+        lose_change(StepKind::Stroke);
         return;
     }
     EditStep step;
@@ -136,7 +114,7 @@ void EditHistory::record_area(StepKind kind, const platform::Bitmap& sheet, std:
     const std::size_t pixel_bytes = static_cast<std::size_t>(area.width) * area.height * sizeof(std::uint32_t);
     if (pixel_bytes > budget_) {
         clear();
-        base_id_ = ++last_id_;
+        lose_change(kind);
         return;
     }
     EditStep step;
@@ -150,7 +128,7 @@ bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::
     end_stroke(sheet);
     if (sheet_bytes(sheet) > budget_) {
         clear();
-        base_id_ = ++last_id_;
+        lose_change(kind);
         return false;
     }
     EditStep step;
@@ -167,10 +145,13 @@ const EditStep* EditHistory::undo(platform::Bitmap& sheet, std::string& file_nam
     end_stroke(sheet);
     if (!can_undo())
         return nullptr;
+    const std::uint64_t from = position();
     --applied_;
     exchange(steps_[applied_], sheet, file_name);
     const std::uint64_t id = steps_[applied_].id;
+    note_change(from, steps_[applied_], true);
     trim(false);
+    last_change_.to = position();
     // The step may have been dropped, when the sheet it now holds is too large.
     return can_redo() && steps_[applied_].id == id ? &steps_[applied_] : nullptr;
 }
@@ -180,10 +161,13 @@ const EditStep* EditHistory::redo(platform::Bitmap& sheet, std::string& file_nam
     end_stroke(sheet);
     if (!can_redo())
         return nullptr;
+    const std::uint64_t from = position();
     EditStep& step = steps_[applied_];
     exchange(step, sheet, file_name);
     ++applied_;
+    note_change(from, step, false);
     trim(false);
+    last_change_.to = position();
     return can_undo() ? &steps_[applied_ - 1] : nullptr;
 }
 
@@ -192,6 +176,8 @@ std::uint64_t EditHistory::position() const { return applied_ > 0 ? steps_[appli
 void EditHistory::clear()
 {
     base_id_ = position();
+    last_change_ = LastChange{};
+    last_change_.from = last_change_.to = base_id_;
     steps_.clear();
     applied_ = 0;
     bytes_ = 0;
@@ -204,13 +190,17 @@ void EditHistory::clear()
 
 void EditHistory::add(EditStep step)
 {
+    const std::uint64_t from = position();
     drop_redo();
     step.id = ++last_id_;
     if (step.bytes() > budget_) {
+        // Too large to keep, but the change is made all the same.
         clear();
         base_id_ = step.id;
+        note_change(from, step, false);
         return;
     }
+    note_change(from, step, false);
     bytes_ += step.bytes();
     steps_.push_back(std::move(step));
     applied_ = steps_.size();
@@ -252,11 +242,30 @@ void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string&
     } else {
         for (Patch& patch : step.patches) {
             const PixelRect& a = patch.area;
-            if (inside(sheet, a))
+            if (sheet.holds_image() && platform::inside(a, sheet.width(), sheet.height()))
                 sheet.swap_rect(a.x, a.y, a.width, a.height, patch.pixels.data());
         }
     }
     bytes_ += step.bytes();
+}
+
+void EditHistory::lose_change(StepKind kind)
+{
+    const std::uint64_t from = position();
+    base_id_ = ++last_id_;
+    last_change_ = {from, base_id_, kind, false, true, {}};
+}
+
+void EditHistory::note_change(std::uint64_t from, const EditStep& step, bool undone)
+{
+    last_change_.from = from;
+    last_change_.to = step.id;
+    last_change_.kind = step.kind;
+    last_change_.undone = undone;
+    last_change_.whole_sheet = step.replaces_sheet();
+    last_change_.areas.clear();
+    for (const Patch& patch : step.patches)
+        last_change_.areas.push_back(patch.area);
 }
 
 }  // namespace editor

@@ -33,6 +33,10 @@ class RecoveryCopy;
 
 namespace editor {
 
+// The side of a chip, in pixels: the unit of the views, the rulers, the
+// selection and the paste.
+inline constexpr int chip_pixels = 32;
+
 inline constexpr int initial_material_slots = 51;
 // The longest list material_count counts exactly: a float stops counting at 2^24.
 inline constexpr float max_material_count = 16777216.0f;
@@ -49,7 +53,7 @@ struct EditorState {
     float edit_sheet_height = 0;
     float material_sheet_width = 0;
     float material_sheet_height = 0;
-    float chip_size = 32;
+    float chip_size = chip_pixels;
 
     // Files. Entries of material_files from material_count on are not part of
     // the list; they may still hold names left over from a discard. The list
@@ -165,21 +169,21 @@ struct EditorState {
     std::string settings_record;
 
     // Handles, looked up once at start-up.
-    platform::Form* main_form = nullptr;
-    platform::ScrollBar* hscroll1 = nullptr;
-    platform::ScrollBar* vscroll1 = nullptr;
-    platform::ScrollBar* hscroll2 = nullptr;
-    platform::ScrollBar* vscroll2 = nullptr;
-    platform::TextBox* edit2 = nullptr;
-    platform::Control* button1 = nullptr;
-    platform::Control* button2 = nullptr;
-    platform::Control* button9 = nullptr;
-    platform::Control* button89 = nullptr;
-    platform::Control* button93 = nullptr;
-    platform::Control* button118 = nullptr;
-    platform::Control* button119 = nullptr;
-    platform::Control* button122 = nullptr;
-    platform::Control* button123 = nullptr;
+    platform::Form* main_form = nullptr;      // MAINFORM, "Quillox Ver1.01"
+    platform::ScrollBar* hscroll1 = nullptr;  // no caption: the edit view's columns
+    platform::ScrollBar* vscroll1 = nullptr;  // no caption: the edit view's rows
+    platform::ScrollBar* hscroll2 = nullptr;  // no caption: the material view's columns
+    platform::ScrollBar* vscroll2 = nullptr;  // no caption: the material view's rows
+    platform::TextBox* edit2 = nullptr;       // no caption: the material's place in the list
+    platform::Control* button1 = nullptr;     // "読込": a material sheet
+    platform::Control* button2 = nullptr;     // "新規": the edit sheet cleared
+    platform::Control* button9 = nullptr;     // "全コピー": the material copied into the edit sheet
+    platform::Control* button89 = nullptr;    // "保存": the edit sheet saved
+    platform::Control* button93 = nullptr;    // "終了"
+    platform::Control* button118 = nullptr;   // "≫": the next material
+    platform::Control* button119 = nullptr;   // "≪": the previous material
+    platform::Control* button122 = nullptr;   // "読込": an edit sheet
+    platform::Control* button123 = nullptr;   // "破棄": the material taken off the list
 
     // The history position at which the edit sheet matched its file (see
     // editor/unsaved_changes.h).

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
+#include "editor/commands.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
@@ -99,6 +101,7 @@ Flow main_loop_pass(EditorState& state)
     // guard and the recovery copy follow the last pass's changes.
     take_finished_saves(state);
     note_changes(state);
+    app::keep_recovery_current(state);
     // Show the edit sheet (this also wipes the last hover frame).
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
@@ -131,77 +134,80 @@ Flow dispatch_command(EditorState& state)
     // The tests run in this order; a material scroll turns its code into "!",
     // which the test after them then acts on in the same pass.
     std::string& code = state.pending_command;
-    if (code == "W" || code == "A" || code == "D" || code == "X")
+    if (code == command::scroll_material_up || code == command::scroll_material_left ||
+        code == command::scroll_material_right || code == command::scroll_material_down)
         scroll_material_view(state);
-    if (code == "!") {
+    if (code == command::show_material_view) {
         state.hscroll2->set_position(state.material_scroll_x);
         state.vscroll2->set_position(state.material_scroll_y);
         render::redraw_material_view(state);
     }
-    if (code == "9")
+    if (code == command::end_program)
         return Flow::EndProgram;
     // The stamp's flips and quarter turns.
-    if (code == "FLH")
+    if (code == command::flip_stamp_left_right)
         pointer::turn_stamp(state, StampTurn::FlipLeftRight);
-    if (code == "FLV")
+    if (code == command::flip_stamp_top_bottom)
         pointer::turn_stamp(state, StampTurn::FlipTopBottom);
-    if (code == "RCW")
+    if (code == command::turn_stamp_clockwise)
         pointer::turn_stamp(state, StampTurn::Clockwise);
-    if (code == "RCC")
+    if (code == command::turn_stamp_counter_clockwise)
         pointer::turn_stamp(state, StampTurn::CounterClockwise);
-    if (code == "NEW")
+    if (code == command::clear_sheet)
         clear_edit_sheet(state);
-    if (code == "COP")
+    if (code == command::copy_material)
         copy_material_sheet(state);
     // The chords of Ctrl: the view goes back to where it was when Ctrl went
     // down. Ctrl+S saves under the edit file's name, and asks for one as the
     // save button does when there is none; Ctrl+Shift+S always asks. Ctrl+N
     // and Ctrl+R ask for a size.
-    if (code == "UND" || code == "RED" || code == "KSV" || code == "KSA" || code == "KNW" || code == "KRS")
+    if (code == command::undo || code == command::redo || code == command::save_key || code == command::save_as_key ||
+        code == command::new_sheet_key || code == command::canvas_size_key)
         return_to_ctrl_origin(state);
-    if (code == "UND" && undo_edit_step(state))
+    if (code == command::undo && undo_edit_step(state))
         return Flow::ReenterLoop;
-    if (code == "RED" && redo_edit_step(state))
+    if (code == command::redo && redo_edit_step(state))
         return Flow::ReenterLoop;
-    if (code == "KSV")
+    if (code == command::save_key)
         input::save_or_choose_file_name(state, *state.main_form);
-    if (code == "KSA")
+    if (code == command::save_as_key)
         input::choose_save_file_name(state, *state.main_form);
-    if (code == "KNW")
+    if (code == command::new_sheet_key)
         input::choose_new_sheet_size(state, *state.main_form);
-    if (code == "KRS")
+    if (code == command::canvas_size_key)
         input::choose_canvas_size(state, *state.main_form);
-    if (code == "NWS") {
+    if (code == command::new_sheet) {
         make_new_sheet(state);
         return Flow::ReenterLoop;
     }
-    if (code == "RSZ" && resize_edit_sheet(state))
+    if (code == command::resize_sheet && resize_edit_sheet(state))
         return Flow::ReenterLoop;
-    if (code == "SAV")
+    if (code == command::save)
         save_edit_sheet(state);
-    if (code == "RDL") {
+    if (code == command::load_edit) {
         load_edit_sheet_file(state);
         return Flow::ReenterLoop;
     }
-    if (code == "RDR" && add_material(state))
+    if (code == command::load_material && add_material(state))
         return Flow::ReenterLoop;
-    if (code == "ADD" && add_materials(state))
+    if (code == command::add_materials && add_materials(state))
         return Flow::ReenterLoop;
-    if (code == "NEX" && next_material(state))
+    if (code == command::next_material && next_material(state))
         return Flow::ReenterLoop;
-    if (code == "BAK" && previous_material(state))
+    if (code == command::previous_material && previous_material(state))
         return Flow::ReenterLoop;
-    if (code == "DEL") {
+    if (code == command::discard_material) {
         discard_material(state);
         return Flow::ReenterLoop;
     }
-    if (code == "END") {
+    if (code == command::ask_to_end) {
         app::exit_confirmation(state);
-        if (code == "9")
+        if (code == command::end_program)
             return Flow::EndProgram;
         code.clear();
     }
-    if (code == "8" || code == "4" || code == "6" || code == "2")
+    if (code == command::scroll_edit_up || code == command::scroll_edit_left || code == command::scroll_edit_right ||
+        code == command::scroll_edit_down)
         scroll_edit_view(state);
     return Flow::Continue;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/settings_format.h"
+#include "editor/commands.h"
 #include "platform/files/folders.h"
 #include "platform/image/image_types.h"
 #include "platform/window/dialogs.h"
@@ -56,7 +57,7 @@ bool usable_name(platform::Form& owner, const std::string& name)
 
 // Takes a dialog's result: posts the command for a chosen name, nothing for a
 // cancel or a refused name.
-void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result, const char* command)
+void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result, std::string_view command)
 {
     if (result != platform::cancel_marker && !usable_name(owner, result))
         result = platform::cancel_marker;
@@ -97,7 +98,8 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
 
 void choose_material_file(editor::EditorState& state, platform::Form& owner)
 {
-    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter(), 1), "RDR");
+    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter(), 1),
+                       editor::command::load_material);
 }
 
 void take_material_files(editor::EditorState& state, platform::Form& owner)
@@ -109,7 +111,7 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
     if (names.empty()) {
         state.pending_command.clear();
     } else {
-        state.pending_command = "ADD";
+        state.pending_command = editor::command::add_materials;
     }
 }
 
@@ -124,13 +126,13 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
         state.pending_command.clear();
         return;
     }
-    take_dialog_result(state, owner, std::move(name), "RDL");
+    take_dialog_result(state, owner, std::move(name), editor::command::load_edit);
 }
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
     take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter(), 1),
-                       "RDL");
+                       editor::command::load_edit);
 }
 
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner)
@@ -138,7 +140,7 @@ void choose_save_file_name(editor::EditorState& state, platform::Form& owner)
     // Only the file name is carried over: the dialog opens in the current directory.
     const std::string proposed = file_name_part(state.edit_file_name);
     take_dialog_result(state, owner, owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter(), 0),
-                       "SAV");
+                       editor::command::save);
 }
 
 void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
@@ -153,7 +155,7 @@ void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
         return;
     }
     state.dialog_file_name = state.edit_file_name;
-    state.pending_command = "SAV";
+    state.pending_command = editor::command::save;
 }
 
 }  // namespace input

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "editor/commands.h"
 #include "platform/window/form.h"
 
 namespace input {
@@ -19,7 +21,7 @@ platform::SheetSize current_size(const editor::EditorState& state)
     return {chips(state.edit_bitmap.width()), chips(state.edit_bitmap.height()), 0, 0};
 }
 
-void ask(editor::EditorState& state, platform::Form& owner, const char* title, bool resize, const char* command)
+void ask(editor::EditorState& state, platform::Form& owner, const char* title, bool resize, std::string_view command)
 {
     platform::SizeQuestion question;
     question.title = title;
@@ -41,12 +43,12 @@ void ask(editor::EditorState& state, platform::Form& owner, const char* title, b
 
 void choose_new_sheet_size(editor::EditorState& state, platform::Form& owner)
 {
-    ask(state, owner, "新規作成", false, "NWS");
+    ask(state, owner, "新規作成", false, editor::command::new_sheet);
 }
 
 void choose_canvas_size(editor::EditorState& state, platform::Form& owner)
 {
-    ask(state, owner, "キャンバスのサイズ", true, "RSZ");
+    ask(state, owner, "キャンバスのサイズ", true, editor::command::resize_sheet);
 }
 
 void choose_sheet_dialog(editor::EditorState& state, platform::Form& owner)

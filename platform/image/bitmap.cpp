@@ -15,12 +15,14 @@
 #include <span>
 #include <utility>
 
+#include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
 #include "platform/image/bmp_rows.h"
 #include "platform/image/png_encoder.h"
-#include "platform/files/file_io.h"
 #include "platform/image/image_claims.h"
+#include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -28,8 +30,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
-
-static_assert(Bitmap::max_side == bmp::max_side && Bitmap::max_pixels == bmp::max_pixels);
 
 bool all_opaque(const std::uint32_t* pixels, std::size_t count)
 {
@@ -59,11 +59,6 @@ std::int64_t whole(float v)
 }
 
 }  // namespace
-
-bool Bitmap::size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= max_side && height <= max_side && width * height <= max_pixels;
-}
 
 void Bitmap::adopt(std::vector<std::uint32_t> pixels)
 {
@@ -109,7 +104,7 @@ void Bitmap::create_blank(int width, int height) { create_filled(width, height, 
 void Bitmap::create_filled(int width, int height, std::uint32_t argb)
 {
     require_empty();
-    if (!size_allowed(width, height))
+    if (!image_size_allowed(width, height))
         throw RuntimeError("bitmap size out of range");
     std::vector<std::uint32_t> pixels;
     bmp::reserve_huge(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -138,7 +133,7 @@ void Bitmap::load(const std::string& path)
 void Bitmap::load_file(const std::string& path)
 {
     // Larger than any image the loaders accept: refused before it is read.
-    constexpr std::size_t max_file_bytes = bmp::max_pixels * 4 + (std::size_t{64} << 20);
+    constexpr std::size_t max_file_bytes = max_image_pixels * 4 + (std::size_t{64} << 20);
     const MappedFile file(path, max_file_bytes);
     const std::span<const std::uint8_t> data = file.bytes();
 
@@ -164,7 +159,7 @@ void Bitmap::load_file(const std::string& path)
     // decodes may have half the pixels of a bitmap file. The size is checked
     // before decoding wherever the header tells it.
     auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
-        return size_allowed(width, height) && width * height <= bmp::max_pixels / 2;
+        return image_size_allowed(width, height) && width * height <= max_image_pixels / 2;
     };
     if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
         throw RuntimeError(path + ": image too large");
@@ -179,7 +174,7 @@ void Bitmap::load_file(const std::string& path)
     static constexpr char png_signature[] = "\x89PNG\r\n\x1a\n";
     const bool png = data.size() >= 8 && std::memcmp(data.data(), png_signature, 8) == 0;
     QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
-    QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
+    QImageReader::setAllocationLimit(static_cast<int>(max_image_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
     if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
         throw RuntimeError(path + ": image too large");

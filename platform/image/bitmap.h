@@ -32,11 +32,8 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    // The largest image an object takes, made or loaded: this long a side,
-    // and this many pixels in all.
-    static constexpr int max_side = 65535;
-    static constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
-    static bool size_allowed(std::int64_t width, std::int64_t height);
+    // The largest image an object takes, made or loaded, is that of
+    // image_size_allowed (pixel_rect.h).
 
     bool holds_image() const { return holds_; }
 

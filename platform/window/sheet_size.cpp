@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "platform/image/bitmap.h"
+#include "platform/image/pixel_rect.h"
 
 namespace platform {
 
-int max_sheet_side_chips(int chip_pixels) { return Bitmap::max_side / chip_pixels; }
+int max_sheet_side_chips(int chip_pixels) { return max_image_side / chip_pixels; }
 
 long long max_sheet_chips(int chip_pixels)
 {
-    return Bitmap::max_pixels / (static_cast<long long>(chip_pixels) * chip_pixels);
+    return max_image_pixels / (static_cast<long long>(chip_pixels) * chip_pixels);
 }
 
 std::string sheet_size_refusal(int width_chips, int height_chips, int chip_pixels)

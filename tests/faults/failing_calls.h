@@ -13,6 +13,7 @@ enum class Call {
     read,
     write,
     fdatasync,
+    fsync,  // the program flushes folders with it (files with fdatasync)
     close,
     rename,
     truncate_after_mmap,  // not a failure: the file is cut to its first 4096 bytes right after it is mapped
