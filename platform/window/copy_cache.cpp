@@ -38,6 +38,7 @@ void CopyCache::remember(const Bitmap& source, int src_x, int src_y, int width, 
     slot->first_block = area.left() >> block_shift;
     slot->blocks = (area.right() >> block_shift) - slot->first_block + 1;
     slot->drawn.assign(static_cast<std::size_t>(slot->blocks) * static_cast<std::size_t>(area.height()), 0);
+    slot->any_drawn = false;
     slot->frames.clear();
     slot->only_frames = true;
 }
@@ -46,6 +47,7 @@ void CopyCache::mark_blocks(CopyRecord& copy, const QRect& hit)
 {
     const int from = (hit.left() >> block_shift) - copy.first_block;
     const int n = (hit.right() >> block_shift) - copy.first_block - from + 1;
+    copy.any_drawn = true;
     for (int y = hit.top(); y <= hit.bottom(); ++y)
         std::memset(copy.drawn.data() + static_cast<std::size_t>(y - copy.area.top()) * copy.blocks + from, 1,
                     static_cast<std::size_t>(n));
@@ -57,7 +59,7 @@ void CopyCache::mark(int x1, int y1, int x2, int y2)
         const QRect hit = copy.area.intersected(QRect(QPoint(x1, y1), QPoint(x2, y2)));
         if (hit.isEmpty())
             continue;
-        copy.only_frames = false;
+        lose_frames(copy);
         mark_blocks(copy, hit);
     }
 }
@@ -74,12 +76,17 @@ void CopyCache::mark_frame_on(CopyRecord& copy, const XorFrame& frame)
     const QRect box(QPoint(frame.left, frame.top), QPoint(frame.right, frame.bottom));
     if (!copy.area.intersects(box))
         return;
-    if (copy.only_frames) {
-        if (copy.area.contains(box) && copy.frames.size() < max_frames)
-            copy.frames.push_back(frame);
-        else
-            copy.only_frames = false;
+    if (copy.only_frames && copy.area.contains(box) && copy.frames.size() < max_frames) {
+        copy.frames.push_back(frame);
+        return;
     }
+    lose_frames(copy);
+    mark_edges(copy, frame);
+}
+
+void CopyCache::mark_edges(CopyRecord& copy, const XorFrame& frame)
+{
+    const QRect box(QPoint(frame.left, frame.top), QPoint(frame.right, frame.bottom));
     // The four edges, not the box: its inside is untouched.
     for (const QRect edge : {QRect(box.topLeft(), box.topRight()), QRect(box.bottomLeft(), box.bottomRight()),
                              QRect(box.topLeft(), box.bottomLeft()), QRect(box.topRight(), box.bottomRight())}) {
@@ -89,9 +96,20 @@ void CopyCache::mark_frame_on(CopyRecord& copy, const XorFrame& frame)
     }
 }
 
+void CopyCache::lose_frames(CopyRecord& copy)
+{
+    if (!copy.only_frames)
+        return;
+    copy.only_frames = false;
+    for (const XorFrame& frame : copy.frames)
+        mark_edges(copy, frame);
+}
+
 void CopyCache::restored(CopyRecord& copy)
 {
-    std::fill(copy.drawn.begin(), copy.drawn.end(), std::uint8_t{0});
+    if (copy.any_drawn)
+        std::fill(copy.drawn.begin(), copy.drawn.end(), std::uint8_t{0});
+    copy.any_drawn = false;
     copy.frames.clear();
     copy.only_frames = true;
 }

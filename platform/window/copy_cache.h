@@ -28,8 +28,13 @@ struct CopyRecord {
     QRect area;                       // clipped destination
     int first_block = 0, blocks = 0;  // the blocks the area spans in a row
     std::vector<std::uint8_t> drawn;  // per row of the area, per block
+    bool any_drawn = false;           // some block of drawn is set
     // The frames inverted inside the area since its pixels were put there;
-    // only_frames stays true while nothing else has drawn on it.
+    // only_frames stays true while nothing else has drawn on it. Their blocks
+    // are marked in drawn only once something else draws (until then,
+    // inverting them again is what puts the copy back): a resting pass draws
+    // the hover frame over the edit view and copies the view again, and
+    // marking its edges row by row, then clearing them, was most of its work.
     std::vector<XorFrame> frames;
     bool only_frames = true;
 };
@@ -53,6 +58,10 @@ public:
 
 private:
     static void mark_blocks(CopyRecord& copy, const QRect& hit);
+    static void mark_edges(CopyRecord& copy, const XorFrame& frame);
+    // Something other than the frames drew on the copy: their blocks count
+    // as drawn over from now on.
+    static void lose_frames(CopyRecord& copy);
 
     static constexpr std::size_t max_records = 4;
     // More frames than this on one copy are put back block by block.
