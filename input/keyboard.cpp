@@ -135,6 +135,14 @@ void poll_keyboard(editor::EditorState& state)
         state.stamp_keys_held = 0;
         return;
     }
+    if (!form.any_key_down()) {
+        // What the reads below come to with every key up, without asking
+        // for each (most passes): no key command, no stamp key held, and a
+        // chord typed and released within the pass still counts.
+        state.stamp_keys_held = 0;
+        read_chord(state, form, false);
+        return;
+    }
     bool ctrl_down = false;
     for (const KeyRow& row : key_table) {
         if (!form.key_down(row.key)) {

@@ -41,7 +41,7 @@ QImage filled_image(int width, int height, int colour)
 
 ClientImage::ClientImage(int width, int height, int background_colour)
     : text_font_(fixed_font()), text_metrics_(text_font_), image_(filled_image(width, height, background_colour)),
-      presentation_(image_)
+      bounds_(image_.rect()), presentation_(image_)
 {
 }
 
@@ -274,7 +274,7 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
     const int bitmap_height = source.height();
     if (width <= 0 || height <= 0)
         return;
-    const QRect area = QRect(dst_x, dst_y, width, height).intersected(image_.rect());
+    const QRect area = QRect(dst_x, dst_y, width, height).intersected(bounds_);
     if (area.isEmpty())
         return;
     // The same pixels to the same place, only inverted frames drawn over them

@@ -73,6 +73,7 @@ private:
     QFont text_font_;
     QFontMetrics text_metrics_;
     QImage image_;
+    QRect bounds_;  // the image's rectangle, kept: asked in every pass
     Presentation presentation_;
     CopyCache copies_;
     // Frames a repeated copy found drawn over its pixels and did not put

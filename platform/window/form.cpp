@@ -1,5 +1,6 @@
 #include "platform/window/form.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -60,7 +61,13 @@ struct Form::Impl {
     std::deque<std::variant<ControlEvent, FileDrop>> queue;
     bool dispatching_with_shift = false;
     bool pause_enabled = true;
-    QTimer pause_timer;  // wakes the toolkit at the end of a pause
+    // Wakes the toolkit at the end of a pause. It repeats at the pause's
+    // length and stays armed from one pause to the next, so that in the
+    // usual run of passes each pause ends on its next tick and nothing is
+    // re-armed: starting and stopping a timer in every pass cost the toolkit
+    // more than the rest of a resting pass. pause_tick is when it fires next.
+    QTimer pause_timer;
+    QDeadlineTimer pause_tick;
     QDeadlineTimer pause_deadline;
     bool pause_pumped = false;  // with the pause turned off, the one pump done
     bool closed = false;
@@ -121,6 +128,8 @@ struct Form::Impl {
                 image.present(*window);
                 input->release_button();
                 input->modal_begins();
+                // A box waits without the loop: no ticks meanwhile.
+                pause_timer.stop();
             },
             [this] {
                 input->modal_ends();
@@ -128,8 +137,13 @@ struct Form::Impl {
             });
 
         pause_timer.setTimerType(Qt::PreciseTimer);
-        pause_timer.setSingleShot(true);
-        QObject::connect(&pause_timer, &QTimer::timeout, [] {});
+        QObject::connect(&pause_timer, &QTimer::timeout, [this] {
+            // As the toolkit reckons a precise timer's next tick: one interval
+            // after this one's due time, or after now when it came late.
+            pause_tick += pause_timer.interval();
+            if (pause_tick.hasExpired())
+                pause_tick = QDeadlineTimer(pause_timer.interval(), Qt::PreciseTimer);
+        });
 
         window->show();
         window->setFocus(Qt::OtherFocusReason);
@@ -262,7 +276,13 @@ bool Form::right_button_down() const { return impl_->input->right_button_down();
 std::vector<StrokePoint> Form::take_left_stroke() { return impl_->input->take_stroke(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
-bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
+bool Form::any_key_down() const { return impl_->input->any_key_down(); }
+bool Form::is_active_window() const
+{
+    // The usual answer without the toolkit's slower checks (share activation
+    // with tool windows, embedded windows).
+    return QApplication::activeWindow() == impl_->window.get() || impl_->window->isActiveWindow();
+}
 std::optional<CtrlChord> Form::take_ctrl_chord() { return impl_->input->take_ctrl_chord(); }
 
 void Form::pause(int units_of_10ms)
@@ -278,6 +298,18 @@ void Form::begin_pause(int units_of_10ms)
     impl_->pause_pumped = false;
     const int ms = impl_->pause_enabled ? std::max(0, std::min(units_of_10ms, 1 << 20)) * 10 : 0;
     impl_->pause_deadline = QDeadlineTimer(ms, Qt::PreciseTimer);
+    QTimer& timer = impl_->pause_timer;
+    if (ms == 0) {
+        timer.stop();
+    } else if (timer.isActive() && timer.interval() == ms && !impl_->pause_tick.hasExpired() &&
+               impl_->pause_tick.deadlineNSecs() <= impl_->pause_deadline.deadlineNSecs()) {
+        // The pause ends on the timer's next tick, a pass's work short of its
+        // length, so that passes come at the timer's steady rate.
+        impl_->pause_deadline = impl_->pause_tick;
+    } else {
+        timer.start(ms);
+        impl_->pause_tick = impl_->pause_deadline;
+    }
     // News from before the pause was sampled before it.
     impl_->input->take_stroke_news();
 }
@@ -293,7 +325,6 @@ bool Form::wait_in_pause()
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
-        impl_->pause_timer.stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return false;
     }
@@ -301,13 +332,18 @@ bool Form::wait_in_pause()
     // the timer. A nested event loop, left through quit(), cost a wake-up of
     // its own in every pass: more than the rest of a resting pass.
     while (!impl_->pause_deadline.hasExpired()) {
-        if (!impl_->pause_timer.isActive())
-            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(impl_->pause_deadline.remainingTime(), 1)));
+        // A tick that would come after the deadline (a pass that took
+        // longer than the pause) is brought forward to it.
+        if (!impl_->pause_timer.isActive() ||
+            impl_->pause_tick.deadlineNSecs() > impl_->pause_deadline.deadlineNSecs()) {
+            const int left = static_cast<int>(std::max<qint64>(impl_->pause_deadline.remainingTime(), 1));
+            impl_->pause_tick = QDeadlineTimer(left, Qt::PreciseTimer);
+            impl_->pause_timer.start(left);
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (impl_->input->take_stroke_news())
             return true;
     }
-    impl_->pause_timer.stop();
     // What the toolkit deleted later, as a running event loop would have.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return false;

@@ -97,6 +97,8 @@ public:
     // this window is the active window. A key that went down while a modal
     // box had the keyboard is not down until it is released.
     bool key_down(Key key) const;
+    // False when key_down would say no for every key.
+    bool any_key_down() const;
     bool is_active_window() const;
     // The next press of Z, Y, S, N or R made while Ctrl was down, oldest first;
     // each is handed out once.

@@ -169,6 +169,16 @@ void KeyState::pause_begins()
             tapped_[i] = false;
 }
 
+bool KeyState::any_down() const
+{
+    if (!pressed_as_.empty())
+        return true;
+    for (const bool tapped : tapped_)
+        if (tapped)
+            return true;
+    return false;
+}
+
 bool KeyState::down(Key key) const
 {
     const std::size_t i = index_of(key);

@@ -37,6 +37,9 @@ public:
     // Down while held; a press released before anyone asked still counts as
     // down once, until the next pause begins.
     bool down(Key key) const;
+    // Whether down() could say yes for any key: false when none is held
+    // and no press waits to be reported.
+    bool any_down() const;
     // The presses of Z, Y, S, N and R made while Ctrl was down, oldest first, one
     // per call: a chord typed faster than the keys are polled (a macro key
     // presses and releases all of it within a millisecond) is neither lost

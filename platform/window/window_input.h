@@ -50,6 +50,7 @@ public:
     // since the last call.
     bool take_stroke_news() { return std::exchange(stroke_news_, false); }
     bool key_down(Key key) const { return keys_.down(key); }
+    bool any_key_down() const { return keys_.any_down(); }
     std::optional<CtrlChord> take_ctrl_chord() { return keys_.take_chord(); }
     // Whatever the pointer did meanwhile, no button is held (a modal
     // box stopped the loop).

@@ -93,12 +93,15 @@ struct Keys {
 TEST(KeyState, ATapIsDownUntilThePauseAfterItWasAsked)
 {
     Keys keys;
+    EXPECT_FALSE(keys.state.any_down());
     keys.tap(Qt::Key_D);
     keys.state.pause_begins();  // a pass that did not poll the keys
+    EXPECT_TRUE(keys.state.any_down()) << "a tap not yet asked about";
     EXPECT_TRUE(keys.state.down(Key::D));
     EXPECT_TRUE(keys.state.down(Key::D)) << "asked twice in one poll";
     keys.state.pause_begins();
     EXPECT_FALSE(keys.state.down(Key::D));
+    EXPECT_FALSE(keys.state.any_down());
 
     // Held when asked, a key is up at its release.
     keys.send(QEvent::KeyPress, Qt::Key_D);
