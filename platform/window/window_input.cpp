@@ -26,9 +26,10 @@ void WindowInput::add_text_box(QObject* box, std::string focus_in_event, std::st
     text_boxes_[box] = {std::move(focus_in_event), std::move(focus_out_event)};
 }
 
-void WindowInput::set_pointer(QPointF global)
+void WindowInput::set_pointer(QPointF global) { set_local_pointer(window_->mapFromGlobal(global)); }
+
+void WindowInput::set_local_pointer(QPointF local)
 {
-    const QPointF local = window_->mapFromGlobal(global);
     const auto clamp16 = [](double v) {
         return static_cast<std::int16_t>(std::clamp(std::floor(v), -32768.0, 32767.0));
     };
@@ -183,8 +184,12 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
     if (!object->isWidgetType())
         return false;
     auto* target = static_cast<QWidget*>(object);
-    const bool ours = target->window() == window_;
-    if (ours)
+    const bool ours = target == window_ || target->window() == window_;
+    // Over the window itself the event's own place is the client place; only
+    // a control's needs mapping.
+    if (target == window_)
+        set_local_pointer(event->position());
+    else if (ours)
         set_pointer(event->globalPosition());
     switch (event->type()) {
     case QEvent::MouseMove:

@@ -70,6 +70,7 @@ public:
 private:
     bool mouse_event(QObject* object, QMouseEvent* event);
     void set_pointer(QPointF global);
+    void set_local_pointer(QPointF local);
     void add_stroke_point(bool press);
     void left_released();
     void right_released();
