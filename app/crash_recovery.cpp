@@ -151,7 +151,10 @@ void keep_recovery_current(editor::EditorState& state)
     state.recovery_file_name = state.edit_file_name;
     RecoveryCopy& copy = *state.recovery;
     if (now == before) {
-        copy.state_changed(state.edit_file_name, unsaved);
+        // A stroke being painted has changed the sheet before it is a step:
+        // no base is written from it.
+        copy.state_changed(state.edit_file_name, unsaved,
+                           history.stroke_open() ? nullptr : &state.edit_bitmap);
         return;
     }
 

@@ -44,9 +44,9 @@ struct Change {
     std::vector<platform::Patch> pieces;
 };
 
-// The pixels of one change put into a sheet of width x height pixels: the
-// writer keeps its mirror of the sheet with it and the reader rebuilds the
-// sheet with it, so both agree. False, the sheet untouched, when the change
+// The pixels of one change put into a sheet of width x height pixels, as the
+// reader rebuilds the sheet from a base and its records. False, the sheet
+// untouched, when the change
 // does not fit (a size out of range, a piece not inside it or with other than
 // its number of pixels).
 bool apply_change(const Change& change, int& width, int& height, std::vector<std::uint32_t>& pixels);

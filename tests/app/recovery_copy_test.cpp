@@ -130,8 +130,8 @@ TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
     }
 }
 
-// The writer's mirror and the reader's sheet both change through
-// apply_change: a change that does not fit the sheet leaves it as it was.
+// The reader's sheet changes through apply_change: a change that does not
+// fit the sheet leaves it as it was.
 TEST(RecoveryFormat, AChangeThatDoesNotFitLeavesTheSheetAlone)
 {
     struct Case {
