@@ -433,6 +433,36 @@ TEST_F(RecoveryWriter, FollowsEveryStepOfAPaintingSession)
     }
 }
 
+// A stroke being painted on a saved sheet makes it unsaved before it is a
+// step: the copy holds no half-painted stroke, only the sheet before it or
+// after it.
+TEST_F(RecoveryWriter, AStrokeBeingPaintedIsNoBase)
+{
+    app::RecoveryCopy copy(state, folder, platform::current_run());
+    test::Program program;
+    program.state.recovery = &copy;
+    fault::Session(program, 1).start();
+    const platform::Bitmap& sheet = program.state.edit_bitmap;
+    const std::uint32_t before = fault::sheet_hash(sheet);
+    test::send_pointer(program.form, 8 + 9, 8 + 9, true);
+    program.pass();
+    test::send_pointer(program.form, 8 + 32 * 3 + 9, 8 + 9, true);
+    program.pass();
+    ASSERT_TRUE(program.state.edit_history.stroke_open());
+    ASSERT_NE(fault::sheet_hash(sheet), before) << "the stroke has painted";
+    if (copy.holds_unsaved_work()) {
+        const app::recovery::Recovered read = on_disk(copy);
+        EXPECT_EQ(fault::sheet_hash(read.header.width, read.header.height, read.pixels.data()), before);
+    }
+    test::send_pointer(program.form, 8 + 32 * 3 + 9, 8 + 9, false);
+    program.pass();
+    program.pass();
+    ASSERT_FALSE(program.state.edit_history.stroke_open());
+    ASSERT_TRUE(copy.holds_unsaved_work());
+    expect_same(on_disk(copy), sheet);
+    copy.discard();
+}
+
 // ---- Left behind at start-up -----------------------------------------------
 
 TEST_F(RecoveryWriter, StartUpFindsOnlyTheCopiesOfEndedRunsInThisFolder)
