@@ -161,6 +161,20 @@ MappedFile::MappedFile(const std::string& path, std::size_t max_bytes)
     size_ = copy_.size();
 }
 
+void MappedFile::drop(std::size_t begin, std::size_t end) const
+{
+    if (!mapped_)
+        return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t from = (start + std::min(begin, size_) + page - 1) / page * page;
+    const std::uintptr_t to = (start + std::min(end, size_)) / page * page;
+    // Only a hint: the pages of a private read-only mapping come back from
+    // the file if touched, so a failure changes nothing but the memory held.
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 MappedFile::~MappedFile()
 {
     if (mapped_) {

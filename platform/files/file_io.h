@@ -30,6 +30,9 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
     bool intact() const;
+    // Gives back the memory of the whole pages within [begin, end), a part
+    // read and not needed again; reading it again reads the file anew.
+    void drop(std::size_t begin, std::size_t end) const;
 
 private:
     const std::uint8_t* data_ = nullptr;

@@ -254,7 +254,10 @@ void Bitmap::load_file(const std::string& path)
     if (bmp::looks_like_bmp(data)) {
         bmp::Image image;
         std::string reason;
-        if (!bmp::decode(data, image, &reason))
+        // The file's pages are given back as they are decoded, so the file
+        // and the image are not both held whole.
+        if (!bmp::decode(data, image, &reason, max_image_pixels,
+                         [&file](std::size_t begin, std::size_t end) { file.drop(begin, end); }))
             throw RuntimeError(path + ": " + reason);
         if (!file.intact())
             throw RuntimeError(path + ": the file shrank while it was read");
