@@ -132,7 +132,15 @@ void offer_recovery(editor::EditorState& state)
             continue;
         }
         const recovery::Recovered& sheet = *copy.sheet;
-        if (state.main_form->ask_yes_no("復元", restore_question_text(sheet.header)) != platform::Answer::Yes) {
+        std::string question = restore_question_text(sheet.header);
+        if (sheet.name_refused)
+            question += "\n（元のファイル名は使えない文字を含むため、無題として復元します）";
+        // Only an explicit no gives the work up: Esc and the close box put
+        // the question off, and every copy stays for the next start.
+        const platform::Answer answer = state.main_form->ask_yes_no("復元", question, platform::Answer::Yes, true);
+        if (answer == platform::Answer::Dismissed)
+            return;
+        if (answer != platform::Answer::Yes) {
             platform::remove_file(copy.path);
             continue;
         }

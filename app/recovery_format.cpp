@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "app/settings_format.h"
+
 namespace app::recovery {
 
 namespace {
@@ -136,6 +138,19 @@ std::optional<Header> parse_header(Reader& r)
     return h;
 }
 
+// A name QLX.INI could not hold (a forged copy, or one from before names were
+// checked) does not come back: the sheet does, without a name.
+void take_name(std::string name, Recovered& sheet)
+{
+    if (storable_in_settings(name)) {
+        sheet.header.edit_file_name = std::move(name);
+        sheet.name_refused = false;
+    } else {
+        sheet.header.edit_file_name.clear();
+        sheet.name_refused = true;
+    }
+}
+
 // One record's body applied to the sheet, or false (sheet untouched) when it
 // does not hold together.
 bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Recovered& sheet)
@@ -187,7 +202,7 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
                         p.pixels + static_cast<std::size_t>(row) * p.width * 4, static_cast<std::size_t>(p.width) * 4);
         }
     }
-    sheet.header.edit_file_name = c.edit_file_name;
+    take_name(std::move(c.edit_file_name), sheet);
     sheet.header.changed_time = c.changed_time;
     sheet.records += 1;
     return true;
@@ -270,6 +285,7 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
 
     Recovered sheet;
     sheet.header = *header;
+    take_name(header->edit_file_name, sheet);
     sheet.pixels.resize(pixel_bytes / 4);
     std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
 

@@ -63,6 +63,9 @@ struct Recovered {
     Header header;  // as after the last complete record
     std::vector<std::uint32_t> pixels;
     int records = 0;
+    // The copy named the sheet's file with a name that no dialog would take
+    // (a quote, CR, LF or NUL): the name was left out.
+    bool name_refused = false;
 };
 
 // The header alone (who wrote it, for which folder), or nothing when the

@@ -30,7 +30,8 @@ std::size_t count_material_names(std::string_view text, std::size_t limit);
 std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
                             const std::string& edit_file_name);
 
-// Whether a name can stand in a quoted field of the file (no quote, CR or LF).
+// Whether a name can stand in a quoted field of the file and name one file
+// (no quote, CR, LF or NUL). Every name that comes in is checked with it.
 bool storable_in_settings(std::string_view name);
 
 }  // namespace app

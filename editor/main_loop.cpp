@@ -1,6 +1,7 @@
 #include "editor/main_loop.h"
 
 #include "app/exit_confirmation.h"
+#include "app/settings_file.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
@@ -77,11 +78,13 @@ Flow main_loop_pass(EditorState& state)
         input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
-    if (state.main_form->closed())
+    // A close that ends the program keeps the material list and the edit
+    // file's name, as the exit button does. Held back while something is
+    // unsaved: the close box asks first.
+    if (state.main_form->closed() || (state.main_form->take_close_request() && app::close_confirmation(state))) {
+        app::write_settings(state);
         return Flow::EndProgram;
-    // Held back while something is unsaved: the close box asks first.
-    if (state.main_form->take_close_request() && app::close_confirmation(state))
-        return Flow::EndProgram;
+    }
 
     if (state.pending_command.empty())
         return Flow::Continue;
@@ -125,6 +128,9 @@ Flow dispatch_command(EditorState& state)
         input::choose_save_file_name(state, *state.main_form);
     if (code == "SAV")
         save_edit_sheet(state);
+    // A load over unsaved work asks first; no keeps the sheet as it is.
+    if (code == "RDL" && !app::load_confirmation(state))
+        code.clear();
     if (code == "RDL") {
         load_edit_sheet_file(state);
         return Flow::ReenterLoop;

@@ -22,16 +22,30 @@ std::string file_name_part(std::string_view path)
 namespace {
 
 // A name the settings file could not hold is refused with a message, since
-// the list and the edit file's name are written there at exit.
+// the list and the edit file's name are written there at exit. Refused names
+// of one batch share one box: a drop of thousands must not open thousands.
+void refuse_names(platform::Form& owner, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    constexpr std::size_t shown = 10;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i)
+        list += (i == 0 ? "" : "\n") + names[i];
+    if (names.size() > shown)
+        list += "\n…ほか " + std::to_string(names.size() - shown) + " 件";
+    owner.show_message("ファイル名",
+                       "このファイル名は使えません。\n"
+                       "二重引用符（\"）、改行や NUL 文字を含む名前は設定ファイルに保存できないため、"
+                       "別の名前を選んでください。\n\n" +
+                           list);
+}
+
 bool usable_name(platform::Form& owner, const std::string& name)
 {
     if (app::storable_in_settings(name))
         return true;
-    owner.show_message("ファイル名",
-                       "このファイル名は使えません。\n"
-                       "二重引用符（\"）や改行を含む名前は設定ファイルに保存できないため、"
-                       "別の名前を選んでください。\n\n" +
-                           name);
+    refuse_names(owner, {name});
     return false;
 }
 
@@ -59,7 +73,14 @@ void choose_material_file(editor::EditorState& state, platform::Form& owner)
 void take_material_files(editor::EditorState& state, platform::Form& owner)
 {
     std::vector<std::string>& names = state.waiting_material_files;
-    std::erase_if(names, [&owner](const std::string& name) { return !usable_name(owner, name); });
+    std::vector<std::string> refused;
+    std::erase_if(names, [&refused](const std::string& name) {
+        if (app::storable_in_settings(name))
+            return false;
+        refused.push_back(name);
+        return true;
+    });
+    refuse_names(owner, refused);
     if (names.empty()) {
         state.pending_command.clear();
     } else {

@@ -14,7 +14,9 @@ namespace platform {
 // What a cancelled (or failed) file dialog returns: one character, code 27.
 inline const std::string cancel_marker = std::string(1, '\x1b');
 
-enum class Answer { Yes, No };
+// Dismissed: Esc or the close box, where a question takes them to mean "not
+// now" rather than no (elsewhere they answer no).
+enum class Answer { Yes, No, Dismissed };
 
 // The seam for modal dialogs. Once enabled, each dialog takes the next queued
 // answer at once (a file dialog with none queued is cancelled, a question is
@@ -28,6 +30,7 @@ struct DialogCall {
     int flag = 0;                         // file dialogs
     std::string text;                     // question and message
     Answer default_answer = Answer::Yes;  // question
+    bool dismissable = false;             // question
 };
 
 class DialogScript {
@@ -63,7 +66,8 @@ public:
     // before replacing a file.
     std::string choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
                             std::string_view filter, int flag);
-    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
+    // Warning icon. Esc and the close box answer no, or Dismissed when dismissable.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer, bool dismissable = false);
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     DialogScript& script() { return script_; }
 

@@ -284,9 +284,9 @@ std::string Form::choose_save_file(std::string_view title, std::string_view prop
     return impl_->dialogs->choose_file(DialogCall::Kind::SaveFile, title, proposed_name, filter, no_overwrite_question);
 }
 
-Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
+Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer, bool dismissable)
 {
-    return impl_->dialogs->ask_yes_no(title, text, default_answer);
+    return impl_->dialogs->ask_yes_no(title, text, default_answer, dismissable);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }

@@ -113,8 +113,9 @@ public:
     std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
                                  int no_overwrite_question);
     // Warning icon; yes is the default button unless told otherwise, a fresh
-    // Esc answers no.
-    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
+    // Esc (and the close box) answers no, or Dismissed when dismissable.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes,
+                      bool dismissable = false);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     DialogScript& dialog_script();
 

@@ -269,12 +269,27 @@ TEST_F(History, PastTheBudgetTheOldestStepsGoFirst)
     EXPECT_EQ(sheet.row(3 * 32 + 40)[3 * 3 * 32 + 5], 0x05000028u);
     EXPECT_EQ(sheet.row(470)[700], 0xFFFFFFFFu);
 
-    // A sheet larger than the whole budget is not kept, and nothing before it either.
-    EXPECT_FALSE(history.take_sheet(StepKind::Clear, sheet, name));
-    EXPECT_TRUE(sheet.holds_image());
-    EXPECT_FALSE(history.can_undo());
+    // A sheet larger than the whole budget is moved, not copied: it stays as
+    // the latest step, and everything before it makes room.
+    const std::uint32_t corner = sheet.row(0)[0];
+    ASSERT_TRUE(history.take_sheet(StepKind::Clear, sheet, name));
+    EXPECT_FALSE(sheet.holds_image());
+    EXPECT_EQ(history.undo_count(), 1u);
     EXPECT_FALSE(history.can_redo());
     EXPECT_NE(history.position(), positions[4]);
+    sheet.create_blank(64, 64);
+    // Undone and redone it is still the latest step, whatever its size.
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(0)[0], corner);
+    ASSERT_NE(history.redo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.width(), 64);
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(0)[0], corner);
+
+    // The next step is the latest one: the large one gives way to it.
+    stroke(history, 0, 0);
+    EXPECT_LE(history.bytes(), history.budget());
+    EXPECT_EQ(history.undo_count(), 1u);
 }
 
 TEST_F(History, AStrokeThatOutgrowsTheBudgetIsNoStep)

@@ -124,6 +124,7 @@ TEST(SheetCommands, SaveWritesAnUncompressed24BitFileThatLoadsBackTheSame)
             for (int x = 0; x < c.width; x += 5)
                 before.push_back(t.edit(x, y));
         t.run("NEW");
+        t.p.dialogs().answer(platform::Answer::Yes);  // the 新規 is not saved
         EXPECT_EQ(t.run("RDL", out), Flow::ReenterLoop);
         std::vector<std::uint32_t> after;
         for (int y = 0; y < c.height; y += 7)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,10 +97,64 @@ TEST(UnsavedChanges, FollowStepsUndoRedoLoadsAndSaves)
 
     // A load makes the loaded sheet the saved one; undoing it brings the unsaved work back.
     r.state.dialog_file_name = r.p.work_dir.file("e.bmp");
+    r.p.dialogs().answer(Answer::Yes);
     EXPECT_EQ(r.run("RDL"), Flow::ReenterLoop);
     EXPECT_FALSE(r.unsaved());
     r.run("UND");
     EXPECT_TRUE(r.unsaved());
+}
+
+// A load, chosen in the dialog or dropped on the edit view, would replace the
+// unsaved sheet: it asks first, and no leaves everything as it was.
+TEST(UnsavedChanges, ALoadOverUnsavedWorkAsksFirst)
+{
+    struct Case {
+        const char* what;
+        bool unsaved;
+        std::optional<Answer> answer;  // nothing: not asked
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"nothing unsaved: loads at once", false, std::nullopt, true},
+        {"unsaved, yes: loads", true, Answer::Yes, true},
+        {"unsaved, no: all stays", true, Answer::No, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        test::write_solid_bmp(r.p.work_dir.file("f.bmp"), 96, 96, 0x405060);
+        if (c.unsaved)
+            r.stroke(1, 1);
+        r.p.pass();
+        const std::uint32_t painted = r.state.edit_bitmap.pixel(32 + 5, 32 + 5);
+        const std::size_t steps = r.state.edit_history.steps().size();
+        if (c.answer)
+            r.p.dialogs().answer(*c.answer);
+        // A drop on the edit view takes the path of the dialog.
+        r.p.form.post_file_drop({{200, 150}, {r.p.work_dir.file("f.bmp")}});
+        r.p.passes(2);
+
+        const std::vector<platform::DialogCall>& calls = r.p.dialogs().calls;
+        ASSERT_EQ(calls.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(calls[0].kind, Kind::YesNo);
+            EXPECT_EQ(calls[0].title, "確認");
+            EXPECT_TRUE(calls[0].text.starts_with("「e.bmp」の変更は保存されていません。\n")) << calls[0].text;
+            EXPECT_NE(calls[0].text.find("「f.bmp」"), std::string::npos) << calls[0].text;
+            EXPECT_EQ(calls[0].default_answer, Answer::No);
+        }
+        if (c.loaded) {
+            EXPECT_EQ(r.state.edit_file_name, r.p.work_dir.file("f.bmp"));
+            EXPECT_EQ(r.state.edit_bitmap.width(), 96);
+            EXPECT_FALSE(r.unsaved());
+        } else {
+            EXPECT_EQ(r.state.edit_file_name, r.p.work_dir.file("e.bmp"));
+            EXPECT_EQ(r.state.edit_bitmap.width(), 640);
+            EXPECT_EQ(r.state.edit_bitmap.pixel(32 + 5, 32 + 5), painted);
+            EXPECT_EQ(r.state.edit_history.steps().size(), steps);
+            EXPECT_TRUE(r.unsaved());
+        }
+    }
 }
 
 TEST(UnsavedChanges, TheExitQuestionNamesTheFileAndDefaultsToNo)
@@ -144,12 +199,15 @@ TEST(UnsavedChanges, TheExitQuestionNamesTheFileAndDefaultsToNo)
 TEST(UnsavedChanges, TheCloseBoxAsksOnlyWhenSomethingIsUnsaved)
 {
     {
-        SCOPED_TRACE("nothing unsaved: ends at once");
+        SCOPED_TRACE("nothing unsaved: ends at once, and keeps the settings");
         Rig r;
         r.p.pass();
+        const std::string settings = test::read_bytes(r.p.work_dir.file("QLX.INI"));
+        test::write_bytes(r.p.work_dir.file("QLX.INI"), "END\r\n\"\"\r\n");
         r.p.form.widget()->close();
         EXPECT_EQ(r.p.pass(), static_cast<int>(Flow::EndProgram));
         EXPECT_TRUE(r.p.dialogs().calls.empty());
+        EXPECT_EQ(test::read_bytes(r.p.work_dir.file("QLX.INI")), settings);
     }
     SCOPED_TRACE("unsaved: asks, no keeps the program");
     Rig r;
@@ -165,10 +223,11 @@ TEST(UnsavedChanges, TheCloseBoxAsksOnlyWhenSomethingIsUnsaved)
     EXPECT_TRUE(r.p.form.widget()->isVisible());
     EXPECT_EQ(r.p.pass(), static_cast<int>(Flow::Continue)) << "asked once";
 
+    test::write_bytes(r.p.work_dir.file("QLX.INI"), "END\r\n\"\"\r\n");
     r.p.dialogs().answer(Answer::Yes);
     r.p.form.widget()->close();
     EXPECT_EQ(r.p.pass(), static_cast<int>(Flow::EndProgram));
-    EXPECT_EQ(test::read_bytes(r.p.work_dir.file("QLX.INI")), settings) << "a close writes no settings";
+    EXPECT_EQ(test::read_bytes(r.p.work_dir.file("QLX.INI")), settings) << "a close that ends writes the settings";
 }
 
 // ---- Restoring what a run left behind ---------------------------------------
@@ -243,10 +302,24 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
     EXPECT_TRUE(left().empty());
 }
 
-TEST_F(Restore, NoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
+TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
 {
     std::string name;
     leave_a_copy(&name);
+    // Esc or the close box: the question is put off, the copy stays and is
+    // offered at the next start.
+    for (int start = 0; start < 2; ++start) {
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program r;
+        r.dialogs().answer(Answer::Dismissed);
+        r.state.recovery = &copy;
+        r.start();
+        ASSERT_EQ(r.dialogs().calls.size(), 1u);
+        EXPECT_TRUE(r.dialogs().calls[0].dismissable);
+        EXPECT_FALSE(editor::has_unsaved_changes(r.state));
+        EXPECT_EQ(left().size(), 1u);
+        copy.discard();
+    }
     {
         app::RecoveryCopy copy(state, folder, platform::current_run());
         test::Program r;
