@@ -15,6 +15,7 @@ enum class Call {
     fdatasync,
     close,
     rename,
+    flock,
     truncate_after_mmap,  // not a failure: the file is cut to its first 4096 bytes right after it is mapped
 };
 
