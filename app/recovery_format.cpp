@@ -151,14 +151,24 @@ void take_name(std::string name, Recovered& sheet)
     }
 }
 
-// One record's body applied to the sheet, or false (sheet untouched) when it
-// does not hold together.
-bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Recovered& sheet)
+// A record's body, checked whole: its change without the pixels, and where
+// each piece's pixels lie in the body.
+struct Placed {
+    int x, y, width, height;
+    const std::uint8_t* pixels;
+};
+struct ParsedRecord {
+    Change change;
+    std::vector<Placed> placed;
+};
+
+// False when the body does not hold together (then nothing of it counts).
+bool parse_record(std::span<const std::uint8_t> body, std::uint32_t sequence, ParsedRecord& out)
 {
     Reader b(body);
     if (b.u32() != sequence)
         return false;
-    Change c;
+    Change& c = out.change;
     c.changed_time = b.i64();
     c.edit_file_name = b.text();
     c.width = b.i32();
@@ -166,14 +176,9 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
     const std::uint32_t flags = b.u32();
     c.blank = (flags & 1u) != 0;
     const std::uint32_t count = b.u32();
-    if (!b.ok() || (flags & ~1u) != 0 || !size_allowed(c.width, c.height))
+    // Each piece takes at least its 16 bytes of place and size.
+    if (!b.ok() || (flags & ~1u) != 0 || !size_allowed(c.width, c.height) || count > b.left() / 16)
         return false;
-
-    struct Placed {
-        int x, y, width, height;
-        const std::uint8_t* pixels;
-    };
-    std::vector<Placed> placed;
     for (std::uint32_t i = 0; i < count; ++i) {
         Placed p{};
         p.x = b.i32();
@@ -186,26 +191,18 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
         p.pixels = b.take(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
         if (!p.pixels)
             return false;
-        placed.push_back(p);
+        out.placed.push_back(p);
     }
-    if (b.left() != 0)
-        return false;
+    return b.left() == 0;
+}
 
-    if (c.blank || c.width != sheet.header.width || c.height != sheet.header.height) {
-        sheet.pixels.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0xFFFFFFFFu);
-        sheet.header.width = c.width;
-        sheet.header.height = c.height;
-    }
-    for (const Placed& p : placed) {
-        for (int row = 0; row < p.height; ++row) {
-            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.y + row) * c.width + p.x,
+void put_pieces(const ParsedRecord& record, Recovered& sheet)
+{
+    const int width = record.change.width;
+    for (const Placed& p : record.placed)
+        for (int row = 0; row < p.height; ++row)
+            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.y + row) * width + p.x,
                         p.pixels + static_cast<std::size_t>(row) * p.width * 4, static_cast<std::size_t>(p.width) * 4);
-        }
-    }
-    take_name(std::move(c.edit_file_name), sheet);
-    sheet.header.changed_time = c.changed_time;
-    sheet.records += 1;
-    return true;
 }
 
 }  // namespace
@@ -283,14 +280,17 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
     if (crc32(0, pixels, pixel_bytes) != crc)
         return {std::nullopt, "the sheet is damaged"};
 
-    Recovered sheet;
-    sheet.header = *header;
-    take_name(header->edit_file_name, sheet);
-    sheet.pixels.resize(pixel_bytes / 4);
-    std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
-
     // The journal: a record cut short or failing its checksum is where the
-    // writer was stopped; whatever follows it is not trusted either.
+    // writer was stopped; whatever follows it is not trusted either. Records
+    // are checked first and put in after: a blank sheet or a new size makes
+    // everything before it moot, so only the pixels from the last such record
+    // on are put in, into one sheet made once. Reading costs the sheet it
+    // ends with and time in proportion to the file, whatever it holds.
+    std::vector<ParsedRecord> records;
+    int width = header->width;
+    int height = header->height;
+    std::size_t restart = 0;  // the first record whose sheet is made anew, or none (0 with reset false)
+    bool reset = false;
     for (std::uint32_t sequence = 1;; ++sequence) {
         const std::uint32_t magic = r.u32();
         const std::uint32_t size = r.u32();
@@ -300,8 +300,36 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
         const std::uint32_t body_crc = r.u32();
         if (!r.ok() || crc32(0, body, size) != body_crc)
             break;
-        if (!apply_record(std::span<const std::uint8_t>(body, size), sequence, sheet))
+        ParsedRecord record;
+        if (!parse_record(std::span<const std::uint8_t>(body, size), sequence, record))
             break;
+        const Change& c = record.change;
+        if (c.blank || c.width != width || c.height != height) {
+            restart = records.size();
+            reset = true;
+            width = c.width;
+            height = c.height;
+        }
+        records.push_back(std::move(record));
+    }
+
+    Recovered sheet;
+    sheet.header = *header;
+    take_name(header->edit_file_name, sheet);
+    if (reset) {
+        sheet.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
+    } else {
+        sheet.pixels.resize(pixel_bytes / 4);
+        std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
+    }
+    sheet.header.width = width;
+    sheet.header.height = height;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!reset || i >= restart)
+            put_pieces(records[i], sheet);
+        take_name(std::move(records[i].change.edit_file_name), sheet);
+        sheet.header.changed_time = records[i].change.changed_time;
+        sheet.records += 1;
     }
     return {std::move(sheet), {}};
 }

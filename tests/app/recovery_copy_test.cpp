@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QStringList>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -118,6 +123,84 @@ TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
         const std::uint32_t want = expected[i] == 'W' ? white : expected[i] == 'R' ? red : blue;
         EXPECT_EQ(sheet->pixels[static_cast<std::size_t>(i)], want) << i % 8 << "," << i / 8;
     }
+}
+
+// A name QLX.INI could not hold is not restored: the pixels are, nameless,
+// and a later good name counts again.
+TEST(RecoveryFormat, NamesNoDialogWouldTakeAreLeftOut)
+{
+    struct Case {
+        const char* what;
+        std::string base_name;
+        std::vector<std::string> record_names;
+        std::string restored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"CR LF and quotes in the base", "/maps/a\r\n\"b\",\"c", {}, "", true},
+        {"a NUL in a record", "/maps/a.bmp", {std::string("/maps/b\0.bmp", 12)}, "", true},
+        {"refused, then a good one", "/maps/a\n", {"/maps/c.bmp"}, "/maps/c.bmp", false},
+        {"all good", "/maps/a.bmp", {"/maps/c.bmp"}, "/maps/c.bmp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Change> changes;
+        for (const std::string& name : c.record_names)
+            changes.push_back(change_of(8, 4, name, {solid_piece(0, 0, 1, 1, red)}));
+        const auto result = app::recovery::read_copy(bytes_of(copy_bytes(header_of(8, 4, c.base_name), white, changes)));
+        ASSERT_TRUE(result.sheet) << result.problem;
+        EXPECT_EQ(result.sheet->header.edit_file_name, c.restored);
+        EXPECT_EQ(result.sheet->name_refused, c.refused);
+        EXPECT_EQ(result.sheet->records, static_cast<int>(c.record_names.size()));
+    }
+}
+
+// A forged copy of a few kilobytes whose records make the largest sheet blank
+// again and again costs one sheet, the one it ends with: here a tiny one, read
+// in a child whose address space holds far less than one large sheet.
+TEST(RecoveryFormat, ReadingCostsTheSheetItEndsWithWhateverTheRecordsClaim)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#endif
+    std::vector<Change> changes;
+    for (int i = 0; i < 200; ++i) {
+        Change big = change_of(16384, 16384, "", {});
+        big.blank = true;
+        changes.push_back(std::move(big));
+        changes.push_back(change_of(2, 2, "", {}));
+    }
+    changes.push_back(change_of(2, 2, "/maps/last.bmp", {solid_piece(1, 1, 1, 1, red)}));
+    const std::string bytes = copy_bytes(header_of(2, 2), blue, changes);
+    ASSERT_LT(bytes.size(), 20000u);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        limit.rlim_cur = (std::size_t{256} << 20) + static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE);
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const auto result = app::recovery::read_copy(bytes_of(bytes));
+            const bool right = result.sheet && result.sheet->records == 401 && result.sheet->header.width == 2 &&
+                               result.sheet->pixels == std::vector<std::uint32_t>{white, white, white, red} &&
+                               result.sheet->header.edit_file_name == "/maps/last.bmp";
+            ::_exit(right ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read wrong, 2: it ran out of memory";
 }
 
 TEST(RecoveryFormat, AJournalCutAnywhereEndsAtTheLastCompleteRecord)
