@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "app/recovery_copy.h"
@@ -98,6 +99,10 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
             copy.problem = std::move(result.problem);
         } catch (const platform::RuntimeError& error) {
             copy.problem = error.what();
+        } catch (const std::bad_alloc&) {
+            copy.sheet.reset();
+            copy.problem = "not enough memory to read it";
+            copy.out_of_memory = true;
         }
         found.push_back(std::move(copy));
     }
@@ -116,8 +121,15 @@ std::string restore_question_text(const recovery::Header& header)
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M", &local);
+    // How old the copy is, so that a copy that fell behind (its disk filled
+    // up) is never taken for the latest work.
+    const std::int64_t minutes = std::max<std::int64_t>(0, (std::time(nullptr) - header.changed_time) / 60);
+    const std::string age = minutes < 1      ? "1 分以内"
+                            : minutes < 60   ? std::to_string(minutes) + " 分前"
+                            : minutes < 2880 ? std::to_string(minutes / 60) + " 時間前"
+                                             : std::to_string(minutes / 1440) + " 日前";
     return "保存されていない編集が残っています。\n" + display_name(header.edit_file_name) + "（" + stamp +
-           " 最終変更）\n復元しますか？";
+           " 最終変更、" + age + "）\nこの時点までの編集を復元しますか？";
 }
 
 void offer_recovery(editor::EditorState& state)
@@ -126,12 +138,17 @@ void offer_recovery(editor::EditorState& state)
         return;
     RecoveryCopy& recovery = *state.recovery;
     for (LeftBehind& copy : copies_left_behind(recovery.state_folder(), recovery.working_folder())) {
+        if (copy.out_of_memory) {
+            state.main_form->show_message(
+                "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
+            continue;
+        }
         if (!copy.sheet) {
             state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
             platform::remove_file(copy.path);
             continue;
         }
-        const recovery::Recovered& sheet = *copy.sheet;
+        recovery::Recovered& sheet = *copy.sheet;
         std::string question = restore_question_text(sheet.header);
         if (sheet.name_refused)
             question += "\n（元のファイル名は使えない文字を含むため、無題として復元します）";
@@ -144,12 +161,10 @@ void offer_recovery(editor::EditorState& state)
             platform::remove_file(copy.path);
             continue;
         }
+        // The pixels move into the sheet: a copy of the largest sheet is
+        // never held twice.
         state.edit_bitmap.release();
-        state.edit_bitmap.create_blank(sheet.header.width, sheet.header.height);
-        for (int y = 0; y < sheet.header.height; ++y)
-            std::memcpy(state.edit_bitmap.row(y),
-                        sheet.pixels.data() + static_cast<std::size_t>(y) * sheet.header.width,
-                        static_cast<std::size_t>(sheet.header.width) * 4);
+        state.edit_bitmap.adopt_pixels(sheet.header.width, sheet.header.height, std::move(sheet.pixels));
         state.edit_file_name = sheet.header.edit_file_name;
         state.saved_position = editor::never_saved;
         // This run's copy takes over; the old one goes once it is on disk.
@@ -158,10 +173,25 @@ void offer_recovery(editor::EditorState& state)
     }
 }
 
+static void hand_over(editor::EditorState& state);
+
 void keep_recovery_current(editor::EditorState& state)
 {
     if (!state.recovery)
         return;
+    // Said once, in one line, when the copy stops following the sheet.
+    if (const std::string reason = state.recovery->take_stop_report(); !reason.empty())
+        state.main_form->show_message("復元用の写し", "復元用の写しを書けなくなりました（" + reason +
+                                                          "）。保存すれば作業は残ります。");
+    try {
+        hand_over(state);
+    } catch (const std::bad_alloc&) {
+        state.recovery->stop_for_lack_of_memory();
+    }
+}
+
+static void hand_over(editor::EditorState& state)
+{
     const editor::EditHistory& history = state.edit_history;
     const std::uint64_t before = state.recovery_position;
     const std::uint64_t now = history.position();

@@ -28,8 +28,9 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy();
 
 struct LeftBehind {
     std::string path;
-    std::optional<recovery::Recovered> sheet;  // nothing when the copy is damaged
+    std::optional<recovery::Recovered> sheet;  // nothing when the copy is damaged or could not be read
     std::string problem;
+    bool out_of_memory = false;  // not damaged: there was no memory to read it, it stays
 };
 
 // The copies in state_folder that belong with working_folder and whose writer

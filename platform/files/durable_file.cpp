@@ -156,6 +156,11 @@ void DurableFile::sync()
 {
     if (fd_ >= 0 && ::fdatasync(fd_) != 0)
         throw WriteError(path_, std::strerror(errno));
+    // Appends to a file whose name was removed (its folder deleted) succeed,
+    // and reach nobody.
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_nlink == 0)
+        throw WriteError(path_, std::strerror(ENOENT));
 }
 
 void DurableFile::remove()

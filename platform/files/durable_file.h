@@ -44,7 +44,8 @@ public:
     // Adds the bytes at the end; throws WriteError. A kill in the middle
     // leaves a prefix of them.
     void append(std::span<const char> bytes);
-    // What was appended reaches the disk; throws WriteError.
+    // What was appended reaches the disk; throws WriteError, also when the
+    // file's name is gone (its folder removed).
     void sync();
     // Removes the file and closes it.
     void remove();

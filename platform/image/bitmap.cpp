@@ -124,6 +124,20 @@ void Bitmap::create_blank(int width, int height)
     holds_ = true;
 }
 
+void Bitmap::adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels)
+{
+    require_empty();
+    if (!size_allowed(width, height) ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw RuntimeError("bitmap size out of range");
+    pixels_ = std::move(pixels);
+    changed();
+    known_opaque_ = all_opaque(pixels_.data(), pixels_.size());
+    width_ = width;
+    height_ = height;
+    holds_ = true;
+}
+
 void Bitmap::load(const std::string& path)
 {
     require_empty();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "app/crash_recovery.h"
 #include "app/recovery_copy.h"
 #include "editor/main_loop.h"
+#include "faults/failing_calls.h"
 #include "editor/unsaved_changes.h"
 #include "platform/image/bitmap.h"
 #include "platform/files/file_io.h"
@@ -263,6 +267,56 @@ struct Restore : ::testing::Test {
 
     std::vector<app::LeftBehind> left() const { return app::copies_left_behind(state, folder); }
 };
+
+// When the copy can no longer be written (the disk full, its folder gone),
+// the user is told once, in one line with the reason, that saving keeps the work.
+TEST_F(Restore, ACopyThatStopsIsSaidOnce)
+{
+    struct Case {
+        const char* what;
+        bool remove_folder;  // else every write there fails with ENOSPC
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the folder removed", true, std::strerror(ENOENT)},
+        {"the disk full", false, std::strerror(ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder_path = dir.path().toStdString() + "/state";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder_path)));
+        app::RecoveryCopy copy(folder_path, folder, platform::current_run());
+        Rig r(&copy);
+        r.stroke(1, 1);
+        r.p.pass();
+        copy.flush();
+        ASSERT_TRUE(copy.holds_unsaved_work());
+
+        std::unique_ptr<test::FailingCall> failing;
+        if (c.remove_folder)
+            ASSERT_TRUE(QDir(QString::fromStdString(folder_path)).removeRecursively());
+        else
+            failing = std::make_unique<test::FailingCall>(test::Call::write, folder_path, ENOSPC);
+        for (int col = 2; col < 5; ++col) {
+            r.stroke(col, 1);
+            r.stroke(col, 3);  // a new whole copy is tried after a refused record
+            r.p.pass();
+            copy.flush();
+            r.p.pass();
+        }
+        std::vector<platform::DialogCall> messages;
+        for (const platform::DialogCall& call : r.p.dialogs().calls)
+            if (call.kind == Kind::Message)
+                messages.push_back(call);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text.find('\n'), std::string::npos) << "one line";
+        EXPECT_NE(messages[0].text.find(c.reason), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find("保存すれば作業は残ります"), std::string::npos);
+        failing.reset();
+        copy.discard();
+    }
+}
 
 TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
 {
