@@ -51,9 +51,9 @@ std::string display_name(const std::string& edit_file_name)
 
 }  // namespace
 
-std::unique_ptr<RecoveryCopy> open_recovery_copy()
+std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem)
 {
-    const std::string state_folder = platform::state_folder("quillox");
+    const std::string state_folder = platform::state_folder("quillox", problem);
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (state_folder.empty() || error)

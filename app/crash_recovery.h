@@ -23,8 +23,9 @@ inline constexpr const char* restorable_note = "編集中のシートは、次�
 std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery);
 
 // This run's recovery copy for the current directory, in the desktop's state
-// folder; nothing when there is no such folder.
-std::unique_ptr<RecoveryCopy> open_recovery_copy();
+// folder; nothing when there is no such folder, or (with the reason in
+// problem) when it cannot be made or is not the user's own.
+std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem = nullptr);
 
 struct LeftBehind {
     std::string path;

@@ -48,20 +48,42 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
     }
 }
 
-bool make_private_folder(const std::string& folder)
+// Makes the folder and its missing parents (each new one readable by the
+// user only, as the desktop's base folders are to be made); a folder that
+// exists keeps its mode. The folder itself must be the user's own and no
+// link: where the state folder is shared, another user could otherwise
+// point it, or plant a link in it, at a file of ours. Empty when it is
+// usable, else why not.
+std::string make_private_folder(const std::string& folder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (std::filesystem::is_directory(folder, error)) {
-        ::chmod(folder.c_str(), 0700);
-        return true;
+    std::string path;
+    std::size_t from = 1;
+    while (from <= folder.size()) {
+        std::size_t slash = folder.find('/', from);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        path = folder.substr(0, slash);
+        from = slash + 1;
+        if (path.empty() || path.back() == '/')
+            continue;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return path + ": " + std::strerror(errno);
     }
-    return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return folder + ": " + std::strerror(errno);
+    if (S_ISLNK(info.st_mode))
+        return folder + ": it is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return folder + ": it is not a folder";
+    if (info.st_uid != ::geteuid())
+        return folder + ": it belongs to another user";
+    return {};
 }
 
 }  // namespace
 
-std::string state_folder(const std::string& program)
+std::string state_folder(const std::string& program, std::string* problem)
 {
     std::string base;
     const char* state_home = std::getenv("XDG_STATE_HOME");
@@ -74,7 +96,10 @@ std::string state_folder(const std::string& program)
         base = std::string(home) + "/.local/state";
     }
     const std::string folder = base + "/" + program;
-    return make_private_folder(folder) ? folder : std::string();
+    const std::string refused = make_private_folder(folder);
+    if (problem)
+        *problem = refused;
+    return refused.empty() ? folder : std::string();
 }
 
 std::vector<std::string> files_in_folder(const std::string& folder)
@@ -118,7 +143,10 @@ DurableFile DurableFile::replace(const std::string& path, const ContentProducer&
     const std::string temporary = path + ".tmp";
     DurableFile file;
     file.path_ = path;
-    file.fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Made anew, never opened through whatever stands at the name: one left
+    // by a killed run goes first.
+    ::unlink(temporary.c_str());
+    file.fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file.fd_ < 0)
         throw WriteError(path, std::strerror(errno));
     try {

@@ -4,9 +4,12 @@
 #include <QStringList>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +20,7 @@
 #include "app/recovery_format.h"
 #include "fuzz/seeds.h"
 #include "platform/image/bitmap.h"
+#include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
 #include "support/program.h"
@@ -201,6 +205,67 @@ TEST(RecoveryFormat, ReadingCostsTheSheetItEndsWithWhateverTheRecordsClaim)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read wrong, 2: it ran out of memory";
+}
+
+// The state folder is the user's own or none: a link in its place, or a
+// folder of another user, is refused with the reason. Missing parents are
+// made readable by the user only; an existing folder keeps its mode; a link
+// planted at the copy's temporary name is not written through.
+TEST(StateFolder, OnlyTheUsersOwnFolderIsUsed)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const char* old_home = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old_home ? old_home : "";
+    auto folder_with = [](const std::string& home, std::string* problem) {
+        ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+        return platform::state_folder("quillox", problem);
+    };
+    auto mode_of = [](const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    std::string problem;
+
+    EXPECT_EQ(folder_with(base + "/new/state", &problem), base + "/new/state/quillox") << problem;
+    for (const char* made : {"/new", "/new/state", "/new/state/quillox"})
+        EXPECT_EQ(mode_of(base + made), 0700u) << made;
+    ::mkdir((base + "/open").c_str(), 0755);
+    ::mkdir((base + "/open/quillox").c_str(), 0755);
+    EXPECT_EQ(folder_with(base + "/open", &problem), base + "/open/quillox") << problem;
+    EXPECT_EQ(mode_of(base + "/open/quillox"), 0755u) << "an existing folder keeps its mode";
+
+    ::mkdir((base + "/linked").c_str(), 0700);
+    ::symlink((base + "/open/quillox").c_str(), (base + "/linked/quillox").c_str());
+    EXPECT_EQ(folder_with(base + "/linked", &problem), "");
+    EXPECT_NE(problem.find("symbolic link"), std::string::npos) << problem;
+    if (::geteuid() == 0) {
+        ::mkdir((base + "/shared").c_str(), 0777);
+        ::mkdir((base + "/shared/quillox").c_str(), 0777);
+        ASSERT_EQ(::chown((base + "/shared/quillox").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(folder_with(base + "/shared", &problem), "");
+        EXPECT_NE(problem.find("another user"), std::string::npos) << problem;
+    }
+    if (old_home)
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+
+    // A link planted at the temporary's name: the victim keeps its bytes.
+    const std::string victim = base + "/victim";
+    test::write_bytes(victim, "keep");
+    ::symlink(victim.c_str(), (base + "/open/quillox/copy.qlxr.tmp").c_str());
+    std::string content = "new copy";
+    std::size_t done = 0;
+    platform::DurableFile::replace(base + "/open/quillox/copy.qlxr", [&](std::span<char> buffer) {
+        const std::size_t n = std::min(buffer.size(), content.size() - done);
+        std::memcpy(buffer.data(), content.data() + done, n);
+        done += n;
+        return n;
+    });
+    EXPECT_EQ(test::read_bytes(victim), "keep");
+    EXPECT_EQ(test::read_bytes(base + "/open/quillox/copy.qlxr"), "new copy");
 }
 
 TEST(RecoveryFormat, AJournalCutAnywhereEndsAtTheLastCompleteRecord)
