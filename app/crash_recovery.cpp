@@ -1,7 +1,6 @@
 #include "app/crash_recovery.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -11,37 +10,26 @@
 #include "editor/unsaved_changes.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
-#include "platform/window/form.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 
 namespace {
 
-// A temporary's name tells its writer: key-boot-pid-ticks.qlxr.tmp. It is
-// removed unless that writer still runs (then it is being written).
-bool writer_of_temporary_runs(const std::string& name)
+// A temporary that an earlier version of the writer left beside a copy,
+// key-boot-pid-ticks.qlxr.tmp: removed unless its writer still runs (then it
+// is being written).
+bool writer_of_temporary_runs(const std::string& copy_name)
 {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t dash; (dash = name.find('-', from)) != std::string::npos; from = dash + 1)
-        parts.push_back(name.substr(from, dash - from));
-    parts.push_back(name.substr(from));
-    if (parts.size() != 4)
-        return false;
+    std::optional<platform::RunIdentity> writer = writer_in_name(copy_name);
     const platform::RunIdentity me = platform::current_run();
-    platform::RunIdentity writer;
-    try {
-        writer.pid = std::stoll(parts[2]);
-        writer.start_ticks = std::stoull(parts[3]);
-    } catch (...) {
+    if (!writer || writer->boot_id != me.boot_id.substr(0, 8))
         return false;
-    }
-    if (parts[1] != me.boot_id.substr(0, 8))
-        return false;
-    writer.boot_id = me.boot_id;
-    return platform::is_running(writer);
+    writer->boot_id = me.boot_id;
+    return platform::is_running(*writer);
 }
 
 std::string display_name(const std::string& edit_file_name)
@@ -207,30 +195,18 @@ static void hand_over(editor::EditorState& state)
         return;
     }
 
-    // Ids are handed out one by one, to steps and to changes the history
-    // could not keep: a step right after the position last told is the only
-    // change since. An undo leaves the step undone right after the applied ones.
-    const auto& steps = history.steps();
-    const std::size_t applied = history.undo_count();
-    const editor::EditStep* step = nullptr;
-    bool undone = false;
-    if (applied > 0 && steps[applied - 1].id == now &&
-        (applied >= 2 ? steps[applied - 2].id == before : now == before + 1)) {
-        step = &steps[applied - 1];
-    } else if (applied < steps.size() && steps[applied].id == before) {
-        step = &steps[applied];
-        undone = true;
-    }
-    if (step && !step->replaces_sheet()) {
-        std::vector<editor::PixelRect> rects;
-        for (const editor::Patch& patch : step->patches)
-            rects.push_back({patch.area.x, patch.area.y, patch.area.width, patch.area.height});
-        copy.pieces_changed(state.edit_bitmap, rects, state.edit_file_name, unsaved);
-    } else if (step && !undone && step->kind == editor::StepKind::Clear) {
-        copy.sheet_cleared(state.edit_bitmap, state.edit_file_name, unsaved);
-    } else {
+    // The history tells what its last change did; when that change did not
+    // start where the copy was last told, a change was missed and the whole
+    // sheet goes over.
+    const editor::LastChange& change = history.last_change();
+    if (change.from != before || change.to != now)
         copy.sheet_replaced(state.edit_bitmap, state.edit_file_name, unsaved);
-    }
+    else if (!change.whole_sheet)
+        copy.pieces_changed(state.edit_bitmap, change.areas, state.edit_file_name, unsaved);
+    else if (change.kind == editor::StepKind::Clear && !change.undone)
+        copy.sheet_cleared(state.edit_bitmap, state.edit_file_name, unsaved);
+    else
+        copy.sheet_replaced(state.edit_bitmap, state.edit_file_name, unsaved);
 }
 
 }  // namespace app

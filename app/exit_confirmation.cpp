@@ -1,6 +1,8 @@
 #include "app/exit_confirmation.h"
 
 #include "app/settings_file.h"
+#include "editor/sheet_commands.h"
+#include "editor/commands.h"
 #include "editor/unsaved_changes.h"
 #include "platform/window/form.h"
 
@@ -26,6 +28,9 @@ std::string unsaved_line(const editor::EditorState& state)
 // no is the default, so that a habitual Enter keeps the work.
 platform::Answer ask_exit_question(editor::EditorState& state)
 {
+    // The question knows whether the work is saved: saves still being
+    // written end first.
+    editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
         return state.main_form->ask_yes_no("確認", exit_question);
     return state.main_form->ask_yes_no("確認", std::string(exit_question) + "\n" + unsaved_line(state),
@@ -39,7 +44,7 @@ void exit_confirmation(editor::EditorState& state)
     const platform::Answer answer = ask_exit_question(state);
     state.exit_answer = answer == platform::Answer::Yes ? 1.0f : 0.0f;
     if (answer == platform::Answer::Yes)
-        state.pending_command = "9";
+        state.pending_command = editor::command::end_program;
     write_settings(state);
 }
 
@@ -51,6 +56,10 @@ namespace app {
 
 bool load_confirmation(editor::EditorState& state)
 {
+    if (!editor::has_unsaved_changes(state))
+        return true;
+    // A save still being written may be saving this very work: it ends first.
+    editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
         return true;
     return state.main_form->ask_yes_no("確認",

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <new>
 #include <sstream>
+#include <utility>
 
 #include "platform/image/bitmap.h"
 #include "platform/runtime_error.h"
@@ -38,24 +39,10 @@ std::string folder_key(const std::string& folder)
     return out.str();
 }
 
-recovery::Piece piece_of(const platform::Bitmap& sheet, const editor::PixelRect& wanted,
+platform::Patch patch_of(const platform::Bitmap& sheet, const platform::PixelRect& wanted,
                          std::vector<std::uint32_t> buffer = {})
 {
-    recovery::Piece piece;
-    piece.x = std::max(wanted.x, 0);
-    piece.y = std::max(wanted.y, 0);
-    const int right = std::min(wanted.x + wanted.width, sheet.width());
-    const int bottom = std::min(wanted.y + wanted.height, sheet.height());
-    piece.width = right - piece.x;
-    piece.height = bottom - piece.y;
-    if (piece.width <= 0 || piece.height <= 0)
-        return {};
-    piece.pixels = std::move(buffer);
-    piece.pixels.resize(static_cast<std::size_t>(piece.width) * static_cast<std::size_t>(piece.height));
-    for (int row = 0; row < piece.height; ++row)
-        std::memcpy(piece.pixels.data() + static_cast<std::size_t>(row) * piece.width,
-                    sheet.row(piece.y + row) + piece.x, static_cast<std::size_t>(piece.width) * 4);
-    return piece;
+    return platform::patch_of(sheet.row(0), sheet.width(), sheet.height(), wanted, std::move(buffer));
 }
 
 }  // namespace
@@ -72,6 +59,26 @@ bool is_recovery_file_of(const std::string& file_name, const std::string& workin
     const std::string end = suffix;
     return file_name.size() > key.size() + end.size() && file_name.compare(0, key.size(), key) == 0 &&
            file_name.compare(file_name.size() - end.size(), end.size(), end) == 0;
+}
+
+std::optional<platform::RunIdentity> writer_in_name(const std::string& file_name)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t dash; (dash = file_name.find('-', from)) != std::string::npos; from = dash + 1)
+        parts.push_back(file_name.substr(from, dash - from));
+    parts.push_back(file_name.substr(from));
+    if (parts.size() != 4 || !parts[3].ends_with(suffix))
+        return std::nullopt;
+    platform::RunIdentity writer;
+    try {
+        writer.pid = std::stoll(parts[2]);
+        writer.start_ticks = std::stoull(parts[3]);
+    } catch (...) {
+        return std::nullopt;
+    }
+    writer.boot_id = parts[1];
+    return writer;
 }
 
 RecoveryCopy::RecoveryCopy(std::string state_folder, std::string working_folder, platform::RunIdentity run)
@@ -114,12 +121,9 @@ void RecoveryCopy::sheet_replaced(const platform::Bitmap& sheet, const std::stri
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
     m.change.height = sheet.height();
-    std::vector<std::uint32_t> buffer;
-    {
-        std::lock_guard lock(mutex_);
-        buffer.swap(spare_);
-    }
-    m.change.pieces.push_back(piece_of(sheet, {0, 0, sheet.width(), sheet.height()}, std::move(buffer)));
+    // Into fresh memory, freed once written: a buffer kept for the next whole
+    // sheet would hold a sheet's worth of memory for nothing between loads.
+    m.change.pieces.push_back(patch_of(sheet, {0, 0, sheet.width(), sheet.height()}));
     post(std::move(m));
 }
 
@@ -134,7 +138,7 @@ void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::strin
     post(std::move(m));
 }
 
-void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<editor::PixelRect>& rects,
+void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<platform::PixelRect>& rects,
                                   const std::string& edit_file_name, bool unsaved)
 {
     Message m;
@@ -142,8 +146,8 @@ void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vect
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
     m.change.height = sheet.height();
-    for (const editor::PixelRect& rect : rects) {
-        recovery::Piece piece = piece_of(sheet, rect);
+    for (const platform::PixelRect& rect : rects) {
+        platform::Patch piece = patch_of(sheet, rect);
         if (!piece.pixels.empty())
             m.change.pieces.push_back(std::move(piece));
     }
@@ -191,7 +195,6 @@ void RecoveryCopy::discard()
         writer_.join();
     file_.remove();
     platform::remove_file(path_);
-    platform::remove_file(path_ + ".tmp");
     for (const std::string& old : superseded_)
         platform::remove_file(old);
     superseded_.clear();
@@ -254,22 +257,6 @@ void RecoveryCopy::run()
     idle_.notify_all();
 }
 
-void RecoveryCopy::apply_to_mirror(const recovery::Change& change)
-{
-    if (change.width == 0)
-        return;
-    if (change.blank || change.width != header_.width || change.height != header_.height) {
-        mirror_.assign(static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height), 0xFFFFFFFFu);
-        header_.width = change.width;
-        header_.height = change.height;
-    }
-    for (const recovery::Piece& p : change.pieces)
-        for (int row = 0; row < p.height; ++row)
-            std::memcpy(mirror_.data() + static_cast<std::size_t>(p.y + row) * header_.width + p.x,
-                        p.pixels.data() + static_cast<std::size_t>(row) * p.width,
-                        static_cast<std::size_t>(p.width) * 4);
-}
-
 void RecoveryCopy::handle(std::deque<Message>& batch)
 {
     // What this batch leaves to do: append these records to the open
@@ -279,7 +266,7 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
     bool journal_usable = file_.is_open();
     bool unsaved = unsaved_;
     for (Message& m : batch) {
-        apply_to_mirror(m.change);
+        recovery::apply_change(m.change, header_.width, header_.height, mirror_);
         header_.edit_file_name = m.change.edit_file_name;
         header_.changed_time = m.change.changed_time;
         unsaved = m.unsaved;
@@ -299,11 +286,6 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
             }
             records += recovery::encode_record(next_sequence_++, change);
             m.change = std::move(change);
-        }
-        if (m.replaces_sheet && !m.change.pieces.empty()) {
-            std::lock_guard lock(mutex_);
-            if (spare_.capacity() < m.change.pieces.front().pixels.capacity())
-                spare_.swap(m.change.pieces.front().pixels);
         }
     }
     if (unsaved && !base_due &&

@@ -13,14 +13,15 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/recovery_format.h"
-#include "editor/edit_history.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/pixel_rect.h"
 
 namespace platform {
 class Bitmap;
@@ -45,7 +46,7 @@ public:
     void sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
     // The sheet became white all over (at its size).
     void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
-    void pieces_changed(const platform::Bitmap& sheet, const std::vector<editor::PixelRect>& rects,
+    void pieces_changed(const platform::Bitmap& sheet, const std::vector<platform::PixelRect>& rects,
                         const std::string& edit_file_name, bool unsaved);
     void state_changed(const std::string& edit_file_name, bool unsaved);
 
@@ -83,7 +84,6 @@ private:
     void post(Message message);
     void run();
     void handle(std::deque<Message>& batch);
-    void apply_to_mirror(const recovery::Change& change);
     void write_base();
 
     std::string state_folder_;
@@ -101,9 +101,6 @@ private:
     std::vector<std::string> superseded_;
     std::string stop_reason_;  // the first reason the copy stopped, until reported
     bool stop_reported_ = false;
-    // The pixels of the last whole sheet handed over, back from the writer:
-    // the next whole sheet is copied into memory already touched.
-    std::vector<std::uint32_t> spare_;
 
     // The writer thread's own.
     std::vector<std::uint32_t> mirror_;
@@ -117,8 +114,13 @@ private:
 };
 
 // The copies in state_folder that belong with working_folder, by file name:
-// this run's own name for a copy, and whether a name is one of them.
+// this run's own name for a copy, and whether a name is one of them. A name
+// is key-boot-pid-ticks.qlxr: the working folder's key, then the first eight
+// characters of the writer's boot id, its process id and start time.
 std::string recovery_file_name(const std::string& working_folder, const platform::RunIdentity& run);
 bool is_recovery_file_of(const std::string& file_name, const std::string& working_folder);
+// The writer a copy's name tells (its boot_id only the eight characters the
+// name keeps), or nothing when the name is not of that form.
+std::optional<platform::RunIdentity> writer_in_name(const std::string& file_name);
 
 }  // namespace app

@@ -92,11 +92,6 @@ private:
     bool ok_ = true;
 };
 
-bool size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= max_side && height <= max_side && width * height <= max_pixels;
-}
-
 std::string header_body(const Header& h)
 {
     Writer w;
@@ -133,7 +128,7 @@ std::optional<Header> parse_header(Reader& r)
     h.changed_time = b.i64();
     h.width = b.i32();
     h.height = b.i32();
-    if (!b.ok() || b.left() != 0 || !size_allowed(h.width, h.height))
+    if (!b.ok() || b.left() != 0 || !platform::image_size_allowed(h.width, h.height))
         return std::nullopt;
     return h;
 }
@@ -151,10 +146,17 @@ void take_name(std::string name, Recovered& sheet)
     }
 }
 
+// Whether a change starts a new white sheet before its pieces go in: the
+// rule the writer's mirror and the reader's sheet both follow.
+bool remakes_sheet(const Change& change, int width, int height)
+{
+    return change.blank || change.width != width || change.height != height;
+}
+
 // A record's body, checked whole: its change without the pixels, and where
 // each piece's pixels lie in the body.
 struct Placed {
-    int x, y, width, height;
+    platform::PixelRect area;
     const std::uint8_t* pixels;
 };
 struct ParsedRecord {
@@ -177,18 +179,17 @@ bool parse_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Pa
     c.blank = (flags & 1u) != 0;
     const std::uint32_t count = b.u32();
     // Each piece takes at least its 16 bytes of place and size.
-    if (!b.ok() || (flags & ~1u) != 0 || !size_allowed(c.width, c.height) || count > b.left() / 16)
+    if (!b.ok() || (flags & ~1u) != 0 || !platform::image_size_allowed(c.width, c.height) || count > b.left() / 16)
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         Placed p{};
-        p.x = b.i32();
-        p.y = b.i32();
-        p.width = b.i32();
-        p.height = b.i32();
-        if (!b.ok() || p.x < 0 || p.y < 0 || p.width <= 0 || p.height <= 0 || std::int64_t{p.x} + p.width > c.width ||
-            std::int64_t{p.y} + p.height > c.height)
+        p.area.x = b.i32();
+        p.area.y = b.i32();
+        p.area.width = b.i32();
+        p.area.height = b.i32();
+        if (!b.ok() || !platform::inside(p.area, c.width, c.height))
             return false;
-        p.pixels = b.take(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+        p.pixels = b.take(p.area.pixel_count() * 4);
         if (!p.pixels)
             return false;
         out.placed.push_back(p);
@@ -196,13 +197,16 @@ bool parse_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Pa
     return b.left() == 0;
 }
 
+// The pixels of a checked record, straight from the copy's bytes (which need
+// not be aligned for 32-bit values) into the sheet.
 void put_pieces(const ParsedRecord& record, Recovered& sheet)
 {
     const int width = record.change.width;
     for (const Placed& p : record.placed)
-        for (int row = 0; row < p.height; ++row)
-            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.y + row) * width + p.x,
-                        p.pixels + static_cast<std::size_t>(row) * p.width * 4, static_cast<std::size_t>(p.width) * 4);
+        for (int row = 0; row < p.area.height; ++row)
+            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.area.y + row) * width + p.area.x,
+                        p.pixels + static_cast<std::size_t>(row) * p.area.width * 4,
+                        static_cast<std::size_t>(p.area.width) * 4);
 }
 
 }  // namespace
@@ -214,6 +218,25 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
     return ~crc;
+}
+
+bool apply_change(const Change& change, int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
+    if (change.width == 0 && change.height == 0 && change.pieces.empty())
+        return true;
+    if (!platform::image_size_allowed(change.width, change.height))
+        return false;
+    for (const platform::Patch& p : change.pieces)
+        if (!platform::inside(p.area, change.width, change.height) || p.pixels.size() != p.area.pixel_count())
+            return false;
+    if (remakes_sheet(change, width, height)) {
+        pixels.assign(static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height), 0xFFFFFFFFu);
+        width = change.width;
+        height = change.height;
+    }
+    for (const platform::Patch& p : change.pieces)
+        platform::copy_rows_in(p.pixels.data(), p.area, pixels.data(), width);
+    return true;
 }
 
 std::string base_head(const Header& header)
@@ -244,11 +267,11 @@ std::string encode_record(std::uint32_t sequence, const Change& change)
     body.i32(change.height);
     body.u32(change.blank ? 1u : 0u);
     body.u32(static_cast<std::uint32_t>(change.pieces.size()));
-    for (const Piece& p : change.pieces) {
-        body.i32(p.x);
-        body.i32(p.y);
-        body.i32(p.width);
-        body.i32(p.height);
+    for (const platform::Patch& p : change.pieces) {
+        body.i32(p.area.x);
+        body.i32(p.area.y);
+        body.i32(p.area.width);
+        body.i32(p.area.height);
         body.raw(p.pixels.data(), p.pixels.size() * 4);
     }
     Writer w;
@@ -304,7 +327,7 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
         if (!parse_record(std::span<const std::uint8_t>(body, size), sequence, record))
             break;
         const Change& c = record.change;
-        if (c.blank || c.width != width || c.height != height) {
+        if (remakes_sheet(c, width, height)) {
             restart = records.size();
             reset = true;
             width = c.width;

@@ -14,14 +14,11 @@
 #include <vector>
 
 #include "platform/files/run_identity.h"
+#include "platform/image/pixel_rect.h"
 
 namespace app::recovery {
 
 std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size);
-
-// Sheets larger than this are refused when read back (a bitmap object holds no more).
-inline constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
-inline constexpr int max_side = 65535;
 
 struct Header {
     platform::RunIdentity writer;
@@ -32,25 +29,27 @@ struct Header {
     int height = 0;
 };
 
-// A rectangle of pixels (0xFFRRGGBB, rows top first) at (x, y) of the sheet.
-struct Piece {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
+// Pixels are the sheet's 0xAARRGGBB values as they are, alpha included.
+// A copy holds no sheet larger than a bitmap object does.
 
-// One completed change. A size different from the sheet's, or blank, makes
-// a new white sheet of that size before the pieces are put in.
+// One completed change: rectangles of the sheet's pixels. A size different
+// from the sheet's, or blank, makes a new white sheet of that size before the
+// pieces are put in; a size of 0 changes no pixels (the name or time only).
 struct Change {
     std::int64_t changed_time = 0;
     std::string edit_file_name;
     int width = 0;
     int height = 0;
     bool blank = false;
-    std::vector<Piece> pieces;
+    std::vector<platform::Patch> pieces;
 };
+
+// The pixels of one change put into a sheet of width x height pixels: the
+// writer keeps its mirror of the sheet with it and the reader rebuilds the
+// sheet with it, so both agree. False, the sheet untouched, when the change
+// does not fit (a size out of range, a piece not inside it or with other than
+// its number of pixels).
+bool apply_change(const Change& change, int& width, int& height, std::vector<std::uint32_t>& pixels);
 
 // The base without its pixels, and after them the checksum of the pixels:
 // a base is base_head(h), then width * height * 4 bytes of pixels, then

@@ -7,6 +7,7 @@
 #include "platform/conversions.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_kind.h"
+#include "platform/files/file_replace.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
 

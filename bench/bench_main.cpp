@@ -140,6 +140,32 @@ void SummaryReporter::print_summary(std::ostream& out) const
     }
     if (qt_save > 0)
         row("save/qimage_bmp", duration(qt_save), ratio(qt_save, copy) + " memcpy");
+    out << " PNG, 4096 x 4096 (the same sheet; the readers read the file the toolkit wrote)\n";
+    const auto bytes = [this](const std::string& name) {
+        const auto it = counters_.find(name);
+        return it == counters_.end() || it->second.count("bytes") == 0 ? -1.0 : it->second.at("bytes");
+    };
+    const double png_save = seconds("png/save");
+    const double pillow_bytes = bytes("png/save_pillow");
+    for (const char* name : {"png/save", "png/encode", "png/save_qimage", "png/save_pillow"}) {
+        const double s = seconds(name);
+        if (s <= 0)
+            continue;
+        std::ostringstream note;
+        if (bytes(name) > 0)
+            note << std::fixed << std::setprecision(0) << bytes(name) / 1024 << " KiB";
+        if (pillow_bytes > 0 && bytes(name) > 0)
+            note << " (" << ratio(bytes(name), pillow_bytes) << " the peer's)";
+        if (png_save > 0 && s != png_save && std::string(name) != "png/encode")
+            note << ", " << ratio(s, png_save) << " this program's time";
+        row(name, duration(s), note.str());
+    }
+    const double png_load = seconds("png/load");
+    for (const char* name : {"png/load", "png/load_qimage", "png/load_pillow"}) {
+        const double s = seconds(name);
+        if (s > 0)
+            row(name, duration(s), png_load > 0 && s != png_load ? ratio(s, png_load) + " this program's time" : "");
+    }
     out << " Recovery copy, 4096 x 4096 (main loop: hand-over; writer thread: on disk)\n";
     const double stroke_copy = seconds("memcpy/stroke_352x352");
     const double sheet_copy = seconds("memcpy/sheet_4096");
@@ -164,6 +190,9 @@ void SummaryReporter::print_summary(std::ostream& out) const
     figure("encode_vs_memcpy", seconds("save/encode"), copy);
     figure("encode_write_vs_write", seconds("save/encode_write"), seconds("save/write_only"));
     figure("decode_vs_memcpy", seconds("load/decode"), copy);
+    figure("png_save_seconds", png_save, 1);
+    figure("png_size_vs_peer", bytes("png/save"), pillow_bytes);
+    figure("png_load_vs_toolkit", png_load, seconds("png/load_qimage"));
     figure("paste_held_percent_of_period", seconds("pass/paste_11x11_held"), pass_period_seconds, 100);
     out.flush();
 }

@@ -1,8 +1,10 @@
 // Loading and saving a 4096 x 4096 24-bit sheet, next to a plain copy of the
 // same bytes and to the toolkit's own reader and writer of the same file.
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QString>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "platform/image/bitmap.h"
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
+#include "platform/image/png_encoder.h"
 #include "platform/files/file_io.h"
 #include "support/program.h"
 
@@ -31,6 +34,7 @@ struct Files {
     std::string ours_out;     // written by our writer
     std::string toolkit_out;  // written by the toolkit's writer
     std::string bytes;        // the sheet file's content
+    std::string png;          // the sheet as a PNG file by the toolkit's writer, for the readers
 
     // Written when the first benchmark of the group runs, so that a filtered
     // run without them does not pay for it.
@@ -55,6 +59,102 @@ void Files::prepare()
         return;
     write_sheet(sheet);
     bytes = platform::read_whole_file(sheet);
+    QImageReader::setAllocationLimit(1024);
+    QImage image;
+    if (image.load(QString::fromStdString(sheet), "BMP"))
+        image.save(QString::fromStdString(png), "PNG");
+}
+
+double file_size(const std::string& path) { return static_cast<double>(QFileInfo(QString::fromStdString(path)).size()); }
+
+// The program's PNG save, as 保存 runs it in its thread: encode, write a
+// temporary file, flush it, rename it over the old one.
+void png_save_ours(benchmark::State& st, const Files& files)
+{
+    const auto bitmap = std::make_unique<platform::Bitmap>();
+    bitmap->load(files.sheet);
+    const std::string out = files.ours_out + ".png";
+    for (auto _ : st)
+        bitmap->save(out);
+    st.counters["bytes"] = file_size(out);
+}
+
+// The encoding alone, into a buffer that stays in memory.
+void png_encode(benchmark::State& st, const Files& files)
+{
+    const auto bitmap = std::make_unique<platform::Bitmap>();
+    bitmap->load(files.sheet);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (auto _ : st) {
+        platform::png::Encoder encoder(side, side, bitmap->row(0), false);
+        while (encoder.next(buffer) != 0)
+            benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+void png_save_toolkit(benchmark::State& st, const Files& files)
+{
+    QImageReader::setAllocationLimit(1024);
+    QImage image;
+    if (!image.load(QString::fromStdString(files.sheet), "BMP")) {
+        st.SkipWithError("the toolkit did not read the sheet");
+        return;
+    }
+    const QString path = QString::fromStdString(files.toolkit_out + ".png");
+    for (auto _ : st)
+        if (!image.save(path, "PNG")) {
+            st.SkipWithError("the toolkit did not write the sheet");
+            break;
+        }
+    st.counters["bytes"] = file_size(path.toStdString());
+}
+
+void png_load_ours(benchmark::State& st, const Files& files)
+{
+    for (auto _ : st) {
+        platform::Bitmap bitmap;
+        bitmap.load(files.png);
+        benchmark::DoNotOptimize(bitmap.row(0));
+    }
+}
+
+void png_load_toolkit(benchmark::State& st, const Files& files)
+{
+    QImageReader::setAllocationLimit(1024);
+    const QString path = QString::fromStdString(files.png);
+    for (auto _ : st) {
+        QImage image;
+        if (!image.load(path, "PNG")) {
+            st.SkipWithError("the toolkit did not read the sheet");
+            break;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The peer library at its defaults, when it is installed: one run of its
+// script gives the median save and load times, reported as manual times.
+void png_peer(benchmark::State& st, const Files& files, const char* what)
+{
+    QProcess peer;
+    const std::string out = files.toolkit_out + ".peer.png";
+    peer.start(QStringLiteral(QUILLOX_BENCH_DIR "/pillow_png.py"),
+               {QString::fromStdString(files.sheet), QString::fromStdString(out), QStringLiteral("3")});
+    if (!peer.waitForFinished(600000) || peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0) {
+        st.SkipWithError("the peer library is not installed");
+        return;
+    }
+    double seconds = -1, bytes = -1;
+    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[0] == what)
+            seconds = words[1].toDouble();
+        if (words.size() == 2 && words[0] == "size")
+            bytes = words[1].toDouble();
+    }
+    for (auto _ : st)
+        st.SetIterationTime(seconds);
+    st.counters["bytes"] = bytes;
 }
 
 void load_ours(benchmark::State& st, const Files& files)
@@ -215,8 +315,8 @@ void save_toolkit(benchmark::State& st, const Files& files)
 void register_bitmap_benchmarks(const std::string& dir)
 {
     // Shared by the registered benchmarks, which live to the end of the process.
-    const auto files =
-        std::make_shared<Files>(Files{dir + "/sheet4096.bmp", dir + "/ours.bmp", dir + "/toolkit.bmp", {}});
+    const auto files = std::make_shared<Files>(
+        Files{dir + "/sheet4096.bmp", dir + "/ours.bmp", dir + "/toolkit.bmp", {}, dir + "/sheet4096.png"});
     const auto add = [files](const char* name, void (*run)(benchmark::State&, const Files&)) {
         benchmark::RegisterBenchmark(name,
                                      [files, run](benchmark::State& st) {
@@ -240,6 +340,20 @@ void register_bitmap_benchmarks(const std::string& dir)
     add("save/write_only", write_only);
     add("save/bitmap_atomic_fsync", save_ours);
     add("save/qimage_bmp", save_toolkit);
+    add("png/save", png_save_ours);
+    add("png/encode", png_encode);
+    add("png/save_qimage", png_save_toolkit);
+    add("png/load", png_load_ours);
+    add("png/load_qimage", png_load_toolkit);
+    for (const char* what : {"save", "load"})
+        benchmark::RegisterBenchmark((std::string("png/") + what + "_pillow").c_str(),
+                                     [files, what](benchmark::State& st) {
+                                         files->prepare();
+                                         png_peer(st, *files, what);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
 }
 
 }  // namespace bench

@@ -2,13 +2,16 @@
 # CPU time of the real program while nobody uses it, under a private X server:
 # the pointer resting over the edit view, then moving across it, next to a bare
 # toolkit program that wakes every 30 ms to do nothing (and, for the moves, the
-# same program tracking the pointer). Then the memory the program holds with
-# two 4096 x 4096 sheets against two blank ones.
-#   bench/idle_cost.sh BUILD_DIR        (IDLE_SECONDS=10 by default)
+# same program tracking the pointer, on a second X server with its own moves
+# over the same seconds). Several rounds, resting and moving in turn; the
+# ratios are medians with their spread. Then the memory the program holds
+# with two 4096 x 4096 sheets against two blank ones.
+#   bench/idle_cost.sh BUILD_DIR    (IDLE_SECONDS=5 a measurement, IDLE_ROUNDS=5 by default)
 set -euo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-seconds=${IDLE_SECONDS:-10}
+seconds=${IDLE_SECONDS:-5}
+rounds=${IDLE_ROUNDS:-5}
 quillox=$build/quillox
 floor=$build/bench/quillox_idle_floor
 write_sheet=$build/bench/quillox_write_sheet
@@ -29,16 +32,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
-  3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 100); do
-  grep -q '^[0-9]' "$scratch/display" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^[0-9]' "$scratch/display" || { echo "idle_cost: Xvfb gave no display" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-display=":$(head -n 1 "$scratch/display")"
+# Starts an X server on a free display; sets $display and $xvfb.
+start_x() {
+  local name=$1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+    3>"$scratch/$name.display" 2>"$scratch/$name.log" &
+  xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 100); do
+    grep -q '^[0-9]' "$scratch/$name.display" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^[0-9]' "$scratch/$name.display" || { echo "idle_cost: Xvfb gave no display" >&2; cat "$scratch/$name.log" >&2; exit 1; }
+  display=":$(head -n 1 "$scratch/$name.display")"
+}
+# The second server only carries the bare window that tracks its own moves.
+start_x second
+second_display=$display
+start_x main
 mkdir -m 700 "$scratch/runtime"
 mkdir "$scratch/config" "$scratch/cache"
 
@@ -89,17 +100,6 @@ run_ns() {
 }
 hz=$(getconf CLK_TCK)
 
-# Measures pid (and the X server) for $seconds; prints "ticks% ns% xvfb%".
-measure() {
-  local pid=$1 t0 n0 x0 w0 t1 n1 x1 w1
-  t0=$(ticks "$pid"); n0=$(run_ns "$pid"); x0=$(run_ns "$xvfb"); w0=$(date +%s%N)
-  sleep "$seconds"
-  kill -0 "$pid" 2>/dev/null || { echo "idle_cost: process $pid ended during the measurement" >&2; exit 1; }
-  t1=$(ticks "$pid"); n1=$(run_ns "$pid"); x1=$(run_ns "$xvfb"); w1=$(date +%s%N)
-  awk -v t=$((t1 - t0)) -v n=$((n1 - n0)) -v x=$((x1 - x0)) -v w=$((w1 - w0)) -v hz="$hz" \
-    'BEGIN { printf "%.3f %.3f %.3f\n", 100 * t / hz / (w / 1e9), 100 * n / w, 100 * x / w }'
-}
-
 # Measures two processes (and the X server) over the same $seconds; prints
 # "ticks% ns% ticks% ns% xvfb%".
 measure_pair() {
@@ -127,24 +127,14 @@ move_pointer() {
   xdo "${args[@]}" >/dev/null 2>&1
 }
 
-# measure for pid while the pointer moves across window. The mover is waited
-# for here, so it ends with the measurement even in a subshell.
-measure_while_moving() {
-  local window=$1 pid=$2 mover
-  move_pointer "$window" &
-  mover=$!
-  measure "$pid"
-  wait "$mover" 2>/dev/null || true
-}
-
-vm_rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+vm_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
 # Waits until the process's resident size stays put (its sheets are loaded).
 settled_rss_kb() {
   local pid=$1 last=-1 now same=0
   for _ in $(seq 60); do
     sleep 0.5
-    now=$(vm_rss_kb "$pid")
+    now=$(vm_kb "$pid" VmRSS)
     if [ "$now" = "$last" ]; then
       same=$((same + 1))
       [ "$same" -ge 3 ] && break
@@ -157,10 +147,15 @@ settled_rss_kb() {
 }
 
 settle=2
+main_display=$display
 
-# The floor and the program rest side by side and are measured over the same
-# seconds, so that what else the machine does weighs on both alike.
-mkdir "$scratch/floor" "$scratch/blank"
+# Three programs run throughout: the floor and quillox resting side by side on
+# one server, and the bare window that tracks the pointer on the other. A
+# resting round measures the first two over the same seconds; a moving round
+# moves the pointer across quillox's edit view and, on the other server, the
+# same moves across the tracking window, and measures those two over the same
+# seconds. Whatever else the machine does weighs on both of a pair alike.
+mkdir "$scratch/floor" "$scratch/blank" "$scratch/floor_moving"
 start_in "$scratch/floor" "$floor"
 floor_pid=$started
 xdo windowmove "$(window_of "$floor_pid")" 0 0
@@ -170,22 +165,27 @@ window=$(window_of "$blank_pid")
 xdo windowmove "$window" 400 540
 window=$(window_of "$blank_pid")
 blank_rss=$(settled_rss_kb "$blank_pid")
-sleep "$settle"
-read -r floor_ticks floor_ns rest_ticks rest_ns rest_x < <(measure_pair "$floor_pid" "$blank_pid")
-stop "$floor_pid"
-
-read -r move_ticks move_ns move_x < <(measure_while_moving "$window" "$blank_pid")
-stop "$blank_pid"
-
-# The bare window tracking the pointer while it moves: what the toolkit
-# itself pays for the moves.
-mkdir "$scratch/floor_moving"
+display=$second_display
 start_in "$scratch/floor_moving" "$floor" --track-pointer
-floor_pid=$started
-window=$(window_of "$floor_pid")
+track_pid=$started
+track_window=$(window_of "$track_pid")
+display=$main_display
 sleep "$settle"
-read -r floor_move_ticks floor_move_ns floor_move_x < <(measure_while_moving "$window" "$floor_pid")
+
+: >"$scratch/rounds"
+for ((round = 1; round <= rounds; round++)); do
+  read -r ft fn rt rn rx < <(measure_pair "$floor_pid" "$blank_pid")
+  move_pointer "$window" &
+  mover=$!
+  (display=$second_display; move_pointer "$track_window") &
+  track_mover=$!
+  read -r mt mn tt tn mx < <(measure_pair "$blank_pid" "$track_pid")
+  wait "$mover" "$track_mover" 2>/dev/null || true
+  echo "$ft $fn $rt $rn $rx $mt $mn $tt $tn $mx" >>"$scratch/rounds"
+done
+stop "$track_pid"
 stop "$floor_pid"
+stop "$blank_pid"
 
 mkdir "$scratch/large"
 "$write_sheet" "$scratch/large/material.bmp" 4096 4096
@@ -195,29 +195,47 @@ start_in "$scratch/large" "$quillox"
 large_pid=$started
 window_of "$large_pid" >/dev/null
 large_rss=$(settled_rss_kb "$large_pid")
+large_hwm=$(vm_kb "$large_pid" VmHWM)
 stop "$large_pid"
 
-awk -v s="$seconds" \
-  -v ft="$floor_ticks" -v fn="$floor_ns" \
-  -v fmt="$floor_move_ticks" -v fmn="$floor_move_ns" -v fmx="$floor_move_x" \
-  -v rt="$rest_ticks" -v rn="$rest_ns" -v rx="$rest_x" \
-  -v mt="$move_ticks" -v mn="$move_ns" -v mx="$move_x" \
-  -v blank="$blank_rss" -v large="$large_rss" 'BEGIN {
-  printf "\nIdle cost, %d s each, CPU time as a share of one core (the floor and the resting\n", s
-  printf "program side by side over the same seconds; the X server column covers both)\n"
-  printf "  %-34s %10s %10s %12s %10s\n", "", "ticks", "schedstat", "vs floor", "X server"
-  printf "  %-34s %9.2f%% %9.3f%% %12s %10s\n", "bare Qt window, 30 ms timer", ft, fn, "1.00x", "(both)"
-  printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "quillox, pointer resting", rt, rn, (fn > 0 ? rn / fn : 0), rx
-  printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "bare Qt window, tracking the moves", fmt, fmn, (fn > 0 ? fmn / fn : 0), fmx
-  printf "  %-34s %9.2f%% %9.3f%% %11.2fx %9.3f%%\n", "quillox, pointer moving", mt, mn, (fn > 0 ? mn / fn : 0), mx
-  sheet_pixels = 2 * 4096 * 4096 - 2 * 512 * 512
-  printf "\nMemory (VmRSS)\n"
-  printf "  %-34s %8.1f MB\n", "quillox, two blank 512 x 512 sheets", blank / 1024
-  printf "  %-34s %8.1f MB   %.2f bytes per sheet pixel\n", "quillox, two 4096 x 4096 sheets", large / 1024,
-    (large - blank) * 1024 / sheet_pixels
-  # For bench.sh, which holds them against their goals.
-  printf "\nfigure idle_resting_vs_floor %.3f\n", (fn > 0 ? rn / fn : -1)
-  printf "figure idle_moving_vs_floor %.3f\n", (fn > 0 ? mn / fn : -1)
-  printf "figure xserver_resting_percent %.3f\n", rx
-  printf "figure idle_moving_vs_moving_floor %.3f\n", (fmn > 0 ? mn / fmn : -1)
-}'
+awk -v s="$seconds" -v n="$rounds" -v blank="$blank_rss" -v large="$large_rss" -v hwm="$large_hwm" '
+  { for (i = 1; i <= 10; i++) v[NR, i] = $i }
+  # The median of column c over the rounds, or of the ratio of columns c and d.
+  function sorted(values, count,   i, j, t) {
+    for (i = 2; i <= count; i++)
+      for (j = i; j > 1 && values[j - 1] > values[j]; j--) { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
+  }
+  function stat(c, d,   i, x) {
+    for (i = 1; i <= NR; i++) x[i] = (d ? (v[i, d] > 0 ? v[i, c] / v[i, d] : 0) : v[i, c])
+    sorted(x, NR)
+    lo = x[1]; hi = x[NR]
+    return (NR % 2 ? x[(NR + 1) / 2] : (x[NR / 2] + x[NR / 2 + 1]) / 2)
+  }
+  END {
+    printf "\nIdle cost: %d rounds of %d s resting, then %d s moving; CPU time as a share of one core,\n", n, s, s
+    printf "medians over the rounds, [lowest, highest] in brackets; each pair measured over the same seconds\n"
+    printf "  %-36s %10s %10s   %-24s %10s\n", "", "ticks", "schedstat", "vs its floor", "X server"
+    m = stat(2); printf "  %-36s %9.2f%% %9.3f%%   %-24s %10s\n", "bare Qt window, 30 ms timer", stat(1), m, "", "(both)"
+    m = stat(4); r = stat(4, 2); rl = lo; rh = hi
+    printf "  %-36s %9.2f%% %9.3f%%   %5.2fx [%.2f, %.2f]%5s %9.3f%%\n", "quillox, pointer resting", stat(3), m, r, rl, rh, "", stat(5)
+    resting = r
+    m = stat(9); printf "  %-36s %9.2f%% %9.3f%%   %-24s %10s\n", "bare Qt window tracking the moves", stat(8), m, "", "(own server)"
+    m = stat(7); r = stat(7, 9); rl = lo; rh = hi
+    printf "  %-36s %9.2f%% %9.3f%%   %5.2fx [%.2f, %.2f]%5s %9.3f%%\n", "quillox, pointer moving", stat(6), m, r, rl, rh, "", stat(10)
+    moving = r
+    vs_timer = stat(7, 2)
+    sheet_pixels = 2 * 4096 * 4096 - 2 * 512 * 512
+    printf "\nMemory\n"
+    printf "  %-36s %8.1f MiB VmRSS\n", "quillox, two blank 512 x 512 sheets", blank / 1024
+    printf "  %-36s %8.1f MiB VmRSS, %.1f MiB VmHWM   %.2f bytes per sheet pixel\n", "quillox, two 4096 x 4096 sheets",
+      large / 1024, hwm / 1024, (large - blank) * 1024 / sheet_pixels
+    floor_kb = blank + 2 * 4096 * 4096 * 4 / 1024
+    printf "  %-36s %8.1f MiB (the blank program and 4 bytes per pixel of both sheets)\n", "the floor", floor_kb / 1024
+    # For bench.sh, which holds them against their goals.
+    printf "\nfigure idle_resting_vs_floor %.3f\n", resting
+    printf "figure idle_moving_vs_moving_floor %.3f\n", moving
+    printf "figure idle_moving_vs_floor %.3f\n", vs_timer
+    printf "figure xserver_resting_percent %.3f\n", stat(5)
+    printf "figure memory_vs_floor %.3f\n", large / floor_kb
+    printf "figure memory_peak_vs_floor %.3f\n", hwm / floor_kb
+  }' "$scratch/rounds"

@@ -1,16 +1,14 @@
 #include "editor/edit_history.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
+
+#include "editor/editor_state.h"
 
 namespace editor {
 
 namespace {
-
-// A stroke keeps the sheet's chips it reaches; pastes land on whole chips.
-constexpr std::int64_t chip_side = 32;
 
 std::size_t sheet_bytes(const platform::Bitmap& sheet)
 {
@@ -26,38 +24,17 @@ PixelRect clip(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, st
 {
     if (!sheet.holds_image())
         return {};
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + width, sheet.width());
-    const std::int64_t y1 = std::min<std::int64_t>(y + height, sheet.height());
-    if (x0 >= x1 || y0 >= y1)
-        return {};
-    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    return platform::clip(x, y, width, height, sheet.width(), sheet.height());
 }
 
 Patch copy_of(const platform::Bitmap& sheet, const PixelRect& area)
 {
-    Patch patch{area, std::vector<std::uint32_t>(static_cast<std::size_t>(area.width) * area.height)};
-    for (int r = 0; r < area.height; ++r)
-        std::memcpy(patch.pixels.data() + static_cast<std::size_t>(r) * area.width, sheet.row(area.y + r) + area.x,
-                    static_cast<std::size_t>(area.width) * sizeof(std::uint32_t));
-    return patch;
+    return platform::patch_of(sheet.row(0), sheet.width(), sheet.height(), area);
 }
 
 bool same_as_sheet(const platform::Bitmap& sheet, const Patch& patch)
 {
-    const PixelRect& a = patch.area;
-    for (int r = 0; r < a.height; ++r)
-        if (std::memcmp(patch.pixels.data() + static_cast<std::size_t>(r) * a.width, sheet.row(a.y + r) + a.x,
-                        static_cast<std::size_t>(a.width) * sizeof(std::uint32_t)) != 0)
-            return false;
-    return true;
-}
-
-bool inside(const platform::Bitmap& sheet, const PixelRect& a)
-{
-    return sheet.holds_image() && a.x >= 0 && a.y >= 0 && a.width >= 0 && a.height >= 0 &&
-           a.x + a.width <= sheet.width() && a.y + a.height <= sheet.height();
+    return platform::same_rows(sheet.row(0), sheet.width(), patch.area, patch.pixels.data());
 }
 
 }  // namespace
@@ -85,17 +62,18 @@ void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std:
     const PixelRect area = clip(sheet, x, y, width, height);
     if (area.width == 0)
         return;
+    // Pastes land on whole chips: the stroke keeps the sheet's chips it reaches.
+    constexpr std::int64_t chip = chip_pixels;
     bool added = false;
     bool out_of_memory = false;
     try {
-        for (std::int64_t cy = area.y / chip_side; cy <= (area.y + area.height - 1) / chip_side; ++cy) {
-            for (std::int64_t cx = area.x / chip_side; cx <= (area.x + area.width - 1) / chip_side; ++cx) {
+        for (std::int64_t cy = area.y / chip; cy <= (area.y + area.height - 1) / chip; ++cy) {
+            for (std::int64_t cx = area.x / chip; cx <= (area.x + area.width - 1) / chip; ++cx) {
                 const std::uint64_t key = (static_cast<std::uint64_t>(cy) << 32) | static_cast<std::uint64_t>(cx);
                 if (stroke_chips_.count(key) != 0)
                     continue;
-                Patch chip = copy_of(sheet, clip(sheet, cx * chip_side, cy * chip_side, chip_side, chip_side));
-                stroke_.push_back(std::move(chip));
-                stroke_chips_.emplace(key, stroke_.size() - 1);
+                stroke_.push_back(copy_of(sheet, clip(sheet, cx * chip, cy * chip, chip, chip)));
+                stroke_chips_.insert(key);
                 stroke_bytes_ += patch_bytes(stroke_.back());
                 added = true;
             }
@@ -129,7 +107,7 @@ void EditHistory::end_stroke(const platform::Bitmap& sheet)
     stroke_open_ = false;
     stroke_lost_ = false;
     if (lost) {
-        base_id_ = ++last_id_;
+        lose_change(StepKind::Stroke);
         return;
     }
     EditStep step;
@@ -149,7 +127,7 @@ void EditHistory::record_area(StepKind kind, const platform::Bitmap& sheet, std:
     const std::size_t pixel_bytes = static_cast<std::size_t>(area.width) * area.height * sizeof(std::uint32_t);
     if (pixel_bytes > budget_) {
         clear();
-        base_id_ = ++last_id_;
+        lose_change(kind);
         return;
     }
     // Memory for the copy is had before anything changes: a failure leaves
@@ -193,9 +171,18 @@ void EditHistory::give_back(platform::Bitmap& sheet, std::string& file_name)
     sheet.release();
     sheet.swap_image(*step.sheet);
     file_name = std::move(step.file_name);
+    const std::uint64_t from = step.id;
+    const StepKind kind = step.kind;
     steps_.pop_back();
     --applied_;
     latest_id_ = 0;
+    // The sheet is back where it was before the step.
+    last_change_.from = from;
+    last_change_.to = position();
+    last_change_.kind = kind;
+    last_change_.undone = true;
+    last_change_.whole_sheet = true;
+    last_change_.areas.clear();
 }
 
 const EditStep* EditHistory::undo(platform::Bitmap& sheet, std::string& file_name)
@@ -203,11 +190,14 @@ const EditStep* EditHistory::undo(platform::Bitmap& sheet, std::string& file_nam
     end_stroke(sheet);
     if (!can_undo())
         return nullptr;
+    const std::uint64_t from = position();
     --applied_;
     exchange(steps_[applied_], sheet, file_name);
     const std::uint64_t id = steps_[applied_].id;
     latest_id_ = id;
+    note_change(from, steps_[applied_], true);
     trim(false);
+    last_change_.to = position();
     // The step may have been dropped, when the sheet it now holds is too large.
     return can_redo() && steps_[applied_].id == id ? &steps_[applied_] : nullptr;
 }
@@ -217,11 +207,14 @@ const EditStep* EditHistory::redo(platform::Bitmap& sheet, std::string& file_nam
     end_stroke(sheet);
     if (!can_redo())
         return nullptr;
+    const std::uint64_t from = position();
     EditStep& step = steps_[applied_];
     exchange(step, sheet, file_name);
     latest_id_ = step.id;
     ++applied_;
+    note_change(from, step, false);
     trim(false);
+    last_change_.to = position();
     return can_undo() ? &steps_[applied_ - 1] : nullptr;
 }
 
@@ -230,6 +223,8 @@ std::uint64_t EditHistory::position() const { return applied_ > 0 ? steps_[appli
 void EditHistory::clear()
 {
     base_id_ = position();
+    last_change_ = LastChange{};
+    last_change_.from = last_change_.to = base_id_;
     steps_.clear();
     applied_ = 0;
     bytes_ = 0;
@@ -242,13 +237,17 @@ void EditHistory::clear()
 
 void EditHistory::add(EditStep&& step)
 {
+    const std::uint64_t from = position();
     drop_redo();
     step.id = ++last_id_;
     if (step.bytes() > budget_ && !step.replaces_sheet()) {
+        // Too large to keep, but the change is made all the same.
         clear();
         base_id_ = step.id;
+        note_change(from, step, false);
         return;
     }
+    note_change(from, step, false);
     // A push that cannot get memory leaves the step untouched.
     const std::size_t size = step.bytes();
     steps_.push_back(std::move(step));
@@ -294,11 +293,30 @@ void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string&
     } else {
         for (Patch& patch : step.patches) {
             const PixelRect& a = patch.area;
-            if (inside(sheet, a))
+            if (sheet.holds_image() && platform::inside(a, sheet.width(), sheet.height()))
                 sheet.swap_rect(a.x, a.y, a.width, a.height, patch.pixels.data());
         }
     }
     bytes_ += step.bytes();
+}
+
+void EditHistory::lose_change(StepKind kind)
+{
+    const std::uint64_t from = position();
+    base_id_ = ++last_id_;
+    last_change_ = {from, base_id_, kind, false, true, {}};
+}
+
+void EditHistory::note_change(std::uint64_t from, const EditStep& step, bool undone)
+{
+    last_change_.from = from;
+    last_change_.to = step.id;
+    last_change_.kind = step.kind;
+    last_change_.undone = undone;
+    last_change_.whole_sheet = step.replaces_sheet();
+    last_change_.areas.clear();
+    for (const Patch& patch : step.patches)
+        last_change_.areas.push_back(patch.area);
 }
 
 }  // namespace editor

@@ -12,10 +12,11 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/image/bitmap.h"
+#include "platform/image/pixel_rect.h"
 
 namespace editor {
 
@@ -25,25 +26,17 @@ namespace editor {
 inline constexpr std::size_t history_budget_bytes = std::size_t{256} << 20;
 
 enum class StepKind {
-    Stroke,   // everything pasted from one press of the left button to its release
-    Clear,    // "NEW"
-    CopyAll,  // "COP"
-    Load,     // "RDL": another sheet, perhaps of another size, and its file name
+    Stroke,    // everything pasted from one press of the left button to its release
+    Clear,     // "NEW"
+    CopyAll,   // "COP"
+    Load,      // "RDL": another sheet, perhaps of another size, and its file name
+    NewSheet,  // "NWS": a white sheet of a chosen size, with no file name
+    Resize,    // "RSZ": the same pixels on a canvas of another size
 };
 
-// A rectangle of sheet pixels.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// A rectangle of the sheet and the other version of its pixels, row by row.
-struct Patch {
-    PixelRect area;
-    std::vector<std::uint32_t> pixels;
-};
+// A rectangle of sheet pixels; in a step, with the other version of them.
+using platform::Patch;
+using platform::PixelRect;
 
 struct EditStep {
     StepKind kind = StepKind::Stroke;
@@ -59,6 +52,22 @@ struct EditStep {
 
     bool replaces_sheet() const { return sheet != nullptr; }
     std::size_t bytes() const;
+};
+
+// What the history's last change did to the sheet, for whoever follows the
+// sheet from outside (the recovery copy): the positions before and after it,
+// the kind of step, whether it was undone, and where the pixels changed.
+// Every change of position sets it; one who last saw the sheet at another
+// position than `from` has missed a change and must take the whole sheet.
+struct LastChange {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    StepKind kind = StepKind::Stroke;
+    bool undone = false;
+    // Every pixel may have changed, and the size too: a step that replaced
+    // the whole sheet, or a change the history could not keep.
+    bool whole_sheet = false;
+    std::vector<PixelRect> areas;  // otherwise the rectangles that changed
 };
 
 class EditHistory {
@@ -102,6 +111,9 @@ public:
     // before the oldest kept one (0 when none was).
     std::uint64_t position() const;
 
+    // The last change of position (see LastChange).
+    const LastChange& last_change() const { return last_change_; }
+
     // Oldest first; the first undo_count() of them are applied.
     const std::deque<EditStep>& steps() const { return steps_; }
     std::size_t undo_count() const { return applied_; }
@@ -119,6 +131,10 @@ private:
     // the other way round.
     void trim(bool redo_first);
     void exchange(EditStep& step, platform::Bitmap& sheet, std::string& file_name);
+    // A change the history keeps no step of: the sheet changed beyond what
+    // it can give back, so the position moves to a new base.
+    void lose_change(StepKind kind);
+    void note_change(std::uint64_t from, const EditStep& step, bool undone);
 
     std::size_t budget_;
     std::deque<EditStep> steps_;
@@ -128,12 +144,14 @@ private:
     std::uint64_t base_id_ = 0;
     // The step made, undone or redone last, which trimming never drops (0: none).
     std::uint64_t latest_id_ = 0;
+    LastChange last_change_;
 
-    // The stroke being painted: its chips' pixels as they were, by chip.
+    // The stroke being painted: its chips' pixels as they were, and which
+    // chips (row << 32 | column) it has reached.
     bool stroke_open_ = false;
     bool stroke_lost_ = false;  // grew past the budget: it cannot be undone
     std::vector<Patch> stroke_;
-    std::unordered_map<std::uint64_t, std::size_t> stroke_chips_;
+    std::unordered_set<std::uint64_t> stroke_chips_;
     std::size_t stroke_bytes_ = 0;
 };
 

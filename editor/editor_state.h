@@ -10,12 +10,15 @@
 // fractions are sheet sizes divided by the chip size, which floats hold
 // exactly); the four scroll positions are 16-bit integers.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
+#include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
+#include "platform/window/sheet_size.h"
 
 namespace platform {
 class Form;
@@ -29,6 +32,10 @@ class RecoveryCopy;
 }  // namespace app
 
 namespace editor {
+
+// The side of a chip, in pixels: the unit of the views, the rulers, the
+// selection and the paste.
+inline constexpr int chip_pixels = 32;
 
 inline constexpr int initial_material_slots = 51;
 // The longest list material_count counts exactly: a float stops counting at 2^24.
@@ -46,16 +53,23 @@ struct EditorState {
     float edit_sheet_height = 0;
     float material_sheet_width = 0;
     float material_sheet_height = 0;
-    float chip_size = 32;
+    float chip_size = chip_pixels;
 
     // Files. Entries of material_files from material_count on are not part of
     // the list; they may still hold names left over from a discard. The list
     // grows past its first 51 slots when needed.
     std::string edit_file_name;
+    // Edit files whose last load failed and that have not been saved to
+    // since: a sheet under such a name (also one that undo brings back) did
+    // not come from its file, so Ctrl+S does not replace it without asking.
+    std::vector<std::string> unread_edit_files;
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;
     std::string dialog_file_name;
+    // The size chosen in the last size dialog, in chips, and where the old
+    // pixels stay; "NWS" and "RSZ" take it from here.
+    platform::SheetSize dialog_sheet_size;
     std::string material_position_text;
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.
@@ -120,6 +134,13 @@ struct EditorState {
     float sel_span_y = 0;
     float frame_span_x = 0;
     float frame_span_y = 0;
+    // The stroke of the left button: 1 from the place where it went down
+    // until it is released, and the last place reported meanwhile (relative
+    // to the edit view, as pointer_x and pointer_y), where the next move's
+    // chips start.
+    float stroke_held = 0;
+    float stroke_x = 0;
+    float stroke_y = 0;
     // Shift was down at the sample: the stamp is composited over the sheet.
     bool stamp_composite = false;
 
@@ -131,12 +152,11 @@ struct EditorState {
 
     // Ctrl chords, kept by the keyboard poll: whether Ctrl was down at the
     // last poll that read the keys, the edit scroll position when it went
-    // down, the chord's code seen at that poll, and whether a chord was made
-    // since Ctrl went down (then Ctrl no longer scrolls).
+    // down, and whether a chord was made since Ctrl went down (then Ctrl no
+    // longer scrolls).
     bool ctrl_held = false;
     std::int16_t ctrl_origin_x = 0;
     std::int16_t ctrl_origin_y = 0;
-    std::string ctrl_chord;
     bool ctrl_chord_made = false;
 
     // The keys that flip and turn the stamp (H, V, R) held at the last poll
@@ -149,25 +169,37 @@ struct EditorState {
     std::string settings_record;
 
     // Handles, looked up once at start-up.
-    platform::Form* main_form = nullptr;
-    platform::ScrollBar* hscroll1 = nullptr;
-    platform::ScrollBar* vscroll1 = nullptr;
-    platform::ScrollBar* hscroll2 = nullptr;
-    platform::ScrollBar* vscroll2 = nullptr;
-    platform::TextBox* edit2 = nullptr;
-    platform::Control* button1 = nullptr;
-    platform::Control* button2 = nullptr;
-    platform::Control* button9 = nullptr;
-    platform::Control* button89 = nullptr;
-    platform::Control* button93 = nullptr;
-    platform::Control* button118 = nullptr;
-    platform::Control* button119 = nullptr;
-    platform::Control* button122 = nullptr;
-    platform::Control* button123 = nullptr;
+    platform::Form* main_form = nullptr;      // MAINFORM, "Quillox Ver1.01"
+    platform::ScrollBar* hscroll1 = nullptr;  // no caption: the edit view's columns
+    platform::ScrollBar* vscroll1 = nullptr;  // no caption: the edit view's rows
+    platform::ScrollBar* hscroll2 = nullptr;  // no caption: the material view's columns
+    platform::ScrollBar* vscroll2 = nullptr;  // no caption: the material view's rows
+    platform::TextBox* edit2 = nullptr;       // no caption: the material's place in the list
+    platform::Control* button1 = nullptr;     // "読込": a material sheet
+    platform::Control* button2 = nullptr;     // "新規": the edit sheet cleared
+    platform::Control* button9 = nullptr;     // "全コピー": the material copied into the edit sheet
+    platform::Control* button89 = nullptr;    // "保存": the edit sheet saved
+    platform::Control* button93 = nullptr;    // "終了"
+    platform::Control* button118 = nullptr;   // "≫": the next material
+    platform::Control* button119 = nullptr;   // "≪": the previous material
+    platform::Control* button122 = nullptr;   // "読込": an edit sheet
+    platform::Control* button123 = nullptr;   // "破棄": the material taken off the list
 
     // The history position at which the edit sheet matched its file (see
     // editor/unsaved_changes.h).
     std::uint64_t saved_position = 0;
+
+    // Saves of the edit sheet still being written, oldest first, each with
+    // what its end makes true when it succeeds: the history position its
+    // snapshot was taken at, under which name, of which loaded sheet (a load
+    // meanwhile makes the sheet another one, whose name and state stay).
+    struct PendingSave {
+        std::string file_name;
+        std::uint64_t position = 0;
+        std::uint64_t sheet_serial = 0;
+    };
+    std::deque<PendingSave> pending_saves;
+    std::uint64_t edit_sheet_serial = 0;  // counts the loads of the edit sheet
 
     // The recovery copy of the edit sheet, when this run keeps one, and what
     // it was last told: the history position (none yet at first), whether
@@ -176,6 +208,10 @@ struct EditorState {
     std::uint64_t recovery_position = UINT64_MAX;
     bool recovery_unsaved = false;
     std::string recovery_file_name;
+
+    // The thread that writes the saves; last, so that at the end it finishes
+    // the saves still queued before anything else goes.
+    platform::BackgroundSaves edit_saves;
 };
 
 }  // namespace editor

@@ -1,5 +1,6 @@
 #include "editor/keyboard_scrolling.h"
 
+#include "editor/commands.h"
 #include "platform/conversions.h"
 #include "render/view_geometry.h"
 
@@ -22,35 +23,37 @@ void scroll_material_view(EditorState& state)
     const std::string& code = state.pending_command;
     std::int16_t* position = nullptr;
     float step = 0;
-    if (code == "W" && state.material_scroll_y != 0) {
+    if (code == command::scroll_material_up && state.material_scroll_y != 0) {
         position = &state.material_scroll_y;
         step = -1;
-    } else if (code == "A" && state.material_scroll_x != 0) {
+    } else if (code == command::scroll_material_left && state.material_scroll_x != 0) {
         position = &state.material_scroll_x;
         step = -1;
-    } else if (code == "D" && can_advance(state, state.material_scroll_x, state.material_sheet_width)) {
+    } else if (code == command::scroll_material_right &&
+               can_advance(state, state.material_scroll_x, state.material_sheet_width)) {
         position = &state.material_scroll_x;
         step = 1;
-    } else if (code == "X" && can_advance(state, state.material_scroll_y, state.material_sheet_height)) {
+    } else if (code == command::scroll_material_down &&
+               can_advance(state, state.material_scroll_y, state.material_sheet_height)) {
         position = &state.material_scroll_y;
         step = 1;
     }
     if (position == nullptr)
         return;
     *position = platform::to_scroll_position(static_cast<float>(*position) + step);
-    state.pending_command = "!";
+    state.pending_command = command::show_material_view;
 }
 
 void scroll_edit_view(EditorState& state)
 {
     const std::string& code = state.pending_command;
-    if (code == "8" && state.edit_scroll_y != 0)
+    if (code == command::scroll_edit_up && state.edit_scroll_y != 0)
         state.edit_scroll_y = platform::to_scroll_position(static_cast<float>(state.edit_scroll_y) - 1);
-    else if (code == "4" && state.edit_scroll_x != 0)
+    else if (code == command::scroll_edit_left && state.edit_scroll_x != 0)
         state.edit_scroll_x = platform::to_scroll_position(static_cast<float>(state.edit_scroll_x) - 1);
-    else if (code == "6" && can_advance(state, state.edit_scroll_x, state.edit_sheet_width))
+    else if (code == command::scroll_edit_right && can_advance(state, state.edit_scroll_x, state.edit_sheet_width))
         state.edit_scroll_x = platform::to_scroll_position(static_cast<float>(state.edit_scroll_x) + 1);
-    else if (code == "2" && can_advance(state, state.edit_scroll_y, state.edit_sheet_height))
+    else if (code == command::scroll_edit_down && can_advance(state, state.edit_scroll_y, state.edit_sheet_height))
         state.edit_scroll_y = platform::to_scroll_position(static_cast<float>(state.edit_scroll_y) + 1);
 }
 

@@ -1,12 +1,17 @@
 #include "editor/main_loop.h"
 
+#include <algorithm>
+
+#include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
 #include "app/settings_file.h"
+#include "editor/commands.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
+#include "input/size_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
 #include "pointer/pointer_editing.h"
@@ -24,29 +29,54 @@ int run_main_loop(EditorState& state)
         enter_main_loop(state);
         for (;;) {
             const Flow flow = main_loop_pass(state);
-            if (flow == Flow::EndProgram)
+            if (flow == Flow::EndProgram) {
+                // A save asked for is part of the work: it ends, and is told
+                // when it fails, before the program does.
+                finish_saves(state);
                 return 0;
+            }
             if (flow == Flow::ReenterLoop)
                 break;
         }
     }
 }
 
+namespace {
+
+// A view whose sheet changed size is brought into the new range: a position
+// beyond it comes back to the range's end, so that the view, its rulers and
+// its scroll bar show the same chips. While the size stays, so does the
+// position (the keys may take it a chip past the bar's end on a sheet whose
+// last chip is partial).
+void set_range(platform::ScrollBar& bar, float sheet_side, float old_side, float chip, std::int16_t& position)
+{
+    const int maximum = platform::to_index(sheet_side / chip - render::view_chips);
+    bar.set_range(0, maximum);
+    if (sheet_side != old_side)
+        position = static_cast<std::int16_t>(std::clamp<int>(position, 0, std::max(maximum, 0)));
+}
+
+}  // namespace
+
 void enter_main_loop(EditorState& state)
 {
     // Sheet sizes as they are now.
+    const float old_edit_width = state.edit_sheet_width;
+    const float old_edit_height = state.edit_sheet_height;
+    const float old_material_width = state.material_sheet_width;
+    const float old_material_height = state.material_sheet_height;
     state.edit_sheet_height = static_cast<float>(state.edit_bitmap.height());
     state.edit_sheet_width = static_cast<float>(state.edit_bitmap.width());
     state.material_sheet_height = static_cast<float>(state.material_bitmap.height());
     state.material_sheet_width = static_cast<float>(state.material_bitmap.width());
 
-    // Ranges from the sheet sizes; the positions stay what they were, even
-    // outside the new ranges.
+    // Ranges from the sheet sizes, and the positions brought into them where
+    // a sheet changed size.
     const float chip = state.chip_size;
-    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - render::view_chips));
-    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - render::view_chips));
-    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - render::view_chips));
-    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - render::view_chips));
+    set_range(*state.hscroll2, state.material_sheet_width, old_material_width, chip, state.material_scroll_x);
+    set_range(*state.vscroll2, state.material_sheet_height, old_material_height, chip, state.material_scroll_y);
+    set_range(*state.hscroll1, state.edit_sheet_width, old_edit_width, chip, state.edit_scroll_x);
+    set_range(*state.vscroll1, state.edit_sheet_height, old_edit_height, chip, state.edit_scroll_y);
     state.hscroll1->set_position(state.edit_scroll_x);
     state.vscroll1->set_position(state.edit_scroll_y);
     state.hscroll2->set_position(state.material_scroll_x);
@@ -68,8 +98,11 @@ void enter_main_loop(EditorState& state)
 
 Flow main_loop_pass(EditorState& state)
 {
-    // The close guard and the recovery copy follow the last pass's changes.
+    // Saves that ended make the sheet saved, or say why not; then the close
+    // guard and the recovery copy follow the last pass's changes.
+    take_finished_saves(state);
     note_changes(state);
+    app::keep_recovery_current(state);
     // Show the edit sheet (this also wipes the last hover frame).
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
@@ -104,66 +137,83 @@ Flow dispatch_command(EditorState& state)
     // The tests run in this order; a material scroll turns its code into "!",
     // which the test after them then acts on in the same pass.
     std::string& code = state.pending_command;
-    if (code == "W" || code == "A" || code == "D" || code == "X")
+    if (code == command::scroll_material_up || code == command::scroll_material_left ||
+        code == command::scroll_material_right || code == command::scroll_material_down)
         scroll_material_view(state);
-    if (code == "!") {
+    if (code == command::show_material_view) {
         state.hscroll2->set_position(state.material_scroll_x);
         state.vscroll2->set_position(state.material_scroll_y);
         render::redraw_material_view(state);
     }
-    if (code == "9")
+    if (code == command::end_program)
         return Flow::EndProgram;
     // The stamp's flips and quarter turns.
-    if (code == "FLH")
+    if (code == command::flip_stamp_left_right)
         pointer::turn_stamp(state, StampTurn::FlipLeftRight);
-    if (code == "FLV")
+    if (code == command::flip_stamp_top_bottom)
         pointer::turn_stamp(state, StampTurn::FlipTopBottom);
-    if (code == "RCW")
+    if (code == command::turn_stamp_clockwise)
         pointer::turn_stamp(state, StampTurn::Clockwise);
-    if (code == "RCC")
+    if (code == command::turn_stamp_counter_clockwise)
         pointer::turn_stamp(state, StampTurn::CounterClockwise);
-    if (code == "NEW")
+    if (code == command::clear_sheet)
         clear_edit_sheet(state);
-    if (code == "COP")
+    if (code == command::copy_material)
         copy_material_sheet(state);
     // The chords of Ctrl: the view goes back to where it was when Ctrl went
-    // down; Ctrl+S then asks for the name as the save button does.
-    if (code == "UND" || code == "RED" || code == "KSV")
+    // down. Ctrl+S saves under the edit file's name, and asks for one as the
+    // save button does when there is none; Ctrl+Shift+S always asks. Ctrl+N
+    // and Ctrl+R ask for a size.
+    if (code == command::undo || code == command::redo || code == command::save_key || code == command::save_as_key ||
+        code == command::new_sheet_key || code == command::canvas_size_key)
         return_to_ctrl_origin(state);
-    if (code == "UND" && undo_edit_step(state))
+    if (code == command::undo && undo_edit_step(state))
         return Flow::ReenterLoop;
-    if (code == "RED" && redo_edit_step(state))
+    if (code == command::redo && redo_edit_step(state))
         return Flow::ReenterLoop;
-    if (code == "KSV")
+    if (code == command::save_key)
+        input::save_or_choose_file_name(state, *state.main_form);
+    if (code == command::save_as_key)
         input::choose_save_file_name(state, *state.main_form);
-    if (code == "SAV")
+    if (code == command::new_sheet_key)
+        input::choose_new_sheet_size(state, *state.main_form);
+    if (code == command::canvas_size_key)
+        input::choose_canvas_size(state, *state.main_form);
+    if (code == command::new_sheet) {
+        make_new_sheet(state);
+        return Flow::ReenterLoop;
+    }
+    if (code == command::resize_sheet && resize_edit_sheet(state))
+        return Flow::ReenterLoop;
+    if (code == command::save)
         save_edit_sheet(state);
     // A load over unsaved work asks first; no keeps the sheet as it is.
-    if (code == "RDL" && !app::load_confirmation(state))
+    if (code == command::load_edit && !app::load_confirmation(state))
         code.clear();
-    if (code == "RDL") {
+    if (code == command::load_edit) {
         load_edit_sheet_file(state);
         return Flow::ReenterLoop;
     }
-    if (code == "RDR" && add_material(state))
+    if (code == command::load_material && add_material(state))
         return Flow::ReenterLoop;
-    if (code == "ADD" && add_materials(state))
+    if (code == command::add_materials && add_materials(state))
         return Flow::ReenterLoop;
-    if (code == "NEX" && next_material(state))
+    if (code == command::next_material && next_material(state))
         return Flow::ReenterLoop;
-    if (code == "BAK" && previous_material(state))
+    if (code == command::previous_material && previous_material(state))
         return Flow::ReenterLoop;
-    if (code == "DEL") {
+    if (code == command::discard_material) {
         discard_material(state);
         return Flow::ReenterLoop;
     }
-    if (code == "END") {
+    if (code == command::ask_to_end) {
         app::exit_confirmation(state);
-        if (code == "9")
+        if (code == command::end_program)
             return Flow::EndProgram;
         code.clear();
     }
-    if (code == "8" || code == "4" || code == "6" || code == "2")
+    if (code == command::scroll_edit_up || code == command::scroll_edit_left || code == command::scroll_edit_right ||
+        code == command::scroll_edit_down)
         scroll_edit_view(state);
     return Flow::Continue;
 }

@@ -1,5 +1,6 @@
 #include "editor/sheet_commands.h"
 
+#include <chrono>
 #include <new>
 #include <string>
 
@@ -60,17 +61,58 @@ void copy_material_sheet(EditorState& state)
 
 void save_edit_sheet(EditorState& state)
 {
-    try {
-        state.edit_bitmap.save(state.dialog_file_name);
-    } catch (const platform::WriteError& error) {
-        // A failed save must not cost the user the sheet: the old file is
-        // intact, so say why and go on editing under the old name.
-        state.main_form->show_message("保存できません",
-                                      "編集ファイルを保存できませんでした。\n" + error.file() + "\n" + error.reason());
+    // The file gets the sheet as it is now; its pixels are shared with the
+    // snapshot, not copied, unless the sheet changes while it is written.
+    state.edit_saves.start(state.edit_bitmap.snapshot(), state.dialog_file_name);
+    state.pending_saves.push_back({state.dialog_file_name, state.edit_history.position(), state.edit_sheet_serial});
+}
+
+void take_finished_saves(EditorState& state)
+{
+    for (const platform::BackgroundSaves::Outcome& outcome : state.edit_saves.take_finished()) {
+        if (state.pending_saves.empty())
+            break;
+        const EditorState::PendingSave save = state.pending_saves.front();
+        state.pending_saves.pop_front();
+        if (!outcome.saved) {
+            // A failed save must not cost the user the sheet: the old file is
+            // intact, so say why and go on editing under the old name.
+            state.main_form->show_message("保存できません",
+                                          "編集ファイルを保存できませんでした。\n" + outcome.file + "\n" + outcome.reason);
+            continue;
+        }
+        // The file now holds the sheet as saved, whatever it held before.
+        std::erase(state.unread_edit_files, save.file_name);
+        if (save.sheet_serial != state.edit_sheet_serial)
+            continue;
+        state.edit_file_name = save.file_name;
+        state.saved_position = save.position;
+    }
+    show_save_progress(state);
+}
+
+void show_save_progress(EditorState& state)
+{
+    // Only a save that takes a while shows how far it is, between the two
+    // button groups.
+    const platform::BackgroundSaves::Progress progress = state.edit_saves.progress();
+    if (!progress.running || progress.running_for < std::chrono::milliseconds(500) || progress.rows <= 0) {
+        state.main_form->hide_progress();
         return;
     }
-    state.edit_file_name = state.dialog_file_name;
-    mark_saved(state);
+    const int percent = static_cast<int>(std::int64_t{progress.rows_done} * 100 / progress.rows);
+    state.main_form->show_progress(256, 418, 440, 441, "保存中", percent);
+}
+
+void finish_saves(EditorState& state)
+{
+    // The window keeps drawing meanwhile (input waits in its queue).
+    while (!state.edit_saves.wait_for(std::chrono::milliseconds(20))) {
+        show_save_progress(state);
+        state.main_form->pause(1);
+    }
+    take_finished_saves(state);
+    state.main_form->hide_progress();
 }
 
 void load_edit_sheet_file(EditorState& state)
@@ -79,10 +121,93 @@ void load_edit_sheet_file(EditorState& state)
     // memory not even suffice for that, it is said before the sheet goes.
     if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
         state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
+    ++state.edit_sheet_serial;
     state.edit_file_name = state.dialog_file_name;
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
     mark_saved(state);
+}
+
+namespace {
+
+// A size dialog's answer in pixels.
+int pixels_of(const EditorState& state, int chips) { return chips * static_cast<int>(state.chip_size); }
+
+// The sheet made for "NWS" or "RSZ", before the old one is given up: a sheet
+// the memory cannot hold is refused with a message, and the old one stays.
+bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int height, std::uint32_t argb)
+{
+    try {
+        sheet.create_filled(width, height, argb);
+        return true;
+    } catch (const std::bad_alloc&) {
+        sheet.release();
+        state.main_form->show_message("メモリが足りません", "この大きさのシートを作るメモリがありません。\n" +
+                                                                std::to_string(width) + " x " + std::to_string(height) +
+                                                                " ピクセル");
+        return false;
+    }
+}
+
+// The old sheet and its name go into the history and the new sheet takes its
+// place. Should memory not even suffice for the step's record, that is said
+// before the old sheet is let go.
+void replace_sheet(EditorState& state, StepKind kind, platform::Bitmap& replacement)
+{
+    if (!state.edit_history.take_sheet(kind, state.edit_bitmap, state.edit_file_name)) {
+        state.main_form->show_message("元に戻せません", "メモリが足りないため、この変更は元に戻せません。");
+        state.edit_bitmap.release();
+    }
+    state.edit_bitmap.swap_image(replacement);
+}
+
+// Where the old pixels start across (or down) a side that goes from old_side
+// to new_side pixels: at the start, at the end, or in the middle with the
+// offset rounded toward zero to whole chips, so that chips stay on the grid.
+int anchored_offset(int anchor, int old_side, int new_side, int chip)
+{
+    const int grown = new_side - old_side;
+    if (anchor == 2)
+        return grown;
+    if (anchor == 1)
+        return grown / 2 / chip * chip;
+    return 0;
+}
+
+}  // namespace
+
+void make_new_sheet(EditorState& state)
+{
+    constexpr std::uint32_t white = 0xFFFFFFFFu;
+    platform::Bitmap fresh;
+    if (!make_sheet(state, fresh, pixels_of(state, state.dialog_sheet_size.width),
+                    pixels_of(state, state.dialog_sheet_size.height), white))
+        return;
+    replace_sheet(state, StepKind::NewSheet, fresh);
+    state.edit_file_name.clear();
+    state.edit_scroll_x = 0;
+    state.edit_scroll_y = 0;
+}
+
+bool resize_edit_sheet(EditorState& state)
+{
+    const platform::SheetSize& size = state.dialog_sheet_size;
+    const int old_width = state.edit_bitmap.width();
+    const int old_height = state.edit_bitmap.height();
+    const int width = pixels_of(state, size.width);
+    const int height = pixels_of(state, size.height);
+    if (width == old_width && height == old_height)
+        return false;
+    const std::uint32_t background = state.edit_bitmap.has_transparent_pixel() ? 0x00000000u : 0xFFFFFFFFu;
+    platform::Bitmap resized;
+    if (!make_sheet(state, resized, width, height, background))
+        return false;
+    const auto chip = static_cast<int>(state.chip_size);
+    resized.copy_rect(state.edit_bitmap, 0, 0, static_cast<float>(old_width), static_cast<float>(old_height),
+                      static_cast<float>(anchored_offset(size.anchor_x, old_width, width, chip)),
+                      static_cast<float>(anchored_offset(size.anchor_y, old_height, height, chip)));
+    replace_sheet(state, StepKind::Resize, resized);
+    return true;
 }
 
 static bool show_exchanged(EditorState& state, const EditStep* step)

@@ -1,6 +1,5 @@
 #include "editor/unsaved_changes.h"
 
-#include "app/crash_recovery.h"
 #include "platform/window/form.h"
 
 namespace editor {
@@ -13,10 +12,6 @@ bool has_unsaved_changes(const EditorState& state)
 
 void mark_saved(EditorState& state) { state.saved_position = state.edit_history.position(); }
 
-void note_changes(EditorState& state)
-{
-    state.main_form->set_close_guarded(has_unsaved_changes(state));
-    app::keep_recovery_current(state);
-}
+void note_changes(EditorState& state) { state.main_form->set_close_guarded(has_unsaved_changes(state)); }
 
 }  // namespace editor

@@ -16,8 +16,7 @@ bool has_unsaved_changes(const EditorState& state);
 // The sheet as it is now matches its file (loaded, or saved successfully).
 void mark_saved(EditorState& state);
 
-// Once a pass: the window's close box asks first while something is unsaved,
-// and the recovery copy follows what the last pass changed.
+// Once a pass: the window's close box asks first while something is unsaved.
 void note_changes(EditorState& state);
 
 }  // namespace editor

@@ -112,8 +112,8 @@ std::vector<Seed> recovery_seeds()
     stroke.edit_file_name = header.edit_file_name;
     stroke.width = 6;
     stroke.height = 4;
-    stroke.pieces.push_back({1, 1, 2, 2, std::vector<std::uint32_t>(4, 0xFF102030u)});
-    stroke.pieces.push_back({4, 0, 2, 1, std::vector<std::uint32_t>(2, 0x80405060u)});
+    stroke.pieces.push_back({{1, 1, 2, 2}, std::vector<std::uint32_t>(4, 0xFF102030u)});
+    stroke.pieces.push_back({{4, 0, 2, 1}, std::vector<std::uint32_t>(2, 0x80405060u)});
     app::recovery::Change cleared = stroke;
     cleared.pieces.clear();
     cleared.blank = true;
@@ -121,7 +121,7 @@ std::vector<Seed> recovery_seeds()
     resized.width = 3;
     resized.height = 5;
     resized.edit_file_name.clear();
-    resized.pieces = {{0, 4, 3, 1, std::vector<std::uint32_t>(3, 0xFF708090u)}};
+    resized.pieces = {{{0, 4, 3, 1}, std::vector<std::uint32_t>(3, 0xFF708090u)}};
     const std::string torn = base + app::recovery::encode_record(1, stroke);
     return {
         {"base.qlxr", base},

@@ -1,66 +1,88 @@
 #include "input/keyboard.h"
 
 #include <array>
-#include <string>
-#include <utility>
+#include <optional>
+#include <string_view>
 
 #include "app/exit_confirmation.h"
+#include "editor/commands.h"
 #include "platform/window/form.h"
 
 namespace input {
 
 namespace {
 
+namespace command = editor::command;
+
 struct KeyRow {
     platform::Key key;
-    const char* code;  // nullptr: Esc, which asks whether to end instead
+    std::string_view code;  // empty: Esc, which asks whether to end instead
 };
 
 // Examined in this order; when several keys are down the last one wins.
 constexpr std::array<KeyRow, 20> key_table{{
-    {platform::Key::Down, "2"},       {platform::Key::Left, "4"},    {platform::Key::Right, "6"},
-    {platform::Key::Up, "8"},         {platform::Key::Space, "1"},   {platform::Key::Enter, "1"},
-    {platform::Key::Escape, nullptr}, {platform::Key::Control, "4"}, {platform::Key::Keypad2, "X"},
-    {platform::Key::Keypad4, "A"},    {platform::Key::Keypad6, "D"}, {platform::Key::Keypad8, "W"},
-    {platform::Key::X, "X"},          {platform::Key::A, "A"},       {platform::Key::D, "D"},
-    {platform::Key::W, "W"},          {platform::Key::PageUp, "7"},  {platform::Key::PageDown, "3"},
-    {platform::Key::End, "5"},        {platform::Key::Home, "0"},
+    {platform::Key::Down, command::scroll_edit_down},
+    {platform::Key::Left, command::scroll_edit_left},
+    {platform::Key::Right, command::scroll_edit_right},
+    {platform::Key::Up, command::scroll_edit_up},
+    {platform::Key::Space, command::key_space_enter},
+    {platform::Key::Enter, command::key_space_enter},
+    {platform::Key::Escape, {}},
+    {platform::Key::Control, command::scroll_edit_left},
+    {platform::Key::Keypad2, command::scroll_material_down},
+    {platform::Key::Keypad4, command::scroll_material_left},
+    {platform::Key::Keypad6, command::scroll_material_right},
+    {platform::Key::Keypad8, command::scroll_material_up},
+    {platform::Key::X, command::scroll_material_down},
+    {platform::Key::A, command::scroll_material_left},
+    {platform::Key::D, command::scroll_material_right},
+    {platform::Key::W, command::scroll_material_up},
+    {platform::Key::PageUp, command::key_page_up},
+    {platform::Key::PageDown, command::key_page_down},
+    {platform::Key::End, command::key_end},
+    {platform::Key::Home, command::key_home},
 }};
 
-// The chord of the keys held with Ctrl: its code, or empty.
-std::string chord_code(const platform::Form& form)
+// The command of a chord.
+std::string_view chord_code(const platform::CtrlChord& chord)
 {
-    if (form.key_down(platform::Key::Z))
-        return form.key_down(platform::Key::Shift) ? "RED" : "UND";
-    if (form.key_down(platform::Key::Y))
-        return "RED";
-    if (form.key_down(platform::Key::S))
-        return "KSV";
-    return {};
+    switch (chord.key) {
+    case platform::Key::Z:
+        return chord.shift ? command::redo : command::undo;
+    case platform::Key::Y:
+        return command::redo;
+    case platform::Key::S:
+        return chord.shift ? command::save_as_key : command::save_key;
+    case platform::Key::N:
+        return command::new_sheet_key;
+    case platform::Key::R:
+        return command::canvas_size_key;
+    default:
+        return {};
+    }
 }
 
-// Ctrl chords act once when they are pressed, not in every poll while held,
-// and win over the keys of the table. The edit scroll position is noted when
-// Ctrl goes down, for the chord's command to return to.
-void read_chord(editor::EditorState& state, const platform::Form& form, bool ctrl_down)
+// Ctrl chords act once for each press of their letter, not in every poll
+// while held, and win over the keys of the table. Presses are taken from the
+// window one per poll, in the order they were made, also when Ctrl is up
+// again by now: a chord typed within one pass still counts. The edit scroll
+// position is noted when Ctrl goes down, for the chord's command to return to.
+void read_chord(editor::EditorState& state, platform::Form& form, bool ctrl_down)
 {
-    if (!ctrl_down) {
-        state.ctrl_held = false;
-        state.ctrl_chord_made = false;
-        state.ctrl_chord.clear();
-        return;
-    }
-    if (!state.ctrl_held) {
+    const std::optional<platform::CtrlChord> chord = form.take_ctrl_chord();
+    if ((ctrl_down || chord) && !state.ctrl_held) {
         state.ctrl_held = true;
         state.ctrl_origin_x = state.edit_scroll_x;
         state.ctrl_origin_y = state.edit_scroll_y;
     }
-    std::string chord = chord_code(form);
-    if (!chord.empty() && chord != state.ctrl_chord) {
-        state.pending_command = chord;
+    if (chord) {
+        state.pending_command = chord_code(*chord);
         state.ctrl_chord_made = true;
     }
-    state.ctrl_chord = std::move(chord);
+    if (!ctrl_down) {
+        state.ctrl_held = false;
+        state.ctrl_chord_made = false;
+    }
 }
 
 struct StampKey {
@@ -88,11 +110,12 @@ void read_stamp_keys(editor::EditorState& state, const platform::Form& form, boo
             continue;
         state.stamp_keys_held |= k.bit;
         if (k.key == platform::Key::H)
-            state.pending_command = "FLH";
+            state.pending_command = command::flip_stamp_left_right;
         else if (k.key == platform::Key::V)
-            state.pending_command = "FLV";
+            state.pending_command = command::flip_stamp_top_bottom;
         else
-            state.pending_command = form.key_down(platform::Key::Shift) ? "RCC" : "RCW";
+            state.pending_command = form.key_down(platform::Key::Shift) ? command::turn_stamp_counter_clockwise
+                                                                        : command::turn_stamp_clockwise;
         return;
     }
 }
@@ -103,11 +126,12 @@ void poll_keyboard(editor::EditorState& state)
 {
     // Emptied even when no key is read, so nothing from the previous pass survives.
     state.pending_command.clear();
-    const platform::Form& form = *state.main_form;
+    platform::Form& form = *state.main_form;
     if (!form.is_active_window()) {
         // A Ctrl held meanwhile counts as pressed anew once keys are read
         // again, and so do the stamp's keys.
-        read_chord(state, form, false);
+        state.ctrl_held = false;
+        state.ctrl_chord_made = false;
         state.stamp_keys_held = 0;
         return;
     }
@@ -116,7 +140,7 @@ void poll_keyboard(editor::EditorState& state)
         if (!form.key_down(row.key)) {
             continue;
         }
-        if (row.code == nullptr) {
+        if (row.code.empty()) {
             // The keys after Esc are not read in this poll.
             app::exit_confirmation(state);
             return;

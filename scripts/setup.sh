@@ -6,7 +6,7 @@ set -euo pipefail
 # What building and running the program needs.
 QUILLOX_RUN_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-translations-l10n libx11-dev
+  qt6-base-dev qt6-translations-l10n libx11-dev zlib1g-dev
   fonts-ipafont-gothic
 )
 # And what the tests, benchmarks and fuzz targets need besides (dpkg-dev and
@@ -14,9 +14,14 @@ QUILLOX_RUN_PACKAGES=(
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool openbox wmctrl
+  xvfb xauth xdotool openbox wmctrl libxtst-dev
   dpkg-dev appstream
   clang-14 libclang-rt-14-dev
+)
+# And what the benchmarks compare with besides: a peer's PNG writer and reader.
+QUILLOX_BENCH_PACKAGES=(
+  "${QUILLOX_TEST_PACKAGES[@]}"
+  python3-pil
 )
 
 quillox_missing_packages() {

@@ -1,52 +1,19 @@
 #include "platform/files/durable_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "platform/files/system_calls.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
 
 namespace {
-
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A rename is durable once the folder that holds the name is flushed.
-void sync_folder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-void write_all(int fd, const char* data, std::size_t size, const std::string& path)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WriteError(path, std::strerror(errno));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
 
 // Makes the folder and its missing parents (each new one readable by the
 // user only, as the desktop's base folders are to be made); a folder that
@@ -67,11 +34,11 @@ std::string make_private_folder(const std::string& folder)
         if (path.empty() || path.back() == '/')
             continue;
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return path + ": " + std::strerror(errno);
+            return path + ": " + system_reason(errno);
     }
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
-        return folder + ": " + std::strerror(errno);
+        return folder + ": " + system_reason(errno);
     if (S_ISLNK(info.st_mode))
         return folder + ": it is a symbolic link";
     if (!S_ISDIR(info.st_mode))
@@ -140,36 +107,16 @@ DurableFile& DurableFile::operator=(DurableFile&& other) noexcept
 DurableFile DurableFile::replace(const std::string& path, const ContentProducer& produce,
                                  const std::function<bool()>& keep_going)
 {
-    const std::string temporary = path + ".tmp";
+    ReplaceOptions options;
+    options.mode = 0600;
+    options.keep_going = keep_going;
+    options.keep_open = true;
+    const Replacement replaced = replace_file(path, produce, options);
     DurableFile file;
-    file.path_ = path;
-    // Made anew, never opened through whatever stands at the name: one left
-    // by a killed run goes first.
-    ::unlink(temporary.c_str());
-    file.fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file.fd_ < 0)
-        throw WriteError(path, std::strerror(errno));
-    try {
-        std::vector<char> buffer(std::size_t{1} << 20);
-        for (;;) {
-            if (keep_going && !keep_going()) {
-                ::unlink(temporary.c_str());
-                return DurableFile();
-            }
-            const std::size_t produced = produce(std::span<char>(buffer));
-            if (produced == 0)
-                break;
-            write_all(file.fd_, buffer.data(), produced, path);
-        }
-        if (::fsync(file.fd_) != 0)
-            throw WriteError(path, std::strerror(errno));
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw WriteError(path, std::strerror(errno));
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+    if (replaced.done) {
+        file.path_ = path;
+        file.fd_ = replaced.fd;
     }
-    sync_folder(folder_of(path));
     return file;
 }
 
@@ -177,18 +124,18 @@ void DurableFile::append(std::span<const char> bytes)
 {
     if (fd_ < 0)
         throw WriteError(path_, "not open");
-    write_all(fd_, bytes.data(), bytes.size(), path_);
+    write_all(path_, fd_, bytes.data(), bytes.size());
 }
 
 void DurableFile::sync()
 {
     if (fd_ >= 0 && ::fdatasync(fd_) != 0)
-        throw WriteError(path_, std::strerror(errno));
+        throw WriteError(path_, system_reason(errno));
     // Appends to a file whose name was removed (its folder deleted) succeed,
     // and reach nobody.
     struct stat info {};
     if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_nlink == 0)
-        throw WriteError(path_, std::strerror(ENOENT));
+        throw WriteError(path_, system_reason(ENOENT));
 }
 
 void DurableFile::remove()

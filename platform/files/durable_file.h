@@ -1,14 +1,14 @@
 #pragma once
-// Files that must survive the program being killed, or the machine losing
-// power, at any instant: a replacement is written beside the old file, flushed
-// to the disk and renamed over it, so the name always holds either the old or
-// the new content; later appends are flushed on demand.
-#include <cstddef>
+// The program's state folder and the files kept there that must survive the
+// program being killed, or the machine losing power, at any instant: a file is
+// replaced as a whole (see file_replace.h), so its name always holds either
+// the old or the new content, and later appends are flushed on demand.
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 
 namespace platform {
 
@@ -33,11 +33,10 @@ public:
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
 
-    // Replaces the file at path with what produce makes (see ContentProducer),
-    // durably, and keeps it open for appending. The temporary is path + ".tmp".
-    // keep_going is asked between pieces; when it says no, the old file stays
-    // and the result is a closed object. Throws WriteError on failure, leaving
-    // the old file.
+    // Replaces the file at path with what produce makes (readable by the
+    // user only), and keeps it open for appending. keep_going is asked
+    // between pieces; when it says no, the old file stays and the result is a
+    // closed object. Throws WriteError on failure, leaving the old file.
     static DurableFile replace(const std::string& path, const ContentProducer& produce,
                                const std::function<bool()>& keep_going = {});
 

@@ -1,6 +1,6 @@
 #pragma once
-// File access: whole-file reads, reads through a memory mapping, and atomic
-// writes (a temporary file renamed over the old one).
+// Reading files: whole-file reads, and reads through a memory mapping that
+// survives the file shrinking under it. (Writing is in file_replace.h.)
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,20 +17,6 @@ inline constexpr std::size_t no_size_limit = static_cast<std::size_t>(-1);
 
 // The whole content of a file, as bytes.
 std::string read_whole_file(const std::string& path, std::size_t max_bytes = no_size_limit);
-
-// Replaces the file with the given bytes atomically: a temporary file in the
-// same folder, written, flushed to the disk and closed, then renamed over the
-// old one; every step is checked. A symbolic link is followed; anything but a
-// regular file (or a new name) at the end of it is refused. On failure the old
-// file is unchanged, the temporary file is gone, and a WriteError names the
-// file and the reason. Temporary files that a process of this program left
-// behind when it was killed are removed from the folder first.
-void write_file_atomically(const std::string& path, const std::string& bytes);
-
-// The same, with the content made piece by piece: produce fills the buffer it
-// is given and returns how many bytes it wrote there, 0 when it is done.
-using ContentProducer = std::function<std::size_t(std::span<char> buffer)>;
-void write_file_atomically(const std::string& path, const ContentProducer& produce);
 
 // A whole file mapped into memory for reading, while the object lives (files
 // that cannot be mapped are read instead). Refused as read_whole_file refuses.

@@ -15,10 +15,14 @@
 #include <span>
 #include <utility>
 
+#include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
-#include "platform/files/file_io.h"
+#include "platform/image/bmp_rows.h"
+#include "platform/image/png_encoder.h"
 #include "platform/image/image_claims.h"
+#include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -26,12 +30,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
-
-bool size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
-           width * height <= bmp::max_pixels;
-}
 
 bool all_opaque(const std::uint32_t* pixels, std::size_t count)
 {
@@ -51,7 +49,7 @@ std::size_t unsized_image_bound(std::span<const std::uint8_t> first)
     auto bound_for = [](std::int64_t width, std::int64_t height, std::size_t bytes_per_pixel) {
         width = width < 0 ? -width : width;
         height = height < 0 ? -height : height;
-        if (width > bmp::max_side || height > bmp::max_side || width * height > bmp::max_pixels)
+        if (!image_size_allowed(width, height))
             return headers;
         return headers + static_cast<std::size_t>(width * height) * bytes_per_pixel;
     };
@@ -93,6 +91,27 @@ std::int64_t whole(float v)
 
 }  // namespace
 
+void Bitmap::adopt(std::vector<std::uint32_t> pixels)
+{
+    auto owned = std::make_shared<std::vector<std::uint32_t>>(std::move(pixels));
+    pixels_ = owned->data();
+    owner_ = std::move(owned);
+}
+
+void Bitmap::copy_shared_pixels()
+{
+    std::vector<std::uint32_t> copy;
+    bmp::reserve_huge(copy, pixel_count());
+    copy.assign(pixels_, pixels_ + pixel_count());
+    adopt(std::move(copy));
+}
+
+BitmapSnapshot Bitmap::snapshot() const
+{
+    require_image();
+    return {owner_, pixels_, width_, height_, has_transparent_pixel()};
+}
+
 void Bitmap::changed()
 {
     static std::atomic<std::uint64_t> last{0};
@@ -111,14 +130,19 @@ void Bitmap::require_empty() const
         throw RuntimeError("the bitmap object already holds an image");
 }
 
-void Bitmap::create_blank(int width, int height)
+void Bitmap::create_blank(int width, int height) { create_filled(width, height, white); }
+
+void Bitmap::create_filled(int width, int height, std::uint32_t argb)
 {
     require_empty();
-    if (!size_allowed(width, height))
+    if (!image_size_allowed(width, height))
         throw RuntimeError("bitmap size out of range");
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
+    std::vector<std::uint32_t> pixels;
+    bmp::reserve_huge(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), argb);
+    adopt(std::move(pixels));
     changed();
-    known_opaque_ = true;
+    known_opaque_ = (argb >> 24) == 0xFF;
     width_ = width;
     height_ = height;
     holds_ = true;
@@ -127,12 +151,13 @@ void Bitmap::create_blank(int width, int height)
 void Bitmap::adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels)
 {
     require_empty();
-    if (!size_allowed(width, height) ||
+    if (!image_size_allowed(width, height) ||
         pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw RuntimeError("bitmap size out of range");
-    pixels_ = std::move(pixels);
+    const bool opaque = all_opaque(pixels.data(), pixels.size());
+    adopt(std::move(pixels));
     changed();
-    known_opaque_ = all_opaque(pixels_.data(), pixels_.size());
+    known_opaque_ = opaque;
     width_ = width;
     height_ = height;
     holds_ = true;
@@ -154,7 +179,7 @@ void Bitmap::load(const std::string& path)
 void Bitmap::load_file(const std::string& path)
 {
     // Larger than any image the loaders accept: refused before it is read.
-    constexpr std::size_t max_file_bytes = bmp::max_pixels * 4 + (std::size_t{64} << 20);
+    constexpr std::size_t max_file_bytes = max_image_pixels * 4 + (std::size_t{64} << 20);
     const MappedFile file(path, max_file_bytes, unsized_image_bound);
     const std::span<const std::uint8_t> data = file.bytes();
 
@@ -169,9 +194,9 @@ void Bitmap::load_file(const std::string& path)
             throw RuntimeError(path + ": the file shrank while it was read");
         width_ = image.width;
         height_ = image.height;
-        pixels_ = std::move(image.pixels);
+        adopt(std::move(image.pixels));
         changed();
-        known_opaque_ = !image.alpha || all_opaque(pixels_.data(), pixels_.size());
+        known_opaque_ = !image.alpha || all_opaque(pixels_, pixel_count());
         holds_ = true;
         return;
     }
@@ -180,7 +205,7 @@ void Bitmap::load_file(const std::string& path)
     // decodes may have half the pixels of a bitmap file. The size is checked
     // before decoding wherever the header tells it.
     auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
-        return size_allowed(width, height) && width * height <= bmp::max_pixels / 2;
+        return image_size_allowed(width, height) && width * height <= max_image_pixels / 2;
     };
     if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
         throw RuntimeError(path + ": image too large");
@@ -190,8 +215,12 @@ void Bitmap::load_file(const std::string& path)
     buffer.setData(array);
     if (!buffer.open(QIODevice::ReadOnly))
         throw RuntimeError(path + ": cannot read");
-    QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(static_cast<int>(bmp::max_pixels * 4 >> 20));  // MB
+    // A PNG file goes straight to its reader, without asking every format
+    // plugin whether it reads the data.
+    static constexpr char png_signature[] = "\x89PNG\r\n\x1a\n";
+    const bool png = data.size() >= 8 && std::memcmp(data.data(), png_signature, 8) == 0;
+    QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
+    QImageReader::setAllocationLimit(static_cast<int>(max_image_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
     if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
         throw RuntimeError(path + ": image too large");
@@ -205,27 +234,20 @@ void Bitmap::load_file(const std::string& path)
     const bool alpha = image.hasAlphaChannel();
     const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 
-    // Converted a band of rows at a time, straight into our pixels: no third
-    // copy of the whole image.
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    constexpr int band = 64;
-    for (int y0 = 0; y0 < height; y0 += band) {
-        const int rows = std::min(band, height - y0);
-        const QImage part = image.format() == format ? image : image.copy(0, y0, width, rows).convertToFormat(format);
-        if (part.isNull())
-            throw RuntimeError(path + ": cannot convert the image");
-        const int from = image.format() == format ? y0 : 0;
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(pixels.data() + static_cast<std::size_t>(y0 + r) * width, part.constScanLine(from + r),
-                        static_cast<std::size_t>(width) * 4);
-    }
-    width_ = width;
-    height_ = height;
-    pixels_ = std::move(pixels);
+    // The toolkit's image becomes ours: converted where it stands when it has
+    // another layout (in place where the pixel size stays), never copied.
+    if (image.format() != format)
+        image.convertTo(format);
+    if (image.isNull() || image.format() != format ||
+        image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 4)
+        throw RuntimeError(path + ": cannot convert the image");
+    width_ = image.width();
+    height_ = image.height();
+    auto held = std::make_shared<QImage>(std::move(image));
+    pixels_ = reinterpret_cast<std::uint32_t*>(held->bits());
+    owner_ = std::move(held);
     changed();
-    known_opaque_ = !alpha || all_opaque(pixels_.data(), pixels_.size());
+    known_opaque_ = !alpha || all_opaque(pixels_, pixel_count());
     holds_ = true;
 }
 
@@ -234,7 +256,8 @@ void Bitmap::release()
     holds_ = false;
     width_ = 0;
     height_ = 0;
-    pixels_ = {};
+    owner_.reset();
+    pixels_ = nullptr;
     changed();
     known_opaque_ = true;
 }
@@ -244,7 +267,8 @@ void Bitmap::swap_image(Bitmap& other)
     std::swap(holds_, other.holds_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
-    pixels_.swap(other.pixels_);
+    owner_.swap(other.owner_);
+    std::swap(pixels_, other.pixels_);
     std::swap(known_opaque_, other.known_opaque_);
     changed();
     other.changed();
@@ -265,7 +289,16 @@ int Bitmap::height() const
 void Bitmap::clear_white()
 {
     require_image();
-    std::fill(pixels_.begin(), pixels_.end(), white);
+    if (owner_.use_count() > 1) {
+        // Shared with a snapshot: fresh white memory instead of a copy to paint over.
+        std::vector<std::uint32_t> pixels;
+        bmp::reserve_huge(pixels, pixel_count());
+        pixels.assign(pixel_count(), white);
+        adopt(std::move(pixels));
+    } else {
+        make_writable();
+        std::fill(pixels_, pixels_ + pixel_count(), white);
+    }
     changed();
     known_opaque_ = true;
 }
@@ -291,11 +324,20 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     const std::size_t count = static_cast<std::size_t>(x1 - x0);
     bool any = false;
     auto copy_row = [&](std::int64_t r) {
-        std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0;
         const std::uint32_t* from =
-            source.pixels_.data() + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
-        if (std::memcmp(to, from, count * sizeof(std::uint32_t)) == 0)
+            source.pixels_ + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
+        if (std::memcmp(pixels_ + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0, from,
+                        count * sizeof(std::uint32_t)) == 0)
             return;
+        if (!any) {
+            // The first row that differs: from here on the pixels are written.
+            // A copy within one image reads from the writable pixels too.
+            const bool self = &source == this;
+            make_writable();
+            if (self)
+                from = pixels_ + static_cast<std::size_t>(src_y + r) * width_ + src_x + x0;
+        }
+        std::uint32_t* to = pixels_ + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0;
         std::memmove(to, from, count * sizeof(std::uint32_t));
         any = true;
         if (watch_alpha && !all_opaque(to, count))
@@ -323,9 +365,11 @@ void Bitmap::write_pixels(int x, int y, const std::uint32_t* pixels, int count)
     if (from >= to)
         return;
     const std::size_t n = static_cast<std::size_t>(to - from);
-    std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x + from);
-    if (std::memcmp(here, pixels + from, n * sizeof(std::uint32_t)) == 0)
+    const std::size_t at = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x + from);
+    if (std::memcmp(pixels_ + at, pixels + from, n * sizeof(std::uint32_t)) == 0)
         return;
+    make_writable();
+    std::uint32_t* here = pixels_ + at;
     std::memcpy(here, pixels + from, n * sizeof(std::uint32_t));
     if (known_opaque_ && !all_opaque(here, n))
         known_opaque_ = false;
@@ -337,6 +381,7 @@ void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffe
     require_image();
     if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
         throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
+    make_writable();
     changed();
     const std::size_t count = static_cast<std::size_t>(width);
     const std::size_t row_bytes = count * sizeof(std::uint32_t);
@@ -344,7 +389,7 @@ void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffe
     // exchanging pixel by pixel.
     std::vector<std::uint32_t> spare(count);
     for (int r = 0; r < height; ++r) {
-        std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y + r) * width_ + x;
+        std::uint32_t* here = pixels_ + static_cast<std::size_t>(y + r) * width_ + x;
         std::uint32_t* there = buffer + static_cast<std::size_t>(r) * count;
         std::memcpy(spare.data(), here, row_bytes);
         std::memcpy(here, there, row_bytes);
@@ -357,46 +402,40 @@ void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffe
 bool Bitmap::has_transparent_pixel() const
 {
     require_image();
-    if (!known_opaque_ && all_opaque(pixels_.data(), pixels_.size()))
+    if (!known_opaque_ && all_opaque(pixels_, pixel_count()))
         known_opaque_ = true;
     return !known_opaque_;
 }
 
-void Bitmap::save(const std::string& path) const
+void Bitmap::save(const std::string& path) const { save_snapshot(snapshot(), path); }
+
+void save_snapshot(const BitmapSnapshot& snapshot, const std::string& path, std::atomic<int>* rows_done)
 {
-    require_image();
-    const bool transparent = has_transparent_pixel();
-    if (names_png(path)) {
-        // The toolkit's writer reads the pixels in place; 8 bits per channel.
-        const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_,
-                           static_cast<qsizetype>(width_) * 4,
-                           transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image))
-            throw WriteError(path, "cannot encode PNG: " + writer.errorString().toStdString());
-        qsizetype done = 0;
-        write_file_atomically(path, [&](std::span<char> out) {
-            const qsizetype n = std::min(static_cast<qsizetype>(out.size()), bytes.size() - done);
-            std::memcpy(out.data(), bytes.constData() + done, static_cast<std::size_t>(n));
-            done += n;
-            return static_cast<std::size_t>(n);
-        });
-        return;
-    }
     // Encoded piece by piece into the writer's buffer: a large sheet never
     // needs a second copy of itself in memory.
-    auto write = [&](auto encoder) {
-        write_file_atomically(path, [&encoder](std::span<char> buffer) {
-            return encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+    auto write = [&](auto& encoder) {
+        write_file_atomically(path, [&](std::span<char> buffer) {
+            const std::size_t n = encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+            if (rows_done)
+                rows_done->store(encoder.rows_done(), std::memory_order_relaxed);
+            return n;
         });
     };
-    if (transparent)
-        write(bmp::Encoder32(width_, height_, pixels_.data()));
-    else
-        write(bmp::Encoder24(width_, height_, pixels_.data()));
+    const int width = snapshot.width, height = snapshot.height;
+    if (names_png(path)) {
+        try {
+            png::Encoder encoder(width, height, snapshot.pixels, snapshot.transparent);
+            write(encoder);
+        } catch (const std::bad_alloc&) {
+            throw WriteError(path, "not enough memory to encode PNG");
+        }
+    } else if (snapshot.transparent) {
+        bmp::Encoder32 encoder(width, height, snapshot.pixels);
+        write(encoder);
+    } else {
+        bmp::Encoder24 encoder(width, height, snapshot.pixels);
+        write(encoder);
+    }
 }
 
 std::uint32_t Bitmap::pixel(int x, int y) const
@@ -412,6 +451,7 @@ void Bitmap::set_pixel(int x, int y, std::uint32_t rgb)
     require_image();
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         throw RuntimeError("pixel outside the bitmap");
+    make_writable();
     pixels_[static_cast<std::size_t>(y) * width_ + x] = rgb | 0xFF000000u;
     changed();
 }

@@ -1,9 +1,27 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The pixels of a bitmap as they were when it was taken, unchanged however the
+// bitmap changes later (it shares them until the bitmap writes, which then
+// copies first): a save reads them in another thread while editing goes on.
+struct BitmapSnapshot {
+    std::shared_ptr<const void> owner;
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool transparent = false;
+};
+
+// Writes the snapshot as Bitmap::save does; rows_done, when given, counts the
+// rows encoded so far (read it from any thread).
+void save_snapshot(const BitmapSnapshot& snapshot, const std::string& path, std::atomic<int>* rows_done = nullptr);
 
 // A bitmap object: empty, or holding exactly one image. Creating or loading an
 // image into an object that still holds one is a runtime error, as is asking
@@ -14,10 +32,15 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
+    // The largest image an object takes, made or loaded, is that of
+    // image_size_allowed (pixel_rect.h).
+
     bool holds_image() const { return holds_; }
 
     // A white (opaque) image of the given size.
     void create_blank(int width, int height);
+    // An image of the given size with every pixel 0xAARRGGBB.
+    void create_filled(int width, int height, std::uint32_t argb);
     // Any bitmap file (our own decoder) or other image format the toolkit
     // reads (PNG first), with its alpha where it has one. A file that cannot be
     // read, is too large, changes under the reader or needs more memory than
@@ -55,18 +78,20 @@ public:
     // name an uncompressed bitmap file: 24-bit when every pixel is opaque,
     // else 32-bit with an alpha mask.
     void save(const std::string& path) const;
+    BitmapSnapshot snapshot() const;
 
     // 0xAARRGGBB pixels, rows top first; alpha 255 is opaque.
     std::uint32_t pixel(int x, int y) const;
     // Sets an opaque pixel: the alpha byte of rgb is ignored.
     void set_pixel(int x, int y, std::uint32_t rgb);
-    const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    const std::uint32_t* row(int y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
     // Writable pixels: the content counts as changed, and may be transparent.
     std::uint32_t* row(int y)
     {
+        make_writable();
         changed();
         known_opaque_ = false;
-        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+        return pixels_ + static_cast<std::size_t>(y) * width_;
     }
 
     // True when every pixel is known to be opaque, kept as the pixels change,
@@ -86,11 +111,25 @@ private:
     void require_image() const;
     void require_empty() const;
     void changed();
+    // Before any write: pixels that a snapshot still shares are copied first.
+    void make_writable()
+    {
+        if (owner_.use_count() > 1)
+            copy_shared_pixels();
+        else
+            std::atomic_thread_fence(std::memory_order_acquire);  // the last reader's release
+    }
+    void copy_shared_pixels();
+    void adopt(std::vector<std::uint32_t> pixels);
+    std::size_t pixel_count() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     bool holds_ = false;
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    // The pixels, rows of width_ without padding, and what keeps them: our own
+    // memory or the toolkit's image they were decoded into.
+    std::shared_ptr<void> owner_;
+    std::uint32_t* pixels_ = nullptr;
     std::uint64_t generation_ = 0;
     mutable bool known_opaque_ = true;
 };

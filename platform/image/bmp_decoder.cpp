@@ -149,7 +149,7 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::int64_t pi
     }
     if (h.width <= 0 || h.height <= 0)
         return fail(reason, "no pixels");
-    if (h.width > max_side || h.height > max_side || h.width * h.height > std::min(max_pixels, pixel_limit))
+    if (h.width > max_image_side || h.height > max_image_side || h.width * h.height > std::min(max_image_pixels, pixel_limit))
         return fail(reason, "image too large");
     switch (h.bpp) {
     case 1:

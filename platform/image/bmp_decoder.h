@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/pixel_rect.h"
+
 namespace platform::bmp {
 
 // Pixels are 0xAARRGGBB, rows top first, no padding. Only 32-bit files with
@@ -17,18 +19,14 @@ struct Image {
     bool alpha = false;
 };
 
-// Largest image any loader accepts, checked before anything is allocated.
-inline constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
-inline constexpr int max_side = 65535;
-
 // True when the bytes start like a bitmap file ("BM").
 bool looks_like_bmp(std::span<const std::uint8_t> bytes);
 
 // Decodes a whole bitmap file. Returns false (with a short reason) for a file
 // that is not a bitmap, is damaged, claims more than pixel_limit pixels (never
-// more than max_pixels) or needs more memory than can be had; out is then left
+// more than max_image_pixels) or needs more memory than can be had; out is then left
 // empty. Pixels that a valid file leaves undefined are black.
 bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr,
-            std::int64_t pixel_limit = max_pixels);
+            std::int64_t pixel_limit = max_image_pixels);
 
 }  // namespace platform::bmp

@@ -163,6 +163,13 @@ std::size_t Encoder32::next(std::span<std::uint8_t> buffer)
     return filled;
 }
 
+int Encoder32::rows_done() const
+{
+    if (at_ <= header_size_32bit || width_ == 0)
+        return 0;
+    return static_cast<int>((at_ - header_size_32bit) / (std::size_t{4} * static_cast<std::size_t>(width_)));
+}
+
 std::vector<std::uint8_t> encode_32bit(int width, int height, const std::uint32_t* pixels)
 {
     std::vector<std::uint8_t> file(header_size_32bit +

@@ -21,6 +21,7 @@ class Encoder24 {
 public:
     Encoder24(int width, int height, const std::uint32_t* pixels);
     std::size_t next(std::span<std::uint8_t> buffer);
+    int rows_done() const { return next_row_; }
 
 private:
     int width_;
@@ -44,6 +45,7 @@ class Encoder32 {
 public:
     Encoder32(int width, int height, const std::uint32_t* pixels);
     std::size_t next(std::span<std::uint8_t> buffer);
+    int rows_done() const;
 
 private:
     int width_;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "editor/main_loop.h"
+#include "editor/sheet_commands.h"
 #include "platform/window/form.h"
 #include "support/program.h"
 
@@ -43,7 +44,9 @@ private:
 Flow run(test::Program& p, const char* code)
 {
     p.state.pending_command = code;
-    return editor::dispatch_command(p.state);
+    const Flow flow = editor::dispatch_command(p.state);
+    editor::finish_saves(p.state);
+    return flow;
 }
 
 bool told_user(test::Program& p)

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,11 +15,12 @@
 
 #include "app/settings_format.h"
 #include "editor/main_loop.h"
+#include "editor/unsaved_changes.h"
 #include "faults/failing_calls.h"
 #include "fuzz/seeds.h"
 #include "platform/image/bitmap.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 #include <QWidget>
@@ -57,6 +60,15 @@ std::string kind(const std::string& path)
     if (S_ISDIR(info.st_mode))
         return "folder";
     return "file of " + std::to_string(info.st_size) + " bytes";
+}
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A sheet file, made in the working directory under `name`.
@@ -405,6 +417,32 @@ TEST(HostileFiles, NamesWithANulByteInTheSettingsFileAreLeftOutAndSaid)
     p.state.pending_command = "END";
     editor::dispatch_command(p.state);
     EXPECT_EQ(test::read_bytes(p.work_dir.file("QLX.INI")), "\"/chips/c.bmp\",END,\"\"\r\n");
+}
+
+// A save counts only once its new name is on the disk: when the folder cannot
+// be flushed after the rename, the save fails, says why, the old file is back
+// as it was and the sheet stays unsaved.
+TEST(HostileFiles, ASaveWhoseFolderCannotBeFlushedFailsAndKeepsTheWorkUnsaved)
+{
+    test::Program p;
+    test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), 64, 64);
+    test::write_bytes(p.work_dir.file("e.bmp"), "old sheet");
+    test::write_bytes("QLX.INI", "\"" + p.work_dir.file("m.bmp") + "\",END,\"" + p.work_dir.file("e.bmp") + "\"\r\n");
+    p.start();
+    p.dispatch("COP");
+    ASSERT_TRUE(editor::has_unsaved_changes(p.state));
+    const std::vector<std::string> before = names_in(p.work_dir.path());
+
+    p.state.dialog_file_name = p.work_dir.file("e.bmp");
+    {
+        test::FailingCall failing(test::Call::fsync, p.work_dir.path(), EIO);
+        p.dispatch("SAV");
+        EXPECT_GT(failing.hits(), 0);
+    }
+    EXPECT_EQ(messages(p), 1);
+    EXPECT_EQ(test::read_bytes(p.work_dir.file("e.bmp")), "old sheet");
+    EXPECT_EQ(names_in(p.work_dir.path()), before) << "no temporary stays";
+    EXPECT_TRUE(editor::has_unsaved_changes(p.state));
 }
 
 }  // namespace

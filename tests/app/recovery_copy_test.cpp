@@ -16,20 +16,21 @@
 #include <vector>
 
 #include "app/crash_recovery.h"
+#include "app/fault_session.h"
 #include "app/recovery_copy.h"
 #include "app/recovery_format.h"
 #include "fuzz/seeds.h"
-#include "platform/image/bitmap.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/bitmap.h"
 #include "support/program.h"
 
 namespace {
 
 using app::recovery::Change;
 using app::recovery::Header;
-using app::recovery::Piece;
+using Piece = platform::Patch;
 
 std::span<const std::uint8_t> bytes_of(const std::string& s)
 {
@@ -82,12 +83,15 @@ Change change_of(int width, int height, std::string name, std::vector<Piece> pie
 
 Piece solid_piece(int x, int y, int w, int h, std::uint32_t colour)
 {
-    return {x, y, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, colour)};
+    return {{x, y, w, h}, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, colour)};
 }
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr std::uint32_t red = 0xFFFF0000u;
 constexpr std::uint32_t blue = 0xFF0000FFu;
+// Pixels keep their alpha: transparent ones come back as they went.
+constexpr std::uint32_t see_through = 0x00000000u;
+constexpr std::uint32_t half_green = 0x8000FF00u;
 
 TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
 {
@@ -111,20 +115,26 @@ TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(s.pixels[static_cast<std::size_t>(y) * 4 + x], y == 5 ? blue : white) << x << "," << y;
 
-    // Two records on the first size, checked pixel by pixel.
-    const std::string two = copy_bytes(header_of(8, 4), white,
-                                       {change_of(8, 4, "/maps/town.bmp", {solid_piece(1, 1, 2, 2, red)}),
-                                        change_of(8, 4, "", {solid_piece(2, 2, 6, 2, blue)})});
+    // Two records on the first size, checked pixel by pixel, alpha included.
+    const std::string two = copy_bytes(
+        header_of(8, 4), white,
+        {change_of(8, 4, "/maps/town.bmp", {solid_piece(1, 1, 2, 2, red), solid_piece(7, 0, 1, 2, see_through)}),
+         change_of(8, 4, "", {solid_piece(2, 2, 6, 2, blue), solid_piece(0, 3, 2, 1, half_green)})});
     const auto sheet = app::recovery::read_copy(bytes_of(two)).sheet;
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->header.edit_file_name, "");
     const char* expected =
-        "WWWWWWWW"
-        "WRRWWWWW"
+        "WWWWWWWT"
+        "WRRWWWWT"
         "WRBBBBBB"
-        "WWBBBBBB";
+        "GGBBBBBB";
     for (int i = 0; i < 32; ++i) {
-        const std::uint32_t want = expected[i] == 'W' ? white : expected[i] == 'R' ? red : blue;
+        const char c = expected[i];
+        const std::uint32_t want = c == 'W'   ? white
+                                   : c == 'R' ? red
+                                   : c == 'B' ? blue
+                                   : c == 'T' ? see_through
+                                              : half_green;
         EXPECT_EQ(sheet->pixels[static_cast<std::size_t>(i)], want) << i % 8 << "," << i / 8;
     }
 }
@@ -266,6 +276,43 @@ TEST(StateFolder, OnlyTheUsersOwnFolderIsUsed)
     });
     EXPECT_EQ(test::read_bytes(victim), "keep");
     EXPECT_EQ(test::read_bytes(base + "/open/quillox/copy.qlxr"), "new copy");
+}
+
+// The writer's mirror and the reader's sheet both change through
+// apply_change: a change that does not fit the sheet leaves it as it was.
+TEST(RecoveryFormat, AChangeThatDoesNotFitLeavesTheSheetAlone)
+{
+    struct Case {
+        const char* name;
+        Change change;
+        bool applied;
+        std::uint32_t first_pixel;  // of the 4 x 2 sheet after it
+    };
+    Change wrong_count = change_of(4, 2, "", {solid_piece(0, 0, 2, 1, red)});
+    wrong_count.pieces[0].pixels.pop_back();
+    Change blank = change_of(4, 2, "", {solid_piece(1, 0, 1, 1, red)});
+    blank.blank = true;
+    const std::vector<Case> cases = {
+        {"a piece in the sheet", change_of(4, 2, "", {solid_piece(0, 0, 4, 2, red)}), true, red},
+        {"the name only", change_of(0, 0, "", {}), true, blue},
+        {"blank first", blank, true, white},
+        {"a piece past the right edge", change_of(4, 2, "", {solid_piece(3, 0, 2, 1, red)}), false, blue},
+        {"a piece at a negative row", change_of(4, 2, "", {solid_piece(0, -1, 1, 1, red)}), false, blue},
+        {"an empty piece", change_of(4, 2, "", {solid_piece(0, 0, 0, 1, red)}), false, blue},
+        {"too few pixels", wrong_count, false, blue},
+        {"a size out of range", change_of(70000, 1, "", {}), false, blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = 4;
+        int height = 2;
+        std::vector<std::uint32_t> pixels(8, blue);
+        EXPECT_EQ(app::recovery::apply_change(c.change, width, height, pixels), c.applied);
+        EXPECT_EQ(width, 4);
+        EXPECT_EQ(height, 2);
+        ASSERT_EQ(pixels.size(), 8u);
+        EXPECT_EQ(pixels[0], c.first_pixel);
+    }
 }
 
 TEST(RecoveryFormat, AJournalCutAnywhereEndsAtTheLastCompleteRecord)
@@ -507,6 +554,31 @@ TEST_F(RecoveryWriter, TwoRunsInOneFolderKeepACopyEach)
     expect_same(on_disk(second), b);
     first.discard();
     second.discard();
+}
+
+// The copy follows the sheet through a painting session (strokes, "NEW",
+// "COP", undo, redo) step by step: what the history says it changed is
+// all that changed.
+TEST_F(RecoveryWriter, FollowsEveryStepOfAPaintingSession)
+{
+    for (const std::uint32_t seed : {5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program program;
+        program.state.recovery = &copy;
+        fault::Session session(program, seed);
+        session.start();
+        for (int step = 1; step <= 40; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            session.step();
+            if (!copy.holds_unsaved_work())
+                continue;
+            expect_same(on_disk(copy), program.state.edit_bitmap);
+            if (HasFatalFailure())
+                return;
+        }
+        copy.discard();
+    }
 }
 
 // ---- Left behind at start-up -----------------------------------------------

@@ -310,4 +310,69 @@ TEST_F(History, AStrokeThatOutgrowsTheBudgetIsNoStep)
     EXPECT_EQ(sheet.row(512)[512], material.row(0)[0]);
 }
 
+// Whoever follows the sheet reads the last change instead of the steps: each
+// change of position says where it started and ended and what it touched.
+TEST_F(History, TheLastChangeSaysWhatChangedAndBetweenWhichPositions)
+{
+    using editor::LastChange;
+    using platform::PixelRect;
+    auto expect = [](const editor::EditHistory& h, std::uint64_t from, StepKind kind, bool undone, bool whole,
+                     const std::vector<PixelRect>& areas) {
+        const LastChange& c = h.last_change();
+        EXPECT_EQ(c.from, from);
+        EXPECT_EQ(c.to, h.position());
+        EXPECT_EQ(c.kind, kind);
+        EXPECT_EQ(c.undone, undone);
+        EXPECT_EQ(c.whole_sheet, whole);
+        EXPECT_EQ(c.areas, areas);
+    };
+    editor::EditHistory history;
+    const std::uint64_t start = history.position();
+    {
+        SCOPED_TRACE("a stroke of one chip, pasted twice");
+        history.note_paste(sheet, 64, 32, 32, 32);
+        history.note_paste(sheet, 64, 32, 32, 32);
+        sheet.copy_rect(material, 0, 0, 32, 32, 64, 32);
+        history.end_stroke(sheet);
+        expect(history, start, StepKind::Stroke, false, false, {{64, 32, 32, 32}});
+    }
+    const std::uint64_t stroked = history.position();
+    {
+        SCOPED_TRACE("an area, clipped to the sheet");
+        history.record_area(StepKind::CopyAll, sheet, 0, 0, 2000, 100);
+        expect(history, stroked, StepKind::CopyAll, false, false, {{0, 0, 1024, 100}});
+    }
+    const std::uint64_t copied = history.position();
+    {
+        SCOPED_TRACE("undo, then redo");
+        ASSERT_NE(history.undo(sheet, name), nullptr);
+        expect(history, copied, StepKind::CopyAll, true, false, {{0, 0, 1024, 100}});
+        ASSERT_NE(history.redo(sheet, name), nullptr);
+        expect(history, stroked, StepKind::CopyAll, false, false, {{0, 0, 1024, 100}});
+    }
+    {
+        SCOPED_TRACE("the whole sheet taken, and given back");
+        ASSERT_TRUE(history.take_sheet(StepKind::Clear, sheet, name));
+        expect(history, copied, StepKind::Clear, false, true, {});
+        sheet.create_blank(1024, 1024);
+        const std::uint64_t cleared = history.position();
+        ASSERT_NE(history.undo(sheet, name), nullptr);
+        expect(history, cleared, StepKind::Clear, true, true, {});
+    }
+    {
+        SCOPED_TRACE("emptied: the sheet stays as it is");
+        const std::uint64_t here = history.position();
+        history.clear();
+        expect(history, here, StepKind::Stroke, false, false, {});
+    }
+    {
+        SCOPED_TRACE("a change too large to keep still moves the position, over the whole sheet");
+        editor::EditHistory small(1024);
+        const std::uint64_t before = small.position();
+        small.record_area(StepKind::CopyAll, sheet, 0, 0, sheet.width(), sheet.height());
+        EXPECT_NE(small.position(), before);
+        expect(small, before, StepKind::CopyAll, false, true, {});
+    }
+}
+
 }  // namespace

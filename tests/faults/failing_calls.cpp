@@ -134,6 +134,16 @@ int fdatasync(int fd)
     return real(fd);
 }
 
+int fsync(int fd)
+{
+    static const auto real = next_definition<int (*)(int)>("fsync");
+    if (const Rule* rule = applies(test::Call::fsync, nullptr, fd)) {
+        errno = rule->error;
+        return -1;
+    }
+    return real(fd);
+}
+
 int close(int fd)
 {
     static const auto real = next_definition<int (*)(int)>("close");

@@ -13,6 +13,7 @@ enum class Call {
     read,
     write,
     fdatasync,
+    fsync,  // the program flushes folders with it (files with fdatasync)
     close,
     rename,
     flock,

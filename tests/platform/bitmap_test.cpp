@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QImage>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/image/bitmap.h"
@@ -105,6 +107,76 @@ TEST_F(BitmapTest, OtherFormatsLoadThroughTheToolkit)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(b.pixel(x, y), distinct(x, y)) << x << ", " << y;
+}
+
+TEST_F(BitmapTest, ToolkitImagesOfEveryLayoutLoadAsTheyLook)
+{
+    // The toolkit's image is taken over as it is, or converted where it
+    // stands: palette, grey and 16-bit files come out as the same colours.
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        bool alpha;
+    };
+    for (const Case c : {Case{"indexed", QImage::Format_Indexed8, false}, Case{"grey", QImage::Format_Grayscale8, false},
+                         Case{"rgb888", QImage::Format_RGB888, false}, Case{"rgba64", QImage::Format_RGBA64, true},
+                         Case{"argb32", QImage::Format_ARGB32, true}}) {
+        SCOPED_TRACE(c.name);
+        QImage image(7, 5, QImage::Format_ARGB32);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                image.setPixel(x, y, c.alpha ? (distinct(x, y) & 0x00FFFFFFu) | (static_cast<std::uint32_t>(x * 40) << 24)
+                                             : distinct(x % 2, y % 2));
+        image = image.convertToFormat(c.format);
+        const std::string path = dir.file(std::string(c.name) + ".png");
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        const QImage expected = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+
+        platform::Bitmap b;
+        b.load(path);
+        ASSERT_EQ(b.width(), 7);
+        ASSERT_EQ(b.height(), 5);
+        EXPECT_EQ(b.has_transparent_pixel(), c.alpha);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(b.pixel(x, y), expected.pixel(x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(BitmapTest, ASnapshotKeepsThePixelsAsTheyWereWhateverWritesLater)
+{
+    platform::Bitmap other;
+    other.create_blank(4, 4);
+    std::vector<std::uint32_t> swapped(4, 0xFF00FF00u);
+    struct Case {
+        const char* name;
+        std::function<void(platform::Bitmap&)> write;
+    };
+    const Case cases[] = {
+        {"row", [](platform::Bitmap& b) { b.row(1)[2] = 0xFF123456u; }},
+        {"set_pixel", [](platform::Bitmap& b) { b.set_pixel(2, 1, 0x123456u); }},
+        {"copy_rect", [&other](platform::Bitmap& b) { b.copy_rect(other, 0, 0, 4, 4, 1, 1); }},
+        {"copy_rect within", [](platform::Bitmap& b) { b.copy_rect(b, 0, 0, 6, 6, 1, 1); }},
+        {"swap_rect", [&swapped](platform::Bitmap& b) { b.swap_rect(2, 1, 2, 2, swapped.data()); }},
+        {"clear_white", [](platform::Bitmap& b) { b.clear_white(); }},
+        {"write_pixels", [&swapped](platform::Bitmap& b) { b.write_pixels(1, 1, swapped.data(), 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Bitmap b;
+        fill_distinct(b, 8, 6);
+        const platform::BitmapSnapshot snapshot = b.snapshot();
+        EXPECT_EQ(snapshot.pixels, std::as_const(b).row(0)) << "shared, not copied, until a write";
+        c.write(b);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(snapshot.pixels[y * 8 + x], distinct(x, y)) << x << ", " << y;
+        EXPECT_NE(b.pixel(2, 1), distinct(2, 1)) << "the write reached the bitmap";
+        // A copy within the image read the pixels before it wrote.
+        if (std::string(c.name) == "copy_rect within") {
+            EXPECT_EQ(b.pixel(2, 1), distinct(1, 0));
+        }
+    }
 }
 
 TEST_F(BitmapTest, FilesThatAreNoImageLeaveTheObjectEmpty)

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 #include "faults/failing_calls.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
@@ -102,6 +103,7 @@ TEST_F(TextFileTest, AFailureAtAnyStepOfASaveLeavesTheOldFile)
         {"the flush to the disk fails", test::Call::fdatasync, EIO},
         {"close reports the quota", test::Call::close, EDQUOT},
         {"the rename fails", test::Call::rename, EIO},
+        {"the folder's flush after the rename fails", test::Call::fsync, EIO},
     };
     const std::string target = dir.file("sheet.bmp");
     test::write_bytes(target, "old sheet");

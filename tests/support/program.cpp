@@ -12,6 +12,7 @@
 
 #include "app/start_up.h"
 #include "editor/main_loop.h"
+#include "editor/sheet_commands.h"
 #include "platform/image/bmp_encoder.h"
 
 namespace test {
@@ -52,6 +53,7 @@ int Program::dispatch(const char* code)
 {
     state.pending_command = code;
     const editor::Flow flow = editor::dispatch_command(state);
+    editor::finish_saves(state);
     if (flow == editor::Flow::ReenterLoop)
         editor::enter_main_loop(state);
     return static_cast<int>(flow);

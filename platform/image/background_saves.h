@@ -1,0 +1,72 @@
+#pragma once
+// Saves of bitmaps in a thread of their own, so that the window keeps drawing
+// and answering while a large sheet is encoded. Each save writes the snapshot
+// it was given (the bitmap as it was when the save was asked for); saves run
+// one after another in the order asked, and their outcomes come back in that
+// order.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/image/bitmap.h"
+
+namespace platform {
+
+class BackgroundSaves {
+public:
+    struct Outcome {
+        std::string path;
+        bool saved = false;
+        std::string file;    // when not saved: the file and why
+        std::string reason;
+    };
+    struct Progress {
+        bool running = false;
+        std::chrono::steady_clock::duration running_for{};
+        int rows_done = 0;
+        int rows = 0;
+    };
+
+    BackgroundSaves() = default;
+    // Waits for the saves still queued.
+    ~BackgroundSaves();
+    BackgroundSaves(const BackgroundSaves&) = delete;
+    BackgroundSaves& operator=(const BackgroundSaves&) = delete;
+
+    void start(BitmapSnapshot snapshot, std::string path);
+    // The saves that ended since the last call, in the order they were asked.
+    std::vector<Outcome> take_finished();
+    // Waits until every save asked for has ended, or at most the time given;
+    // true when none is left.
+    void wait();
+    bool wait_for(std::chrono::milliseconds time);
+    // Whether a save is queued or running, and how far the running one is.
+    bool busy();
+    Progress progress();
+
+private:
+    struct Job {
+        BitmapSnapshot snapshot;
+        std::string path;
+    };
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable ended_;
+    std::deque<Job> queue_;  // the front one is being written while running_
+    bool running_ = false;
+    bool stopping_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::atomic<int> rows_done_{0};
+    std::vector<Outcome> finished_;
+    std::thread thread_;  // started with the first save
+};
+
+}  // namespace platform
