@@ -82,11 +82,14 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
                 continue;
             if (header && platform::is_running(header->writer))
                 continue;
-            recovery::ReadResult result = recovery::read_copy(file.bytes());
+            recovery::ReadResult result = recovery::read_copy(file.bytes(), false);
             copy.sheet = std::move(result.sheet);
             copy.problem = std::move(result.problem);
         } catch (const platform::RuntimeError& error) {
+            // The file, not its content, failed (no memory to read it, an
+            // I/O error): the copy may be whole, so it stays.
             copy.problem = error.what();
+            copy.unreadable = true;
         } catch (const std::bad_alloc&) {
             copy.sheet.reset();
             copy.problem = "not enough memory to read it";
@@ -101,6 +104,33 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
     });
     return found;
 }
+
+bool read_pixels(LeftBehind& copy)
+{
+    const platform::MappedFile file(copy.path);
+    recovery::ReadResult result = recovery::read_copy(file.bytes());
+    if (!result.sheet || !copy.sheet || result.sheet->header.width != copy.sheet->header.width ||
+        result.sheet->header.height != copy.sheet->header.height) {
+        copy.problem = result.sheet ? "the copy changed" : result.problem;
+        return false;
+    }
+    copy.sheet = std::move(result.sheet);
+    return true;
+}
+
+namespace {
+
+void say_kept(editor::EditorState& state, const LeftBehind& copy)
+{
+    if (copy.out_of_memory)
+        state.main_form->show_message(
+            "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
+    else
+        state.main_form->show_message("復元", "復元用の写しを読み込めませんでした（" + copy.problem +
+                                                  "）。写しは次回の起動時のために残します。");
+}
+
+}  // namespace
 
 std::string restore_question_text(const recovery::Header& header)
 {
@@ -126,9 +156,8 @@ void offer_recovery(editor::EditorState& state)
         return;
     RecoveryCopy& recovery = *state.recovery;
     for (LeftBehind& copy : copies_left_behind(recovery.state_folder(), recovery.working_folder())) {
-        if (copy.out_of_memory) {
-            state.main_form->show_message(
-                "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
+        if (copy.out_of_memory || copy.unreadable) {
+            say_kept(state, copy);
             continue;
         }
         if (!copy.sheet) {
@@ -149,10 +178,31 @@ void offer_recovery(editor::EditorState& state)
             platform::remove_file(copy.path);
             continue;
         }
-        // The pixels move into the sheet: a copy of the largest sheet is
-        // never held twice.
-        state.edit_bitmap.release();
-        state.edit_bitmap.adopt_pixels(sheet.header.width, sheet.header.height, std::move(sheet.pixels));
+        // Only the copy restored has its pixels read, and they move into the
+        // sheet: a copy of the largest sheet is never held twice. Without
+        // the memory for them the copy stays for another start, and this one
+        // goes on with the sheet it has.
+        try {
+            if (!read_pixels(copy)) {
+                state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
+                platform::remove_file(copy.path);
+                continue;
+            }
+            platform::Bitmap restored;
+            restored.adopt_pixels(copy.sheet->header.width, copy.sheet->header.height,
+                                  std::move(copy.sheet->pixels));
+            state.edit_bitmap.swap_image(restored);
+        } catch (const std::bad_alloc&) {
+            copy.sheet->pixels = {};
+            copy.out_of_memory = true;
+            say_kept(state, copy);
+            return;
+        } catch (const platform::RuntimeError& error) {
+            copy.problem = error.what();
+            copy.unreadable = true;
+            say_kept(state, copy);
+            return;
+        }
         state.edit_file_name = sheet.header.edit_file_name;
         state.saved_position = editor::never_saved;
         // This run's copy takes over; the old one goes once it is on disk.

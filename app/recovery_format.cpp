@@ -288,7 +288,7 @@ std::optional<Header> read_header(std::span<const std::uint8_t> bytes)
     return parse_header(r);
 }
 
-ReadResult read_copy(std::span<const std::uint8_t> bytes)
+ReadResult read_copy(std::span<const std::uint8_t> bytes, bool with_pixels)
 {
     Reader r(bytes);
     const std::optional<Header> header = parse_header(r);
@@ -339,16 +339,16 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
     Recovered sheet;
     sheet.header = *header;
     take_name(header->edit_file_name, sheet);
-    if (reset) {
+    if (with_pixels && reset) {
         sheet.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
-    } else {
+    } else if (with_pixels) {
         sheet.pixels.resize(pixel_bytes / 4);
         std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
     }
     sheet.header.width = width;
     sheet.header.height = height;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!reset || i >= restart)
+        if (with_pixels && (!reset || i >= restart))
             put_pieces(records[i], sheet);
         take_name(std::move(records[i].change.edit_file_name), sheet);
         sheet.header.changed_time = records[i].change.changed_time;

@@ -325,6 +325,41 @@ TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
     EXPECT_EQ(saved.pixel(5, 5), 0x80112233u);
 }
 
+// A command that cannot get the memory it needs says so and leaves the sheet
+// as it was (its pixels, its size, and nothing to undo), in a child whose
+// address space has far less room than one more sheet of 64 MB.
+TEST(SheetCommands, ACommandWithoutMemoryLeavesTheSheetAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#endif
+    struct Case {
+        const char* code;
+        const char* command;  // as the message names it
+        int material_side;
+    };
+    const Case cases[] = {{"NEW", "新規", 64}, {"COP", "全コピー", 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Rig t;
+        t.start(c.material_side, c.material_side, 4096, 4096);
+        const int code = test::in_small_address_space(std::size_t{16} << 20, [&] {
+            t.run(c.code);
+            const std::vector<platform::DialogCall>& calls = t.p.dialogs().calls;
+            if (calls.empty() || calls.back().title != "メモリ不足" ||
+                calls.back().text.find(c.command) == std::string::npos)
+                return 1;
+            if (t.p.state.edit_bitmap.width() != 4096 || t.edit(0, 0) != 0xFF203040u ||
+                t.edit(4095, 4095) != 0xFF203040u)
+                return 2;
+            if (editor::has_unsaved_changes(t.p.state) || t.p.state.edit_history.can_undo())
+                return 3;
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: not said, 2: the sheet changed, 3: a step was left, 100: an exception, -1: a signal";
+    }
+}
+
 }  // namespace
 
 TEST(SheetCommands, ASaveWritesTheSheetAsAskedAndCountsOnlyOnceItEnds)

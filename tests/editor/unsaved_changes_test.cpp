@@ -403,4 +403,48 @@ TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
     copy.discard();
 }
 
+// The list of copies left behind holds none of their pixels; a copy whose
+// pixels there is no memory for when it is restored is kept and said, and
+// start-up goes on with the sheet it has. Tried in a child whose address
+// space has room to check the copy of 64 MB but not to build its sheet too.
+TEST_F(Restore, ACopyWithoutMemoryToRestoreIsKeptAndSaid)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#endif
+    {
+        app::RecoveryCopy copy(state, folder, ended_run());
+        platform::Bitmap big;
+        big.create_filled(4096, 4096, 0xFF112233u);
+        copy.sheet_replaced(big, "/maps/big.bmp", true);
+        copy.flush();
+    }
+    ASSERT_EQ(left().size(), 1u);
+    ASSERT_TRUE(left()[0].sheet);
+    EXPECT_EQ(left()[0].sheet->header.width, 4096);
+    EXPECT_TRUE(left()[0].sheet->pixels.empty()) << "the list holds no pixels";
+    const std::string path = left()[0].path;
+
+    test::Program r;
+    const int code = test::in_small_address_space(std::size_t{100} << 20, [&] {
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        r.dialogs().answer(Answer::Yes);
+        r.state.recovery = &copy;
+        r.start();
+        const std::vector<platform::DialogCall>& calls = r.dialogs().calls;
+        if (calls.size() != 2 || calls[0].kind != Kind::YesNo || calls[1].kind != Kind::Message ||
+            calls[1].text.find("写しは次回の起動時のために残します") == std::string::npos)
+            return 1;
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            return 2;
+        if (r.state.edit_bitmap.width() == 4096 || r.state.edit_bitmap.pixel(0, 0) != 0xFFFFFFFFu ||
+            editor::has_unsaved_changes(r.state))
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not said, 2: the copy went, 3: the sheet is not the one started with, "
+                          "100: an exception, -1: a signal";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,12 @@ std::uint32_t chip_colour(int col, int row);
 void write_chip_sheet_bmp(const std::string& path, int width, int height);
 void write_solid_bmp(const std::string& path, int width, int height, std::uint32_t rgb);
 void write_bytes(const std::string& path, const std::string& bytes);
+
+// Runs body in a forked child whose address space may grow by spare_bytes at
+// most past what the process holds now, so that a larger allocation fails.
+// The child's exit code (body's result; 100 for an exception that left it),
+// or -1 when it ended by a signal.
+int in_small_address_space(std::size_t spare_bytes, const std::function<int()>& body);
 std::string read_bytes(const std::string& path);
 
 // Real toolkit input sent to the main window, through the same filters as
