@@ -56,6 +56,19 @@ std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery)
     return what;
 }
 
+bool read_pixels(LeftBehind& copy)
+{
+    const platform::MappedFile file(copy.path);
+    recovery::ReadResult result = recovery::read_copy(file.bytes());
+    if (!result.sheet || !copy.sheet || result.sheet->header.width != copy.sheet->header.width ||
+        result.sheet->header.height != copy.sheet->header.height) {
+        copy.problem = result.sheet ? "the copy changed" : result.problem;
+        return false;
+    }
+    copy.sheet = std::move(result.sheet);
+    return true;
+}
+
 std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder)
 {
     std::vector<LeftBehind> found;
@@ -102,20 +115,24 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
         const std::int64_t tb = b.sheet ? b.sheet->header.changed_time : 0;
         return ta > tb;
     });
-    return found;
-}
-
-bool read_pixels(LeftBehind& copy)
-{
-    const platform::MappedFile file(copy.path);
-    recovery::ReadResult result = recovery::read_copy(file.bytes());
-    if (!result.sheet || !copy.sheet || result.sheet->header.width != copy.sheet->header.width ||
-        result.sheet->header.height != copy.sheet->header.height) {
-        copy.problem = result.sheet ? "the copy changed" : result.problem;
-        return false;
+    // Only the copy offered first has its pixels read now; the others wait
+    // until they are offered, so that no more than one sheet is held.
+    if (!found.empty() && found[0].sheet) {
+        LeftBehind& first = found[0];
+        try {
+            if (!read_pixels(first))
+                first.sheet.reset();
+        } catch (const std::bad_alloc&) {
+            first.sheet->pixels = {};
+            first.problem = "not enough memory to read it";
+            first.out_of_memory = true;
+        } catch (const platform::RuntimeError& error) {
+            first.sheet->pixels = {};
+            first.problem = error.what();
+            first.unreadable = true;
+        }
     }
-    copy.sheet = std::move(result.sheet);
-    return true;
+    return found;
 }
 
 namespace {
@@ -176,6 +193,7 @@ void offer_recovery(editor::EditorState& state)
             return;
         if (answer != platform::Answer::Yes) {
             platform::remove_file(copy.path);
+            copy.sheet.reset();
             continue;
         }
         // Only the copy restored has its pixels read, and they move into the
@@ -183,7 +201,7 @@ void offer_recovery(editor::EditorState& state)
         // the memory for them the copy stays for another start, and this one
         // goes on with the sheet it has.
         try {
-            if (!read_pixels(copy)) {
+            if (sheet.pixels.empty() && !read_pixels(copy)) {
                 state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
                 platform::remove_file(copy.path);
                 continue;

@@ -29,8 +29,8 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem = nullptr)
 
 struct LeftBehind {
     std::string path;
-    // The sheet as the copy holds it, without its pixels (see read_pixels);
-    // nothing when the copy is damaged or could not be read.
+    // The sheet as the copy holds it, its pixels only for the first copy of
+    // the list (see read_pixels); nothing when the copy is damaged.
     std::optional<recovery::Recovered> sheet;
     std::string problem;
     bool out_of_memory = false;  // not damaged: there was no memory to read it, it stays
@@ -39,8 +39,8 @@ struct LeftBehind {
 
 // The copies in state_folder that belong with working_folder and whose writer
 // no longer runs, the most recently changed first. Each is checked whole, but
-// none of their pixels is kept: the list costs no sheet. Temporaries of runs
-// that are gone are removed on the way.
+// only the first has its pixels read: the list costs one sheet at most.
+// Temporaries of runs that are gone are removed on the way.
 std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder);
 
 // Reads the pixels of a copy of that list into its sheet; false, with the

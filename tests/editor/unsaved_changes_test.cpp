@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -412,17 +413,23 @@ TEST_F(Restore, ACopyWithoutMemoryToRestoreIsKeptAndSaid)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
 #endif
-    {
-        app::RecoveryCopy copy(state, folder, ended_run());
+    for (int run = 0; run < 2; ++run) {
+        platform::RunIdentity writer = ended_run();
+        writer.start_ticks += run;
+        app::RecoveryCopy copy(state, folder, writer);
         platform::Bitmap big;
         big.create_filled(4096, 4096, 0xFF112233u);
         copy.sheet_replaced(big, "/maps/big.bmp", true);
         copy.flush();
     }
-    ASSERT_EQ(left().size(), 1u);
-    ASSERT_TRUE(left()[0].sheet);
-    EXPECT_EQ(left()[0].sheet->header.width, 4096);
-    EXPECT_TRUE(left()[0].sheet->pixels.empty()) << "the list holds no pixels";
+    {
+        const std::vector<app::LeftBehind> copies = left();
+        ASSERT_EQ(copies.size(), 2u);
+        ASSERT_TRUE(copies[0].sheet && copies[1].sheet);
+        EXPECT_EQ(copies[0].sheet->pixels.size(), std::size_t{4096} * 4096) << "the first one offered";
+        EXPECT_TRUE(copies[1].sheet->pixels.empty()) << "one sheet at most";
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(copies[1].path)));
+    }
     const std::string path = left()[0].path;
 
     test::Program r;
@@ -432,8 +439,8 @@ TEST_F(Restore, ACopyWithoutMemoryToRestoreIsKeptAndSaid)
         r.state.recovery = &copy;
         r.start();
         const std::vector<platform::DialogCall>& calls = r.dialogs().calls;
-        if (calls.size() != 2 || calls[0].kind != Kind::YesNo || calls[1].kind != Kind::Message ||
-            calls[1].text.find("写しは次回の起動時のために残します") == std::string::npos)
+        if (calls.empty() || calls.back().kind != Kind::Message ||
+            calls.back().text.find("写しは次回の起動時のために残します") == std::string::npos)
             return 1;
         if (!QFileInfo::exists(QString::fromStdString(path)))
             return 2;
