@@ -10,6 +10,7 @@
 // fractions are sheet sizes divided by the chip size, which floats hold
 // exactly); the four scroll positions are 16-bit integers.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ struct EditorState {
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;
-    std::string dialog_file_name;
+    std::optional<std::string> dialog_file_name;  // the last file dialog's name; none after a cancel
     std::string material_position_text;
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.

@@ -33,8 +33,10 @@ void copy_material_sheet(EditorState& state)
 
 void save_edit_sheet(EditorState& state)
 {
+    // Posted only with the name the dialog gave.
+    const std::string name = state.dialog_file_name.value_or(std::string());
     try {
-        state.edit_bitmap.save(state.dialog_file_name);
+        state.edit_bitmap.save(name);
     } catch (const platform::WriteError& error) {
         // A failed save must not cost the user the sheet: the old file is
         // intact, so say why and go on editing under the old name.
@@ -42,7 +44,7 @@ void save_edit_sheet(EditorState& state)
                                       "編集ファイルを保存できませんでした。\n" + error.file() + "\n" + error.reason());
         return;
     }
-    state.edit_file_name = state.dialog_file_name;
+    state.edit_file_name = name;
     mark_saved(state);
 }
 
@@ -51,7 +53,7 @@ void load_edit_sheet_file(EditorState& state)
     // The old sheet and its name are kept for undo; when too large to keep,
     // the sheet is released as it is.
     state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name);
-    state.edit_file_name = state.dialog_file_name;
+    state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
     mark_saved(state);
