@@ -112,7 +112,8 @@ std::string restore_question_text(const recovery::Header& header)
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M", &local);
-    return "保存されていない編集が残っています。\n" + input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp +
+    return "保存されていない編集が残っています。\n" +
+           input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp +
            " 最終変更）\n復元しますか？";
 }
 

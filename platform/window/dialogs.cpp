@@ -82,8 +82,8 @@ auto Dialogs::modal(Run run)
     return result;
 }
 
-std::optional<std::string> Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
-                                 std::string_view filter, int flag)
+std::optional<std::string> Dialogs::choose_file(DialogCall::Kind kind, std::string_view title,
+                                                std::string_view proposed_name, std::string_view filter, int flag)
 {
     if (flag != 0 && flag != 1)
         throw RuntimeError("file dialog flag must be 0 or 1, not " + std::to_string(flag));

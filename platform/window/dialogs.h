@@ -64,8 +64,8 @@ public:
     // filter text. Open: 1 accepts a missing file. Save: 1 asks no question
     // before replacing a file. The chosen file's full path, or no name when
     // the dialog was cancelled or could not be shown.
-    std::optional<std::string> choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
-                            std::string_view filter, int flag);
+    std::optional<std::string> choose_file(DialogCall::Kind kind, std::string_view title,
+                                           std::string_view proposed_name, std::string_view filter, int flag);
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     DialogScript& script() { return script_; }

@@ -214,7 +214,8 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
             << "row " << y;
     EXPECT_TRUE(editor::has_unsaved_changes(r->state));
     r->pass();
-    EXPECT_EQ(r->form.pixel(test::edit_view_x(1, 5), test::view_y(1, 5)), painted[(32 + 5) * 640 + 32 + 5] & 0xFFFFFFu) << "on screen";
+    EXPECT_EQ(r->form.pixel(test::edit_view_x(1, 5), test::view_y(1, 5)), painted[(32 + 5) * 640 + 32 + 5] & 0xFFFFFFu)
+        << "on screen";
 
     // This run's copy takes over, and the old one goes.
     copy.flush();

@@ -22,8 +22,8 @@ struct SheetFiles {
     int material_height = 1024;
     int edit_width = 640;
     int edit_height = 640;
-    bool edit_file_named = true;             // else QLX.INI names no edit file: a blank sheet
-    app::RecoveryCopy* recovery = nullptr;   // the program's recovery copy, from its start on
+    bool edit_file_named = true;            // else QLX.INI names no edit file: a blank sheet
+    app::RecoveryCopy* recovery = nullptr;  // the program's recovery copy, from its start on
 };
 
 struct SheetRig {
