@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/edit_history.h"
+#include "editor/stamp.h"
 #include "platform/image/bitmap.h"
 
 namespace platform {
@@ -85,6 +86,31 @@ struct EditorState {
     float drag_end_row = 0;
     float dragging = 0;
 
+    // What painting puts down: the selection above while plain, else pixels
+    // of its own (flipped, turned or picked up). Where the last paste of the
+    // open stroke that composited landed, with the stamp it put down there:
+    // the same stamp over the same place is not composited twice.
+    Stamp stamp;
+    struct CompositedPaste {
+        bool valid = false;
+        float x = 0, y = 0;                // sheet pixels
+        float source_x = 0, source_y = 0;  // material pixels, for a plain stamp
+        std::uint64_t stamp_serial = 0;
+        std::uint64_t material_generation = 0;
+        bool operator==(const CompositedPaste&) const = default;
+    } last_composited;
+    // The visible part of a stamp with pixels of its own as it would land,
+    // shown under the hover frame.
+    platform::Bitmap stamp_preview;
+
+    // A drag with the right button over the edit view picks up a stamp: its
+    // corners in edit view chips, and whether it is under way.
+    float picking = 0;
+    float pick_start_col = 0;
+    float pick_start_row = 0;
+    float pick_end_col = 0;
+    float pick_end_row = 0;
+
     // Pointer sample, rewritten in every pass.
     float pointer_x = 0;
     float pointer_y = 0;
@@ -95,6 +121,8 @@ struct EditorState {
     float sel_span_y = 0;
     float frame_span_x = 0;
     float frame_span_y = 0;
+    // Shift was down at the sample: the stamp is composited over the sheet.
+    bool stamp_composite = false;
 
     // The one pending command or key code; empty when none.
     std::string pending_command;
@@ -111,6 +139,10 @@ struct EditorState {
     std::int16_t ctrl_origin_y = 0;
     std::string ctrl_chord;
     bool ctrl_chord_made = false;
+
+    // The keys that flip and turn the stamp (H, V, R) held at the last poll
+    // that read them, one bit each: they act once per press.
+    unsigned stamp_keys_held = 0;
 
     // Scratch
     float loop_index = 0;

@@ -9,6 +9,7 @@
 #include "platform/conversions.h"
 #include "platform/window/form.h"
 #include "pointer/pointer_editing.h"
+#include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
 
@@ -109,6 +110,15 @@ Flow dispatch_command(EditorState& state)
     }
     if (code == "9")
         return Flow::EndProgram;
+    // The stamp's flips and quarter turns.
+    if (code == "FLH")
+        pointer::turn_stamp(state, StampTurn::FlipLeftRight);
+    if (code == "FLV")
+        pointer::turn_stamp(state, StampTurn::FlipTopBottom);
+    if (code == "RCW")
+        pointer::turn_stamp(state, StampTurn::Clockwise);
+    if (code == "RCC")
+        pointer::turn_stamp(state, StampTurn::CounterClockwise);
     if (code == "NEW")
         clear_edit_sheet(state);
     if (code == "COP")

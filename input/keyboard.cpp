@@ -63,6 +63,40 @@ void read_chord(editor::EditorState& state, const platform::Form& form, bool ctr
     state.ctrl_chord = std::move(chord);
 }
 
+struct StampKey {
+    platform::Key key;
+    unsigned bit;
+};
+constexpr std::array<StampKey, 3> stamp_keys{{{platform::Key::H, 1}, {platform::Key::V, 2}, {platform::Key::R, 4}}};
+
+// H, V and R flip and turn the stamp once when they are pressed. One acts
+// per poll; another pressed at the same moment acts at the next. Held with
+// Ctrl they make no turn, also once Ctrl is released.
+void read_stamp_keys(editor::EditorState& state, const platform::Form& form, bool ctrl_down)
+{
+    unsigned down = 0;
+    for (const StampKey& k : stamp_keys)
+        if (form.key_down(k.key))
+            down |= k.bit;
+    if (ctrl_down) {
+        state.stamp_keys_held = down;
+        return;
+    }
+    state.stamp_keys_held &= down;
+    for (const StampKey& k : stamp_keys) {
+        if ((down & k.bit) == 0 || (state.stamp_keys_held & k.bit) != 0)
+            continue;
+        state.stamp_keys_held |= k.bit;
+        if (k.key == platform::Key::H)
+            state.pending_command = "FLH";
+        else if (k.key == platform::Key::V)
+            state.pending_command = "FLV";
+        else
+            state.pending_command = form.key_down(platform::Key::Shift) ? "RCC" : "RCW";
+        return;
+    }
+}
+
 }  // namespace
 
 void poll_keyboard(editor::EditorState& state)
@@ -71,8 +105,10 @@ void poll_keyboard(editor::EditorState& state)
     state.pending_command.clear();
     const platform::Form& form = *state.main_form;
     if (!form.is_active_window()) {
-        // A Ctrl held meanwhile counts as pressed anew once keys are read again.
+        // A Ctrl held meanwhile counts as pressed anew once keys are read
+        // again, and so do the stamp's keys.
         read_chord(state, form, false);
+        state.stamp_keys_held = 0;
         return;
     }
     bool ctrl_down = false;
@@ -93,6 +129,7 @@ void poll_keyboard(editor::EditorState& state)
         }
         state.pending_command = row.code;
     }
+    read_stamp_keys(state, form, ctrl_down);
     read_chord(state, form, ctrl_down);
 }
 

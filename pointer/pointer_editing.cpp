@@ -7,6 +7,7 @@
 #include "input/keyboard.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
 
@@ -34,10 +35,11 @@ void pointer_step(editor::EditorState& state)
     state.pointer_y = static_cast<float>(position.y) - render::view_top;
     state.hover_col = std::floor(state.pointer_x / chip);
     state.hover_row = std::floor(state.pointer_y / chip);
+    state.stamp_composite = form.key_down(platform::Key::Shift);
 
-    // The hover frame is as large as the selection, cut at the view's right and bottom edges.
-    state.sel_span_x = state.sel_right - state.sel_left;
-    state.sel_span_y = state.sel_bottom - state.sel_top;
+    // The hover frame is as large as the stamp, cut at the view's right and bottom edges.
+    state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
+    state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
     if (state.hover_col + state.sel_span_x >= view_chips) {
         state.frame_span_x = view_chips - 1 - state.hover_col;
     } else {
@@ -57,8 +59,13 @@ void pointer_step(editor::EditorState& state)
         state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
 
     // Two xor outlines make a frame two pixels thick along the inside of the covered chips;
-    // the next copy of the edit view wipes it.
-    if (hover_valid) {
+    // the next copy of the edit view wipes it. A right-button drag shows the
+    // chips it picks up instead, as far as the pointer is now.
+    pick_step(state, hover_valid);
+    if (state.picking == 1) {
+        draw_pick_frame(state);
+    } else if (hover_valid) {
+        draw_stamp_preview(state);
         const float ax = state.hover_col * chip + render::edit_view_left;
         const float ay = state.hover_row * chip + render::view_top;
         const float width = (state.frame_span_x + 1) * chip;
@@ -83,6 +90,9 @@ void pointer_step(editor::EditorState& state)
         state.drag_start_col = state.material_hover_col;
         state.drag_start_row = state.hover_row;
         state.dragging = 1;
+        // A new selection is a new, unturned stamp.
+        if (!state.stamp.plain())
+            state.stamp.make_plain();
     }
     // Also runs in the pass that started the drag, so a one-chip selection shows at once.
     if (form.left_button_down() && state.dragging == 1 && over_material) {
@@ -111,6 +121,10 @@ void pointer_step(editor::EditorState& state)
 
 void paste_selection(editor::EditorState& state)
 {
+    if (!state.stamp.plain() || state.stamp_composite) {
+        paste_stamp(state);
+        return;
+    }
     const float chip = state.chip_size;
     // The whole selection is copied, also what lands beyond the visible view;
     // only what falls outside either sheet is dropped.

@@ -1,5 +1,6 @@
 #include "render/view_rendering.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/conversions.h"
@@ -12,6 +13,37 @@ namespace {
 
 constexpr int black = 0;
 constexpr int white = 15;
+
+// Dashes and gaps of this many pixels, counted around the outline.
+constexpr int dash_pixels = 4;
+
+// Every other dash of the outline of the box, in exclusive-or like a whole
+// outline: each border pixel once, going round from the top-left corner.
+void xor_dashed_outline(platform::Form& form, int x1, int y1, int x2, int y2)
+{
+    int along = 0;  // pixels of the outline passed so far
+    // One side, from (x, y) for length pixels in the direction (dx, dy).
+    const auto side = [&](int x, int y, int dx, int dy, int length) {
+        for (int i = 0; i < length;) {
+            const int in_dash = along % (2 * dash_pixels);
+            const int run = std::min(length - i, (in_dash < dash_pixels ? dash_pixels : 2 * dash_pixels) - in_dash);
+            if (in_dash < dash_pixels) {
+                const int ax = x + dx * i, ay = y + dy * i;
+                const int bx = ax + dx * (run - 1), by = ay + dy * (run - 1);
+                form.xor_frame(static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
+                               static_cast<float>(by));
+            }
+            i += run;
+            along += run;
+        }
+    };
+    const int width = x2 - x1 + 1;
+    const int height = y2 - y1 + 1;
+    side(x1, y1, 1, 0, width);
+    side(x2, y1 + 1, 0, 1, height - 1);
+    side(x2 - 1, y2, -1, 0, width - 1);
+    side(x1, y2 - 1, 0, -1, height - 2);
+}
 
 }  // namespace
 
@@ -104,12 +136,21 @@ void redraw_material_view(editor::EditorState& state)
     order(state.drag_start_row, state.drag_end_row, state.sel_top, state.sel_bottom);
 
     // Two outlines one pixel apart: an inverted frame two pixels thick along
-    // the inside of the selected chips.
+    // the inside of the selected chips. Dashed, it says that the stamp is no
+    // longer these chips (it was flipped, turned or picked up elsewhere).
     const float left = material_offset_chips * chip + edit_view_left + material_offset_pixels;
     const float x1 = left + state.sel_left * chip;
     const float y1 = view_top + state.sel_top * chip;
-    form.xor_frame(x1, y1, left + state.sel_right * chip + 31, view_top + state.sel_bottom * chip + 31);
-    form.xor_frame(x1 + 1, y1 + 1, left + state.sel_right * chip + 30, view_top + state.sel_bottom * chip + 30);
+    const float x2 = left + state.sel_right * chip + 31;
+    const float y2 = view_top + state.sel_bottom * chip + 31;
+    if (state.stamp.plain()) {
+        form.xor_frame(x1, y1, x2, y2);
+        form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+    } else {
+        for (int inset = 0; inset < 2; ++inset)
+            xor_dashed_outline(form, static_cast<int>(x1) + inset, static_cast<int>(y1) + inset,
+                               static_cast<int>(x2) - inset, static_cast<int>(y2) - inset);
+    }
 
     draw_material_rulers(state);
 }

@@ -268,6 +268,25 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
         changed();
 }
 
+void Bitmap::write_pixels(int x, int y, const std::uint32_t* pixels, int count)
+{
+    require_image();
+    if (y < 0 || y >= height_)
+        return;
+    const std::int64_t from = std::max<std::int64_t>(0, -std::int64_t{x});
+    const std::int64_t to = std::min<std::int64_t>(count, std::int64_t{width_} - x);
+    if (from >= to)
+        return;
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    std::uint32_t* here = pixels_.data() + static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x + from);
+    if (std::memcmp(here, pixels + from, n * sizeof(std::uint32_t)) == 0)
+        return;
+    std::memcpy(here, pixels + from, n * sizeof(std::uint32_t));
+    if (known_opaque_ && !all_opaque(here, n))
+        known_opaque_ = false;
+    changed();
+}
+
 void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)
 {
     require_image();

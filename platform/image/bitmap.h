@@ -37,6 +37,10 @@ public:
     // for pixel, alpha included: the pixels are replaced, not blended.
     // Whatever lies outside either image is neither read nor written.
     void copy_rect(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // Replaces the count pixels of row y from column x with these, alpha
+    // included; what lies outside the image is dropped. Like copy_rect, a
+    // write that changes no pixel leaves the content unchanged.
+    void write_pixels(int x, int y, const std::uint32_t* pixels, int count);
     // Exchanges the width x height rectangle at (x, y), which must lie inside
     // the image, with the pixels held in buffer (rows of width, no padding).
     void swap_rect(int x, int y, int width, int height, std::uint32_t* buffer);

@@ -235,6 +235,7 @@ int Form::client_height() const { return impl_->image.height(); }
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
+bool Form::right_button_down() const { return impl_->input->right_button_down(); }
 std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }

@@ -82,6 +82,8 @@ public:
     // begins.
     PointerPosition pointer_position() const;
     bool left_button_down() const;
+    // The right button, in the same way.
+    bool right_button_down() const;
     // Where the left button went down, if it did during the last pause.
     std::optional<PointerPosition> left_press_in_pause() const;
 

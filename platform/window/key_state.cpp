@@ -69,6 +69,12 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::Y;
     case Qt::Key_S:
         return Key::S;
+    case Qt::Key_H:
+        return Key::H;
+    case Qt::Key_V:
+        return Key::V;
+    case Qt::Key_R:
+        return Key::R;
     case Qt::Key_Shift:
         return Key::Shift;
     default:
@@ -208,6 +214,9 @@ struct KeyState::ServerKeymap {
         add(always, Key::Z, XK_z);
         add(always, Key::Y, XK_y);
         add(always, Key::S, XK_s);
+        add(always, Key::H, XK_h);
+        add(always, Key::V, XK_v);
+        add(always, Key::R, XK_r);
         add(always, Key::Shift, XK_Shift_L);
         add(always, Key::Shift, XK_Shift_R);
         add(num_lock_off, Key::Down, XK_KP_Down);

@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// The keys that the program polls; the last four are read only while Ctrl
-// is down, for its chords.
+// The keys that the program polls. Z, Y, S and Shift are read for Ctrl's
+// chords; H, V and R flip and turn the stamp, and Shift also makes painting
+// composite.
 enum class Key {
     Down,
     Left,
@@ -32,6 +33,9 @@ enum class Key {
     Z,
     Y,
     S,
+    H,
+    V,
+    R,
     Shift,
 };
 

@@ -59,10 +59,27 @@ void WindowInput::left_released()
     left_down_ = false;
 }
 
+bool WindowInput::right_button_down() const
+{
+    const bool down = right_down_ || right_tapped_;
+    if (down)
+        right_reported_ = true;
+    return down;
+}
+
+void WindowInput::right_released()
+{
+    if (right_down_ && !right_reported_)
+        right_tapped_ = true;
+    right_down_ = false;
+}
+
 void WindowInput::release_button()
 {
     left_down_ = false;
     left_tapped_ = false;
+    right_down_ = false;
+    right_tapped_ = false;
     press_in_pause_.reset();
 }
 
@@ -70,6 +87,8 @@ void WindowInput::pause_begins()
 {
     if (left_reported_)
         left_tapped_ = false;
+    if (right_reported_)
+        right_tapped_ = false;
     press_in_pause_.reset();
     keys_.pause_begins();
 }
@@ -115,7 +134,7 @@ bool WindowInput::eventFilter(QObject* object, QEvent* event)
         return false;
     case QEvent::Leave:
         // Out of the window with the button up, the pointer is over no view.
-        if (object == window_ && !left_down_)
+        if (object == window_ && !left_down_ && !right_down_)
             pointer_ = outside_views;
         return false;
     case QEvent::Enter:
@@ -148,20 +167,31 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
         // A release that went elsewhere must not leave the button down.
         if (!event->buttons().testFlag(Qt::LeftButton))
             left_released();
+        if (!event->buttons().testFlag(Qt::RightButton))
+            right_released();
         return false;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (event->button() == Qt::LeftButton && target == window_ &&
-            window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr) {
+    case QEvent::MouseButtonDblClick: {
+        // Only presses on the window itself, not on its controls, count.
+        const bool on_window =
+            target == window_ && window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr;
+        if (event->button() == Qt::LeftButton && on_window) {
             left_down_ = true;
             left_reported_ = false;
             press_in_pause_ = pointer_;
         }
+        if (event->button() == Qt::RightButton && on_window) {
+            right_down_ = true;
+            right_reported_ = false;
+        }
         // Scroll bars work only with the left button.
         return scroll_bars_.count(object) != 0 && event->button() != Qt::LeftButton;
+    }
     case QEvent::MouseButtonRelease:
         if (event->button() == Qt::LeftButton)
             left_released();
+        if (event->button() == Qt::RightButton)
+            right_released();
         return false;
     default:
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 // What the application's events say about one window, recorded as they pass:
-// the pointer, the left button, the polled keys, focus moving in and out of
+// the pointer, the left and right buttons, the polled keys, focus moving in and out of
 // its text boxes. Scroll bars take only left-button clicks and focus moves;
 // the rest is swallowed before it reaches them.
 #include <QObject>
@@ -40,11 +40,13 @@ public:
     // Down while held; a press released before anyone asked still counts as
     // down, until the next pause begins.
     bool left_button_down() const;
+    // The same for the right button.
+    bool right_button_down() const;
     // Where the left button last went down, if it did since the last pause
     // began.
     std::optional<PointerPosition> left_press_in_pause() const { return press_in_pause_; }
     bool key_down(Key key) const { return keys_.down(key); }
-    // Whatever the pointer did meanwhile, the button is not held (a modal
+    // Whatever the pointer did meanwhile, no button is held (a modal
     // box stopped the loop).
     void release_button();
     // A modal box has the keyboard from modal_begins to modal_ends: keys that
@@ -61,6 +63,7 @@ private:
     bool mouse_event(QObject* object, QMouseEvent* event);
     void set_pointer(QPointF global);
     void left_released();
+    void right_released();
     void reset();
 
     QWidget* window_;
@@ -71,6 +74,9 @@ private:
     bool left_down_ = false;
     bool left_tapped_ = false;
     mutable bool left_reported_ = false;
+    bool right_down_ = false;
+    bool right_tapped_ = false;
+    mutable bool right_reported_ = false;
     std::optional<PointerPosition> press_in_pause_;
     bool modal_ = false;
     KeyState keys_;

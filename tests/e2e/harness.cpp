@@ -457,7 +457,10 @@ bool XServer::move_pointer(QPoint root) const
     return xdotool({"mousemove", "--sync", QString::number(root.x()), QString::number(root.y())});
 }
 
-bool XServer::button(bool down) const { return xdotool({down ? "mousedown" : "mouseup", "1"}); }
+bool XServer::button(bool down, int number) const
+{
+    return xdotool({down ? "mousedown" : "mouseup", QString::number(number)});
+}
 bool XServer::key(const QString& name) const { return xdotool({"key", name}); }
 bool XServer::key_down(const QString& name) const { return xdotool({"keydown", name}); }
 bool XServer::key_up(const QString& name) const { return xdotool({"keyup", name}); }

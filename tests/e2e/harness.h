@@ -94,7 +94,8 @@ public:
     // Input, through xdotool. A move to where the pointer already is is
     // skipped: xdotool stalls on it.
     bool move_pointer(QPoint root) const;
-    bool button(bool down) const;
+    // The left button, or another by its X number (3 is the right button).
+    bool button(bool down, int number = 1) const;
     bool key(const QString& name) const;
     bool key_down(const QString& name) const;
     bool key_up(const QString& name) const;

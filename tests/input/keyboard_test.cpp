@@ -156,6 +156,53 @@ TEST_F(KeyboardFixture, AKeyTappedDuringOnePauseActsOnce)
     EXPECT_EQ(questions(), 1);
 }
 
+TEST_F(KeyboardFixture, StampKeysActOncePerPressAndWinOverTheTable)
+{
+    struct Case {
+        const char* what;
+        std::vector<Held> keys;
+        const char* code;
+        const char* still_held;  // at the next poll
+    };
+    const Case cases[] = {
+        {"H", {{Qt::Key_H}}, "FLH", ""},
+        {"V", {{Qt::Key_V}}, "FLV", ""},
+        {"R", {{Qt::Key_R}}, "RCW", ""},
+        {"Shift+R", {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_R, Qt::ShiftModifier}}, "RCC", ""},
+        {"H with an arrow held", {{Qt::Key_Left}, {Qt::Key_H}}, "FLH", "4"},
+        {"R with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}}, "4", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hold(c.keys, true);
+        input::poll_keyboard(p.state);
+        EXPECT_EQ(p.state.pending_command, c.code);
+        // Still held: the turn does not repeat, the table's keys do.
+        input::poll_keyboard(p.state);
+        EXPECT_EQ(p.state.pending_command, c.still_held);
+        hold(c.keys, false);
+        input::poll_keyboard(p.state);
+    }
+
+    // Two pressed at once: one now, the other at the next poll.
+    hold({{Qt::Key_H}, {Qt::Key_V}}, true);
+    input::poll_keyboard(p.state);
+    EXPECT_EQ(p.state.pending_command, "FLH");
+    input::poll_keyboard(p.state);
+    EXPECT_EQ(p.state.pending_command, "FLV");
+    input::poll_keyboard(p.state);
+    EXPECT_EQ(p.state.pending_command, "");
+    hold({{Qt::Key_H}, {Qt::Key_V}}, false);
+
+    // Held with Ctrl, R makes no turn when Ctrl goes up first.
+    hold({{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}}, true);
+    input::poll_keyboard(p.state);
+    test::send_key(p.form, Qt::Key_Control, false);
+    input::poll_keyboard(p.state);
+    EXPECT_EQ(p.state.pending_command, "");
+    test::send_key(p.form, Qt::Key_R, false);
+}
+
 TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
 {
     test::Program p;

@@ -53,6 +53,34 @@ TEST_F(WindowInputFixture, TheLeftButtonIsDownOnlyAfterAPressOnTheClientArea)
     QTest::mouseRelease(bar("HSCROLL1"), Qt::LeftButton, Qt::NoModifier, QPoint(100, 8));
 }
 
+TEST_F(WindowInputFixture, TheRightButtonCountsOnTheClientAreaOnlyAndApartFromTheLeft)
+{
+    test::activate(form);
+    test::send_right_pointer(form, 100, 120, true);
+    EXPECT_TRUE(form.right_button_down());
+    EXPECT_FALSE(form.left_button_down());
+    test::send_right_pointer(form, -30, 500, true);  // dragged outside the window
+    EXPECT_EQ(form.pointer_position().x, -30);
+    EXPECT_TRUE(form.right_button_down());
+    test::send_right_pointer(form, 100, 120, false);
+    EXPECT_FALSE(form.right_button_down());
+    // A left-button move does not hold it down either.
+    test::send_pointer(form, 100, 120, false);
+    EXPECT_FALSE(form.right_button_down());
+
+    QTest::mousePress(button("BUTTON89"), Qt::RightButton);
+    EXPECT_FALSE(form.right_button_down());
+    QTest::mouseRelease(button("BUTTON89"), Qt::RightButton);
+    QTest::mousePress(bar("HSCROLL1"), Qt::RightButton, Qt::NoModifier, QPoint(100, 8));
+    EXPECT_FALSE(form.right_button_down());
+    QTest::mouseRelease(bar("HSCROLL1"), Qt::RightButton, Qt::NoModifier, QPoint(100, 8));
+
+    // Losing the window lets go of it.
+    test::send_right_pointer(form, 100, 120, true);
+    const test::OtherWindowInFront other;
+    EXPECT_FALSE(form.right_button_down());
+}
+
 TEST_F(WindowInputFixture, LosingTheActiveWindowReleasesTheButton)
 {
     test::activate(form);

@@ -127,6 +127,19 @@ void send_pointer(platform::Form& form, int x, int y, bool left_down)
     }
 }
 
+void send_right_pointer(platform::Form& form, int x, int y, bool right_down)
+{
+    QWidget* window = form.widget();
+    const QPointF local(x, y);
+    const QPointF global = window->mapToGlobal(local);
+    const Qt::MouseButtons buttons = right_down ? Qt::RightButton : Qt::NoButton;
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QMouseEvent press(right_down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global,
+                      Qt::RightButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(window, &press);
+}
+
 void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers, bool auto_repeat)
 {
     QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, QString(), auto_repeat);

@@ -67,6 +67,9 @@ std::string read_bytes(const std::string& path);
 // Real toolkit input sent to the main window, through the same filters as
 // the user's: pointer at client (x, y) with the left button down or up.
 void send_pointer(platform::Form& form, int x, int y, bool left_down);
+// The same with the right button: a move with it held or not, then its
+// press or release (without asking the window, so a quick click stays one).
+void send_right_pointer(platform::Form& form, int x, int y, bool right_down);
 void send_key(platform::Form& form, Qt::Key key, bool down, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool auto_repeat = false);
 // The same, queued: it arrives during the next pause, as the user's input

@@ -1,0 +1,152 @@
+#include "pointer/stamp_editing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/conversions.h"
+#include "platform/window/form.h"
+#include "render/view_geometry.h"
+#include "render/view_rendering.h"
+
+namespace pointer {
+
+namespace {
+
+// The material selection as the material view shows it now, in sheet pixels.
+editor::StampArea material_selection(const editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    return {static_cast<int>((static_cast<float>(state.material_scroll_x) + state.sel_left) * chip),
+            static_cast<int>((static_cast<float>(state.material_scroll_y) + state.sel_top) * chip),
+            static_cast<int>((state.sel_right - state.sel_left + 1) * chip),
+            static_cast<int>((state.sel_bottom - state.sel_top + 1) * chip)};
+}
+
+// The two outlines of a frame two pixels thick along the inside of a box.
+void double_frame(platform::Form& form, float x1, float y1, float x2, float y2)
+{
+    form.xor_frame(x1, y1, x2, y2);
+    form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+}
+
+}  // namespace
+
+void turn_stamp(editor::EditorState& state, editor::StampTurn how)
+{
+    if (state.stamp.plain()) {
+        const editor::StampArea area = material_selection(state);
+        state.stamp.take(state.material_bitmap, area.x, area.y, area.width, area.height);
+    }
+    state.stamp.turn(how);
+    // The selection frame now says that it is not what is stamped.
+    render::redraw_material_view(state);
+}
+
+void pick_step(editor::EditorState& state, bool hover_valid)
+{
+    const bool right_down = state.main_form->right_button_down();
+    if (right_down && hover_valid) {
+        if (state.picking == 0) {
+            state.pick_start_col = state.hover_col;
+            state.pick_start_row = state.hover_row;
+            state.picking = 1;
+        }
+        state.pick_end_col = state.hover_col;
+        state.pick_end_row = state.hover_row;
+    }
+    if (right_down || state.picking == 0)
+        return;
+    // Released: a copy, so that painting over the place later leaves the stamp as it was.
+    state.picking = 0;
+    const float chip = state.chip_size;
+    const float left = std::min(state.pick_start_col, state.pick_end_col);
+    const float top = std::min(state.pick_start_row, state.pick_end_row);
+    const float across = std::max(state.pick_start_col, state.pick_end_col) - left + 1;
+    const float down = std::max(state.pick_start_row, state.pick_end_row) - top + 1;
+    state.stamp.take(state.edit_bitmap, static_cast<int>((static_cast<float>(state.edit_scroll_x) + left) * chip),
+                     static_cast<int>((static_cast<float>(state.edit_scroll_y) + top) * chip),
+                     static_cast<int>(across * chip), static_cast<int>(down * chip));
+    render::redraw_material_view(state);
+}
+
+void draw_pick_frame(editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    const float left = std::min(state.pick_start_col, state.pick_end_col);
+    const float top = std::min(state.pick_start_row, state.pick_end_row);
+    const float right = std::max(state.pick_start_col, state.pick_end_col);
+    const float bottom = std::max(state.pick_start_row, state.pick_end_row);
+    double_frame(*state.main_form, render::edit_view_left + left * chip, render::view_top + top * chip,
+                 render::edit_view_left + (right + 1) * chip - 1, render::view_top + (bottom + 1) * chip - 1);
+}
+
+void draw_stamp_preview(editor::EditorState& state)
+{
+    if (state.stamp.plain())
+        return;
+    const int chip = static_cast<int>(state.chip_size);
+    const int width = static_cast<int>(state.frame_span_x + 1) * chip;
+    const int height = static_cast<int>(state.frame_span_y + 1) * chip;
+    const int sheet_x = static_cast<int>((static_cast<float>(state.edit_scroll_x) + state.hover_col) * state.chip_size);
+    const int sheet_y = static_cast<int>((static_cast<float>(state.edit_scroll_y) + state.hover_row) * state.chip_size);
+    const int sheet_width = state.edit_bitmap.width();
+    const int sheet_height = state.edit_bitmap.height();
+
+    platform::Bitmap& preview = state.stamp_preview;
+    if (preview.holds_image() && (preview.width() != width || preview.height() != height))
+        preview.release();
+    if (!preview.holds_image())
+        preview.create_blank(width, height);
+    // Black beyond the sheet's edges, as the view shows it there; the sheet's
+    // pixels with the stamp put into them inside.
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width), 0xFF000000u);
+    const int inside_width = std::clamp(sheet_width - sheet_x, 0, width);
+    for (int y = 0; y < height; ++y) {
+        const int from = sheet_y + y < sheet_height ? inside_width : 0;
+        preview.write_pixels(from, y, black.data(), width - from);
+    }
+    preview.copy_rect(state.edit_bitmap, static_cast<float>(sheet_x), static_cast<float>(sheet_y),
+                      static_cast<float>(width), static_cast<float>(height), 0, 0);
+    state.stamp.paint(preview, 0, 0, state.stamp_composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
+    state.main_form->copy_bitmap(preview, 0, 0, static_cast<float>(width), static_cast<float>(height),
+                                 render::edit_view_left + state.hover_col * state.chip_size,
+                                 render::view_top + state.hover_row * state.chip_size);
+}
+
+void paste_stamp(editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    const float target_x = (static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip;
+    const float target_y = (static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip;
+    editor::EditorState::CompositedPaste here{true, target_x, target_y, 0, 0, state.stamp.serial(), 0};
+
+    // A plain stamp is read from the material sheet as it is shown now.
+    editor::Stamp from_material;
+    const editor::Stamp* stamp = &state.stamp;
+    if (state.stamp.plain()) {
+        const editor::StampArea area = material_selection(state);
+        from_material.take(state.material_bitmap, area.x, area.y, area.width, area.height);
+        stamp = &from_material;
+        here.source_x = static_cast<float>(area.x);
+        here.source_y = static_cast<float>(area.y);
+        here.material_generation = state.material_bitmap.generation();
+    }
+
+    // Held still, a stroke composites once: again and again, a translucent
+    // stamp would build up over itself.
+    if (state.stamp_composite) {
+        if (state.edit_history.stroke_open() && state.last_composited == here)
+            return;
+        state.last_composited = here;
+    } else {
+        state.last_composited.valid = false;
+    }
+
+    state.edit_history.note_paste(state.edit_bitmap, static_cast<std::int64_t>(target_x),
+                                  static_cast<std::int64_t>(target_y), stamp->width(), stamp->height());
+    stamp->paint(state.edit_bitmap, static_cast<int>(target_x), static_cast<int>(target_y), state.stamp_composite);
+    render::redraw_edit_view(state);
+}
+
+}  // namespace pointer
