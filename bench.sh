@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds as test.sh does, then runs the benchmarks
-# (offscreen) and the idle and memory measurement (a private X server), and
-# prints their figures. The full benchmark output goes to build/bench.log.
+# (offscreen), the idle and memory measurement and the input-to-screen
+# measurement (each on a private X server), and prints their figures. The
+# full benchmark output goes to build/bench.log.
 #   ./bench.sh                    (QUILLOX_BENCH_BUILD=DIR builds elsewhere)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,8 +24,18 @@ echo "Measuring the idle cost (about a minute)..."
 "$here/bench/idle_cost.sh" "$build" >"$build/idle.log"
 grep -v '^figure ' "$build/idle.log"
 
+echo
+echo "Measuring input to screen (about a minute)..."
+: >"$build/latency.log"
+if [ -x "$build/bench/quillox_input_latency" ]; then
+  "$build/bench/quillox_input_latency" "$build/bench/quillox_bare_stamp_window" >"$build/latency.log"
+  grep -v '^figure ' "$build/latency.log"
+else
+  echo "  left out: the build has no end-to-end tests' harness (Xvfb, xdotool, openbox, wmctrl, libxtst-dev)"
+fi
+
 # Each measure of this round next to its goal, all from the run above.
-{ grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/idle.log"; } | awk '
+{ grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/idle.log"; grep '^figure ' "$build/latency.log"; } | awk '
   { value[$2] = $3 }
   function goal(key, what, limit, unit) {
     if (!(key in value) || value[key] < 0) {
@@ -47,5 +58,16 @@ grep -v '^figure ' "$build/idle.log"
     goal("encode_write_vs_write", "save: encode and write vs writing the bytes alone", 1.2, "x")
     goal("decode_vs_memcpy", "load 4096 x 4096: decode vs memcpy", 2.5, "x")
     goal("paste_held_percent_of_period", "pass with an 11 x 11 paste held, of the 30 ms period", 0.2, "%")
+    goal("press_median_ms", "press to stamped chip on screen, median", 1.2, " ms")
+    goal("press_p90_ms", "press to stamped chip on screen, p90", 3, " ms")
+    goal("stroke_2000_lag_median_ms", "stroke, 2000 px/s: a chip entered to it on screen, median", 2, " ms")
+    at_least("stroke_4000_painted", "serpentine at 4000 px/s: chips painted of 121", 121)
+  }
+  function at_least(key, what, limit) {
+    if (!(key in value)) {
+      printf "  %-58s %9s %9s   %s\n", what, "-", ">= " limit, "not measured"
+      return
+    }
+    printf "  %-58s %9s %9s   %s\n", what, value[key], ">= " limit, (value[key] >= limit ? "met" : "NOT MET")
   }'
 

@@ -10,15 +10,16 @@ namespace app {
 
 namespace {
 
-constexpr const char* usage = "usage: quillox [--help | --version] [FILE...]";
+constexpr const char* usage = "usage: quillox [--help | --version] [--] [FILE...]";
 
 constexpr const char* help =
     "Assemble map-chip sheets of 32 x 32 pixel chips from material bitmaps.\n"
     "\n"
     "Each FILE is added to the material list after start-up, in the order\n"
     "given, as if chosen with the material load button; the last one is shown.\n"
+    "A FILE that is a folder adds the image files directly in it, in name order.\n"
     "The material list and the edit file's name are kept in QLX.INI in the\n"
-    "current directory.\n"
+    "current directory. The keys are listed in the manual page, quillox(1).\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"

@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/crash_recovery.h"
@@ -37,6 +38,10 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.button122 = &main_form.control("button122");
     state.button123 = &main_form.control("button123");
     state.button9 = &main_form.control("button9");
+    // The size dialogs have no button of their own: 新規 says where they are.
+    state.button2->set_tool_tip(
+        "クリック: 白で消去します\n"
+        "Shift+クリック: 新規作成 (Ctrl+N) またはキャンバスのサイズ (Ctrl+R)");
     input::bind_control_handlers(state, main_form);
 
     state.material_files.assign(editor::initial_material_slots, std::string());
@@ -76,8 +81,9 @@ void load_material_sheet(editor::EditorState& state)
         state.material_bitmap.create_blank(blank_side, blank_side);
     }
 
-    state.material_position_text =
-        platform::number_text(state.material_index + 1) + "/" + platform::number_text(state.material_count);
+    // An empty list is at position 0 of 0.
+    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
+    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
     state.edit2->set_text(state.material_position_text);
 }
 
@@ -88,9 +94,13 @@ void load_edit_sheet(editor::EditorState& state)
             state.edit_bitmap.load(state.edit_file_name);
         else
             state.edit_bitmap.create_blank(blank_side, blank_side);
+        std::erase(state.unread_edit_files, state.edit_file_name);
     } catch (const platform::RuntimeError&) {
         // An edit file that cannot be loaded gives a blank sheet; the name is kept.
         state.edit_bitmap.create_blank(blank_side, blank_side);
+        if (std::find(state.unread_edit_files.begin(), state.unread_edit_files.end(), state.edit_file_name) ==
+            state.unread_edit_files.end())
+            state.unread_edit_files.push_back(state.edit_file_name);
     }
 }
 

@@ -24,10 +24,12 @@ namespace editor {
 inline constexpr std::size_t history_budget_bytes = std::size_t{256} << 20;
 
 enum class StepKind {
-    Stroke,   // everything pasted from one press of the left button to its release
-    Clear,    // "NEW"
-    CopyAll,  // "COP"
-    Load,     // "RDL": another sheet, perhaps of another size, and its file name
+    Stroke,    // everything pasted from one press of the left button to its release
+    Clear,     // "NEW"
+    CopyAll,   // "COP"
+    Load,      // "RDL": another sheet, perhaps of another size, and its file name
+    NewSheet,  // "NWS": a white sheet of a chosen size, with no file name
+    Resize,    // "RSZ": the same pixels on a canvas of another size
 };
 
 // A rectangle of sheet pixels.

@@ -17,6 +17,7 @@
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
 #include "platform/image/bitmap.h"
+#include "platform/window/sheet_size.h"
 
 namespace platform {
 class Form;
@@ -53,10 +54,17 @@ struct EditorState {
     // the list; they may still hold names left over from a discard. The list
     // grows past its first 51 slots when needed.
     std::string edit_file_name;
+    // Edit files whose last load failed and that have not been saved to
+    // since: a sheet under such a name (also one that undo brings back) did
+    // not come from its file, so Ctrl+S does not replace it without asking.
+    std::vector<std::string> unread_edit_files;
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;
     std::optional<std::string> dialog_file_name;  // the last file dialog's name; none after a cancel
+    // The size chosen in the last size dialog, in chips, and where the old
+    // pixels stay; "NWS" and "RSZ" take it from here.
+    platform::SheetSize dialog_sheet_size;
     std::string material_position_text;
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.
@@ -121,6 +129,13 @@ struct EditorState {
     float sel_span_y = 0;
     float frame_span_x = 0;
     float frame_span_y = 0;
+    // The stroke of the left button: 1 from the place where it went down
+    // until it is released, and the last place reported meanwhile (relative
+    // to the edit view, as pointer_x and pointer_y), where the next move's
+    // chips start.
+    float stroke_held = 0;
+    float stroke_x = 0;
+    float stroke_y = 0;
     // Shift was down at the sample: the stamp is composited over the sheet.
     bool stamp_composite = false;
 
@@ -132,12 +147,11 @@ struct EditorState {
 
     // Ctrl chords, kept by the keyboard poll: whether Ctrl was down at the
     // last poll that read the keys, the edit scroll position when it went
-    // down, the chord's code seen at that poll, and whether a chord was made
-    // since Ctrl went down (then Ctrl no longer scrolls).
+    // down, and whether a chord was made since Ctrl went down (then Ctrl no
+    // longer scrolls).
     bool ctrl_held = false;
     std::int16_t ctrl_origin_x = 0;
     std::int16_t ctrl_origin_y = 0;
-    std::string ctrl_chord;
     bool ctrl_chord_made = false;
 
     // The keys that flip and turn the stamp (H, V, R) held at the last poll

@@ -1,11 +1,14 @@
 #include "editor/main_loop.h"
 
+#include <algorithm>
+
 #include "app/exit_confirmation.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
+#include "input/size_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
 #include "pointer/pointer_editing.h"
@@ -31,21 +34,42 @@ int run_main_loop(EditorState& state)
     }
 }
 
+namespace {
+
+// A view whose sheet changed size is brought into the new range: a position
+// beyond it comes back to the range's end, so that the view, its rulers and
+// its scroll bar show the same chips. While the size stays, so does the
+// position (the keys may take it a chip past the bar's end on a sheet whose
+// last chip is partial).
+void set_range(platform::ScrollBar& bar, float sheet_side, float old_side, float chip, std::int16_t& position)
+{
+    const int maximum = platform::to_index(sheet_side / chip - render::view_chips);
+    bar.set_range(0, maximum);
+    if (sheet_side != old_side)
+        position = static_cast<std::int16_t>(std::clamp<int>(position, 0, std::max(maximum, 0)));
+}
+
+}  // namespace
+
 void enter_main_loop(EditorState& state)
 {
     // Sheet sizes as they are now.
+    const float old_edit_width = state.edit_sheet_width;
+    const float old_edit_height = state.edit_sheet_height;
+    const float old_material_width = state.material_sheet_width;
+    const float old_material_height = state.material_sheet_height;
     state.edit_sheet_height = static_cast<float>(state.edit_bitmap.height());
     state.edit_sheet_width = static_cast<float>(state.edit_bitmap.width());
     state.material_sheet_height = static_cast<float>(state.material_bitmap.height());
     state.material_sheet_width = static_cast<float>(state.material_bitmap.width());
 
-    // Ranges from the sheet sizes; the positions stay what they were, even
-    // outside the new ranges.
+    // Ranges from the sheet sizes, and the positions brought into them where
+    // a sheet changed size.
     const float chip = state.chip_size;
-    state.hscroll2->set_range(0, platform::to_index(state.material_sheet_width / chip - render::view_chips));
-    state.vscroll2->set_range(0, platform::to_index(state.material_sheet_height / chip - render::view_chips));
-    state.hscroll1->set_range(0, platform::to_index(state.edit_sheet_width / chip - render::view_chips));
-    state.vscroll1->set_range(0, platform::to_index(state.edit_sheet_height / chip - render::view_chips));
+    set_range(*state.hscroll2, state.material_sheet_width, old_material_width, chip, state.material_scroll_x);
+    set_range(*state.vscroll2, state.material_sheet_height, old_material_height, chip, state.material_scroll_y);
+    set_range(*state.hscroll1, state.edit_sheet_width, old_edit_width, chip, state.edit_scroll_x);
+    set_range(*state.vscroll1, state.edit_sheet_height, old_edit_height, chip, state.edit_scroll_y);
     state.hscroll1->set_position(state.edit_scroll_x);
     state.vscroll1->set_position(state.edit_scroll_y);
     state.hscroll2->set_position(state.material_scroll_x);
@@ -124,15 +148,29 @@ Flow dispatch_command(EditorState& state)
     if (code == "COP")
         copy_material_sheet(state);
     // The chords of Ctrl: the view goes back to where it was when Ctrl went
-    // down; Ctrl+S then asks for the name as the save button does.
-    if (code == "UND" || code == "RED" || code == "KSV")
+    // down. Ctrl+S saves under the edit file's name, and asks for one as the
+    // save button does when there is none; Ctrl+Shift+S always asks. Ctrl+N
+    // and Ctrl+R ask for a size.
+    if (code == "UND" || code == "RED" || code == "KSV" || code == "KSA" || code == "KNW" || code == "KRS")
         return_to_ctrl_origin(state);
     if (code == "UND" && undo_edit_step(state))
         return Flow::ReenterLoop;
     if (code == "RED" && redo_edit_step(state))
         return Flow::ReenterLoop;
     if (code == "KSV")
+        input::save_or_choose_file_name(state, *state.main_form);
+    if (code == "KSA")
         input::choose_save_file_name(state, *state.main_form);
+    if (code == "KNW")
+        input::choose_new_sheet_size(state, *state.main_form);
+    if (code == "KRS")
+        input::choose_canvas_size(state, *state.main_form);
+    if (code == "NWS") {
+        make_new_sheet(state);
+        return Flow::ReenterLoop;
+    }
+    if (code == "RSZ" && resize_edit_sheet(state))
+        return Flow::ReenterLoop;
     if (code == "SAV")
         save_edit_sheet(state);
     if (code == "RDL") {

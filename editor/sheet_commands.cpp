@@ -1,5 +1,7 @@
 #include "editor/sheet_commands.h"
 
+#include <new>
+
 #include "app/start_up.h"
 #include "editor/unsaved_changes.h"
 #include "platform/window/form.h"
@@ -45,6 +47,8 @@ void save_edit_sheet(EditorState& state)
         return;
     }
     state.edit_file_name = name;
+    // The file now holds the sheet, whatever it held before.
+    std::erase(state.unread_edit_files, state.edit_file_name);
     mark_saved(state);
 }
 
@@ -57,6 +61,85 @@ void load_edit_sheet_file(EditorState& state)
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
     mark_saved(state);
+}
+
+namespace {
+
+// A size dialog's answer in pixels.
+int pixels_of(const EditorState& state, int chips) { return chips * static_cast<int>(state.chip_size); }
+
+// The sheet made for "NWS" or "RSZ", before the old one is given up: a sheet
+// the memory cannot hold is refused with a message, and the old one stays.
+bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int height, std::uint32_t argb)
+{
+    try {
+        sheet.create_filled(width, height, argb);
+        return true;
+    } catch (const std::bad_alloc&) {
+        sheet.release();
+        state.main_form->show_message("メモリが足りません", "この大きさのシートを作るメモリがありません。\n" +
+                                                                std::to_string(width) + " x " + std::to_string(height) +
+                                                                " ピクセル");
+        return false;
+    }
+}
+
+// The old sheet and its name go into the history (or, when too large to
+// keep, are let go) and the new sheet takes its place.
+void replace_sheet(EditorState& state, StepKind kind, platform::Bitmap& replacement)
+{
+    if (!state.edit_history.take_sheet(kind, state.edit_bitmap, state.edit_file_name))
+        state.edit_bitmap.release();
+    state.edit_bitmap.swap_image(replacement);
+}
+
+// Where the old pixels start across (or down) a side that goes from old_side
+// to new_side pixels: at the start, at the end, or in the middle with the
+// offset rounded toward zero to whole chips, so that chips stay on the grid.
+int anchored_offset(int anchor, int old_side, int new_side, int chip)
+{
+    const int grown = new_side - old_side;
+    if (anchor == 2)
+        return grown;
+    if (anchor == 1)
+        return grown / 2 / chip * chip;
+    return 0;
+}
+
+}  // namespace
+
+void make_new_sheet(EditorState& state)
+{
+    constexpr std::uint32_t white = 0xFFFFFFFFu;
+    platform::Bitmap fresh;
+    if (!make_sheet(state, fresh, pixels_of(state, state.dialog_sheet_size.width),
+                    pixels_of(state, state.dialog_sheet_size.height), white))
+        return;
+    replace_sheet(state, StepKind::NewSheet, fresh);
+    state.edit_file_name.clear();
+    state.edit_scroll_x = 0;
+    state.edit_scroll_y = 0;
+}
+
+bool resize_edit_sheet(EditorState& state)
+{
+    const platform::SheetSize& size = state.dialog_sheet_size;
+    const int old_width = state.edit_bitmap.width();
+    const int old_height = state.edit_bitmap.height();
+    const int width = pixels_of(state, size.width);
+    const int height = pixels_of(state, size.height);
+    if (width == old_width && height == old_height)
+        return false;
+    const std::uint32_t background = state.edit_bitmap.has_transparent_pixel() ? 0x00000000u : 0xFFFFFFFFu;
+    platform::Bitmap resized;
+    if (!make_sheet(state, resized, width, height, background))
+        return false;
+    const auto chip = static_cast<int>(state.chip_size);
+    resized.copy_rect(state.edit_bitmap, 0, 0, static_cast<float>(old_width), static_cast<float>(old_height),
+                      static_cast<float>(anchored_offset(size.anchor_x, old_width, width, chip)),
+                      static_cast<float>(anchored_offset(size.anchor_y, old_height, height, chip)));
+    replace_sheet(state, StepKind::Resize, resized);
+    return true;
 }
 
 static bool show_exchanged(EditorState& state, const EditStep* step)

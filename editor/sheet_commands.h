@@ -8,6 +8,14 @@ void copy_material_sheet(EditorState& state);   // "COP"
 void save_edit_sheet(EditorState& state);       // "SAV"
 void load_edit_sheet_file(EditorState& state);  // "RDL", before the loop entry
 
+// "NWS": a white sheet of dialog_sheet_size with no file name, the edit view
+// at its top-left chip; the loop is entered again.
+void make_new_sheet(EditorState& state);
+// "RSZ": the edit sheet's pixels on a canvas of dialog_sheet_size, placed by
+// its anchor; the new area is white, or transparent when the sheet has
+// transparent pixels. True when the size changed: the loop is entered again.
+bool resize_edit_sheet(EditorState& state);
+
 // "UND" and "RED": take back the last step or make the last one taken back
 // again, and show the sheet. True when that replaced the sheet by one loaded
 // ("RDL"): then the loop is entered again, as after a load.

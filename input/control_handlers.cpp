@@ -2,6 +2,7 @@
 
 #include "input/file_dialogs.h"
 #include "input/file_drops.h"
+#include "input/size_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
 
@@ -46,7 +47,13 @@ void bind_control_handlers(editor::EditorState& state, platform::Form& form)
     form.bind("BUTTON122_ON", [&state](platform::Form& owner) { choose_edit_file(state, owner); });
     form.bind("BUTTON89_ON", [&state](platform::Form& owner) { choose_save_file_name(state, owner); });
 
-    post(state, form, "BUTTON2_ON", "NEW");
+    // Shift+click on 新規 offers the size dialogs instead.
+    form.bind("BUTTON2_ON", [&state](platform::Form& owner) {
+        if (owner.event_with_shift())
+            choose_sheet_dialog(state, owner);
+        else
+            state.pending_command = "NEW";
+    });
     post(state, form, "BUTTON9_ON", "COP");
     post(state, form, "BUTTON118_ON", "NEX");
     post(state, form, "BUTTON119_ON", "BAK");

@@ -1,15 +1,34 @@
 #include "input/file_dialogs.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "app/settings_format.h"
+#include "platform/files/folders.h"
+#include "platform/image/image_types.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
 
 namespace input {
 
-const char* const sheet_file_filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
+std::string sheet_file_filter()
+{
+    std::string filter = "ビットマップファイル(*.BMP)";
+    for (const platform::ImageType& type : platform::readable_image_types()) {
+        if (type.name == "BMP")
+            continue;
+        filter += ";" + type.name + "ファイル(";
+        for (std::size_t i = 0; i < type.suffixes.size(); ++i) {
+            filter += i == 0 ? "*." : ",*.";
+            for (const char c : type.suffixes[i])
+                filter += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        filter += ")";
+    }
+    return filter + ";すべてのファイル(*.*)";
+}
 
 std::string file_name_part(std::string_view path)
 {
@@ -58,16 +77,43 @@ void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::
     }
 }
 
+// The names with each folder among them replaced by the image files directly
+// in it. Only their first bytes are read: a file whose contents are no image
+// is skipped whatever its name.
+std::vector<std::string> with_folders_opened(platform::Form& owner, const std::vector<std::string>& names)
+{
+    std::vector<std::string> opened;
+    for (const std::string& name : names) {
+        if (!platform::is_folder(name)) {
+            opened.push_back(name);
+            continue;
+        }
+        const platform::FolderFiles folder = platform::folder_files(name);
+        if (!folder.error.empty()) {
+            owner.show_message("素材の読込", "フォルダを読み込めません。\n" + name + "\n" + folder.error);
+            continue;
+        }
+        const std::size_t before = opened.size();
+        std::copy_if(folder.files.begin(), folder.files.end(), std::back_inserter(opened),
+                     [](const std::string& file) { return platform::looks_like_image_file(file); });
+        if (opened.size() == before)
+            owner.show_message("素材の読込", "このフォルダには読み込める画像ファイルがありません。\n\n" + name);
+    }
+    return opened;
+}
+
 }  // namespace
 
 void choose_material_file(editor::EditorState& state, platform::Form& owner)
 {
-    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter, 1), "RDR");
+    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter(), 1), "RDR");
 }
 
 void take_material_files(editor::EditorState& state, platform::Form& owner)
 {
     std::vector<std::string>& names = state.waiting_material_files;
+    if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return platform::is_folder(name); }))
+        names = with_folders_opened(owner, names);
     std::erase_if(names, [&owner](const std::string& name) { return !usable_name(owner, name); });
     if (names.empty()) {
         state.pending_command.clear();
@@ -78,20 +124,45 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
 
 void take_edit_file(editor::EditorState& state, platform::Form& owner, std::string name)
 {
+    if (platform::is_folder(name)) {
+        owner.show_message("編集ファイルの読込",
+                           "フォルダは編集ファイルとして読み込めません。\n"
+                           "画像ファイルを一つ選んでください。\n\n" +
+                               name);
+        state.dialog_file_name.reset();
+        state.pending_command.clear();
+        return;
+    }
     take_dialog_result(state, owner, std::move(name), "RDL");
 }
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
-    take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter, 1), "RDL");
+    take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter(), 1),
+                       "RDL");
 }
 
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner)
 {
     // Only the file name is carried over: the dialog opens in the current directory.
     const std::string proposed = file_name_part(state.edit_file_name);
-    take_dialog_result(state, owner, owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter, 0),
+    take_dialog_result(state, owner, owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter(), 0),
                        "SAV");
+}
+
+void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
+{
+    // A file that was there but could not be loaded is not where the sheet
+    // came from: replacing it asks first, in the dialog.
+    const std::vector<std::string>& unread = state.unread_edit_files;
+    const bool unread_file_there = std::find(unread.begin(), unread.end(), state.edit_file_name) != unread.end() &&
+                                   platform::name_taken(state.edit_file_name);
+    if (state.edit_file_name.empty() || unread_file_there) {
+        choose_save_file_name(state, owner);
+        return;
+    }
+    state.dialog_file_name = state.edit_file_name;
+    state.pending_command = "SAV";
 }
 
 }  // namespace input

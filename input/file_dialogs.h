@@ -10,8 +10,9 @@ class Form;
 
 namespace input {
 
-// The filter text of all three file dialogs.
-extern const char* const sheet_file_filter;
+// The filter text of all three file dialogs: bitmap files first, then PNG,
+// then every other image type the sheet loader reads, then all files.
+std::string sheet_file_filter();
 
 // What follows the last "/" of path; the whole path when it has none; empty
 // for an empty path or one that ends with "/".
@@ -29,14 +30,21 @@ void choose_material_file(editor::EditorState& state, platform::Form& owner);
 void choose_edit_file(editor::EditorState& state, platform::Form& owner);
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner);
 
+// Ctrl+S: "SAV" to the edit file at once when it has a name that a save may
+// replace without asking (the sheet came from that file, was saved to it, or
+// no file of that name exists); the save dialog otherwise.
+void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner);
+
 // The names in waiting_material_files taken as if each had been chosen in
 // turn in the material dialog: a name it would refuse is refused with the same
 // message and dropped; "ADD" is posted for the rest, or nothing when none is left.
+// A folder stands for the image files directly in it, in name order; one
+// that holds none, or cannot be read, is dropped with a message saying so.
 void take_material_files(editor::EditorState& state, platform::Form& owner);
 
 // A name taken as if it had been chosen in the edit file dialog: "RDL" with
 // the name in dialog_file_name, or the dialog's message for a refused name
-// and nothing pending.
+// and nothing pending. A folder is refused with a message.
 void take_edit_file(editor::EditorState& state, platform::Form& owner, std::string name);
 
 }  // namespace input

@@ -1,8 +1,7 @@
 #include "input/keyboard.h"
 
 #include <array>
-#include <string>
-#include <utility>
+#include <optional>
 
 #include "app/exit_confirmation.h"
 #include "platform/window/form.h"
@@ -27,40 +26,46 @@ constexpr std::array<KeyRow, 20> key_table{{
     {platform::Key::End, "5"},        {platform::Key::Home, "0"},
 }};
 
-// The chord of the keys held with Ctrl: its code, or empty.
-std::string chord_code(const platform::Form& form)
+// The command of a chord.
+const char* chord_code(const platform::CtrlChord& chord)
 {
-    if (form.key_down(platform::Key::Z))
-        return form.key_down(platform::Key::Shift) ? "RED" : "UND";
-    if (form.key_down(platform::Key::Y))
+    switch (chord.key) {
+    case platform::Key::Z:
+        return chord.shift ? "RED" : "UND";
+    case platform::Key::Y:
         return "RED";
-    if (form.key_down(platform::Key::S))
-        return "KSV";
-    return {};
+    case platform::Key::S:
+        return chord.shift ? "KSA" : "KSV";
+    case platform::Key::N:
+        return "KNW";
+    case platform::Key::R:
+        return "KRS";
+    default:
+        return "";
+    }
 }
 
-// Ctrl chords act once when they are pressed, not in every poll while held,
-// and win over the keys of the table. The edit scroll position is noted when
-// Ctrl goes down, for the chord's command to return to.
-void read_chord(editor::EditorState& state, const platform::Form& form, bool ctrl_down)
+// Ctrl chords act once for each press of their letter, not in every poll
+// while held, and win over the keys of the table. Presses are taken from the
+// window one per poll, in the order they were made, also when Ctrl is up
+// again by now: a chord typed within one pass still counts. The edit scroll
+// position is noted when Ctrl goes down, for the chord's command to return to.
+void read_chord(editor::EditorState& state, platform::Form& form, bool ctrl_down)
 {
-    if (!ctrl_down) {
-        state.ctrl_held = false;
-        state.ctrl_chord_made = false;
-        state.ctrl_chord.clear();
-        return;
-    }
-    if (!state.ctrl_held) {
+    const std::optional<platform::CtrlChord> chord = form.take_ctrl_chord();
+    if ((ctrl_down || chord) && !state.ctrl_held) {
         state.ctrl_held = true;
         state.ctrl_origin_x = state.edit_scroll_x;
         state.ctrl_origin_y = state.edit_scroll_y;
     }
-    std::string chord = chord_code(form);
-    if (!chord.empty() && chord != state.ctrl_chord) {
-        state.pending_command = chord;
+    if (chord) {
+        state.pending_command = chord_code(*chord);
         state.ctrl_chord_made = true;
     }
-    state.ctrl_chord = std::move(chord);
+    if (!ctrl_down) {
+        state.ctrl_held = false;
+        state.ctrl_chord_made = false;
+    }
 }
 
 struct StampKey {
@@ -103,11 +108,12 @@ void poll_keyboard(editor::EditorState& state)
 {
     // Emptied even when no key is read, so nothing from the previous pass survives.
     state.pending_command.clear();
-    const platform::Form& form = *state.main_form;
+    platform::Form& form = *state.main_form;
     if (!form.is_active_window()) {
         // A Ctrl held meanwhile counts as pressed anew once keys are read
         // again, and so do the stamp's keys.
-        read_chord(state, form, false);
+        state.ctrl_held = false;
+        state.ctrl_chord_made = false;
         state.stamp_keys_held = 0;
         return;
     }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
+#include <vector>
 
 #include "input/keyboard.h"
+#include "platform/window/keys.h"
+#include "pointer/chip_path.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
 #include "pointer/stamp_editing.h"
@@ -23,21 +25,44 @@ void service_input(editor::EditorState& state)
     }
 }
 
-void pointer_step(editor::EditorState& state)
-{
-    platform::Form& form = *state.main_form;
-    const float chip = state.chip_size;
-    const float view_chips = render::view_pixels / chip;
+namespace {
 
-    // Sample the pointer, relative to the edit view's top-left corner.
-    const platform::PointerPosition position = form.pointer_position();
+// The pointer sample's fields for a place in client pixels.
+void sample_at(editor::EditorState& state, platform::PointerPosition position)
+{
+    const float chip = state.chip_size;
     state.pointer_x = static_cast<float>(position.x) - render::edit_view_left;
     state.pointer_y = static_cast<float>(position.y) - render::view_top;
     state.hover_col = std::floor(state.pointer_x / chip);
     state.hover_row = std::floor(state.pointer_y / chip);
-    state.stamp_composite = form.key_down(platform::Key::Shift);
+    // The material view lies twelve chips and eight pixels right of the edit view.
+    state.material_hover_col =
+        std::floor((state.pointer_x - render::material_offset_pixels) / chip) - render::material_offset_chips;
+}
 
-    // The hover frame is as large as the stamp, cut at the view's right and bottom edges.
+// Whether the hover chip is a chip of the edit sheet shown in the edit view.
+// A chip only partly inside the edit sheet still counts: the quotients are not rounded.
+bool hover_valid(const editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    const float view_chips = render::view_pixels / chip;
+    return state.hover_col >= 0 && state.hover_col <= view_chips - 1 && state.hover_row >= 0 &&
+           state.hover_row <= view_chips - 1 &&
+           state.hover_col + static_cast<float>(state.edit_scroll_x) < state.edit_sheet_width / chip &&
+           state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
+}
+
+bool over_material(const editor::EditorState& state)
+{
+    return state.material_hover_col >= 0 && state.material_hover_col <= render::view_chips - 1 &&
+           state.hover_row >= 0 && state.hover_row <= render::view_chips - 1;
+}
+
+// The hover frame is as large as the stamp, cut at the view's right and bottom edges.
+void size_hover_frame(editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    const float view_chips = render::view_pixels / chip;
     state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
     state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
     if (state.hover_col + state.sel_span_x >= view_chips) {
@@ -50,43 +75,38 @@ void pointer_step(editor::EditorState& state)
     } else {
         state.frame_span_y = state.sel_span_y;
     }
+}
 
-    // A chip only partly inside the edit sheet still counts: the quotients are not rounded.
-    const bool hover_valid =
-        state.hover_col >= 0 && state.hover_col <= view_chips - 1 && state.hover_row >= 0 &&
-        state.hover_row <= view_chips - 1 &&
-        state.hover_col + static_cast<float>(state.edit_scroll_x) < state.edit_sheet_width / chip &&
-        state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
+// The stamp as it would land at the hover chip and the hover frame over it:
+// two xor outlines make a frame two pixels thick along the inside of the
+// covered chips; the next copy of the edit view wipes both.
+void draw_hover_frame(editor::EditorState& state)
+{
+    size_hover_frame(state);
+    if (!hover_valid(state))
+        return;
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+    draw_stamp_preview(state);
+    const float ax = state.hover_col * chip + render::edit_view_left;
+    const float ay = state.hover_row * chip + render::view_top;
+    const float width = (state.frame_span_x + 1) * chip;
+    const float height = (state.frame_span_y + 1) * chip;
+    form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
+                   platform::to_pixels(ay + height - 1));
+    const float bx = ax + 1;
+    const float by = ay + 1;
+    form.xor_frame(platform::to_pixels(bx), platform::to_pixels(by), platform::to_pixels(bx + width - 3),
+                   platform::to_pixels(by + height - 3));
+}
 
-    // Two xor outlines make a frame two pixels thick along the inside of the covered chips;
-    // the next copy of the edit view wipes it. A right-button drag shows the
-    // chips it picks up instead, as far as the pointer is now.
-    pick_step(state, hover_valid);
-    if (state.picking == 1) {
-        draw_pick_frame(state);
-    } else if (hover_valid) {
-        draw_stamp_preview(state);
-        const float ax = state.hover_col * chip + render::edit_view_left;
-        const float ay = state.hover_row * chip + render::view_top;
-        const float width = (state.frame_span_x + 1) * chip;
-        const float height = (state.frame_span_y + 1) * chip;
-        form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
-                       platform::to_pixels(ay + height - 1));
-        const float bx = ax + 1;
-        const float by = ay + 1;
-        form.xor_frame(platform::to_pixels(bx), platform::to_pixels(by), platform::to_pixels(bx + width - 3),
-                       platform::to_pixels(by + height - 3));
-    }
-
-    form.pause(3);
-
-    // The material view lies twelve chips and eight pixels right of the edit view.
-    state.material_hover_col =
-        std::floor((state.pointer_x - render::material_offset_pixels) / chip) - render::material_offset_chips;
-    const bool over_material = state.material_hover_col >= 0 && state.material_hover_col <= render::view_chips - 1 &&
-                               state.hover_row >= 0 && state.hover_row <= render::view_chips - 1;
-
-    if (form.left_button_down() && state.dragging == 0 && over_material) {
+// A place where the button is held over the material view starts the drag
+// there, if none is going on, and moves its end there.
+bool follow_drag(editor::EditorState& state)
+{
+    if (!over_material(state))
+        return false;
+    if (state.dragging == 0) {
         state.drag_start_col = state.material_hover_col;
         state.drag_start_row = state.hover_row;
         state.dragging = 1;
@@ -94,28 +114,105 @@ void pointer_step(editor::EditorState& state)
         if (!state.stamp.plain())
             state.stamp.make_plain();
     }
-    // Also runs in the pass that started the drag, so a one-chip selection shows at once.
-    if (form.left_button_down() && state.dragging == 1 && over_material) {
-        state.drag_end_col = state.material_hover_col;
-        state.drag_end_row = state.hover_row;
-        render::redraw_material_view(state);
+    state.drag_end_col = state.material_hover_col;
+    state.drag_end_row = state.hover_row;
+    return true;
+}
+
+// Walks the places reported while the button was held since the last look:
+// each press stamps its own chip, each move every chip it crossed, in order,
+// so a stroke leaves no gap at any speed; only chips inside the edit view are
+// stamped, so a stroke that comes in from the material view starts where it
+// entered. The drag follows the places reported over the material view.
+// Whether anything was stamped.
+bool follow_stroke(editor::EditorState& state)
+{
+    platform::Form& form = *state.main_form;
+    const std::vector<platform::StrokePoint> points = form.take_left_stroke();
+    if (points.empty())
+        return false;
+    const auto chip = static_cast<std::int32_t>(state.chip_size);
+    bool stamped = false;
+    bool dragged = false;
+    for (const platform::StrokePoint& point : points) {
+        const float x = static_cast<float>(point.at.x) - render::edit_view_left;
+        const float y = static_cast<float>(point.at.y) - render::view_top;
+        if (!point.press && state.stroke_held != 0) {
+            for (const ChipAt crossed : chips_crossed(static_cast<std::int32_t>(state.stroke_x),
+                                                      static_cast<std::int32_t>(state.stroke_y),
+                                                      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), chip)) {
+                state.hover_col = static_cast<float>(crossed.col);
+                state.hover_row = static_cast<float>(crossed.row);
+                if (hover_valid(state)) {
+                    paste_selection(state);
+                    stamped = true;
+                }
+            }
+            sample_at(state, point.at);
+        } else {
+            sample_at(state, point.at);
+            if (hover_valid(state)) {
+                paste_selection(state);
+                stamped = true;
+            }
+        }
+        state.stroke_held = 1;
+        state.stroke_x = x;
+        state.stroke_y = y;
+        dragged = follow_drag(state) || dragged;
     }
-    // Releasing the button also ends the stroke: what it pasted is one step.
+    if (dragged)
+        render::redraw_material_view(state);
+    return stamped;
+}
+
+}  // namespace
+
+void pointer_step(editor::EditorState& state)
+{
+    platform::Form& form = *state.main_form;
+
+    // Sample the pointer, relative to the edit view's top-left corner, and
+    // frame the chip under it. A right-button drag shows the chips it picks
+    // up instead, as far as the pointer is now.
+    sample_at(state, form.pointer_position());
+    state.stamp_composite = form.key_down(platform::Key::Shift);
+    size_hover_frame(state);
+    pick_step(state, hover_valid(state));
+    const auto draw_frame = [&state] {
+        if (state.picking == 1)
+            draw_pick_frame(state);
+        else
+            draw_hover_frame(state);
+    };
+    draw_frame();
+
+    // The pause. It ends early when the left button goes down or the pointer
+    // moves with it held, so that the chips stamped and the drag's end are on
+    // screen at once, and then goes on for the rest of its 30 ms: the keys,
+    // the hover frame and all else timed by the pass keep its rate.
+    form.begin_pause(3);
+    while (form.wait_in_pause()) {
+        // A stamp wiped the frame: it comes back at the stroke's chip.
+        if (follow_stroke(state))
+            draw_frame();
+    }
+    follow_stroke(state);
+
+    // While the button stays down, the drag and the paste act again where
+    // the stroke last was, in every pass, also when it did not move (the
+    // material or the edit view may have scrolled under it).
+    if (form.left_button_down() && state.stroke_held != 0) {
+        if (state.dragging == 1 && follow_drag(state))
+            render::redraw_material_view(state);
+        if (hover_valid(state))
+            paste_selection(state);
+    }
+    // Releasing the button ends the drag and the stroke: what it pasted is one step.
     if (!form.left_button_down()) {
         state.dragging = 0;
+        state.stroke_held = 0;
         state.edit_history.end_stroke(state.edit_bitmap);
-    }
-
-    // The first paste of a press lands where the button went down: a press
-    // during this pause pastes only over the chip sampled before it.
-    if (form.left_button_down() && hover_valid) {
-        const std::optional<platform::PointerPosition> press = form.left_press_in_pause();
-        const bool press_elsewhere =
-            press && (std::floor((static_cast<float>(press->x) - render::edit_view_left) / chip) != state.hover_col ||
-                      std::floor((static_cast<float>(press->y) - render::view_top) / chip) != state.hover_row);
-        if (!press_elsewhere) {
-            paste_selection(state);
-        }
     }
 }
 

@@ -14,7 +14,7 @@ QUILLOX_RUN_PACKAGES=(
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool openbox wmctrl
+  xvfb xauth xdotool openbox wmctrl libxtst-dev
   dpkg-dev appstream
   clang-14 libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
 # Builds the Debian package, unpacks it into a scratch root and checks its
 # control fields and what lands where.
-# Run as: cmake -DBUILD_DIR=<build> -DVERSION=<version> -DROOT=<scratch folder> [-DAPPSTREAMCLI=<tool>] -P package_check.cmake
+# Run as: cmake -DBUILD_DIR=<build> -DVERSION=<version> -DSOURCE_DIR=<source> -DROOT=<scratch folder>
+#   [-DAPPSTREAMCLI=<tool>] -P package_check.cmake
 file(REMOVE_RECURSE ${ROOT})
 file(GLOB old ${BUILD_DIR}/quillox_*.deb)
 if(old)
@@ -60,9 +61,21 @@ if(NOT result EQUAL 0 OR NOT output STREQUAL "quillox ${VERSION}\n")
   message(FATAL_ERROR "/usr/bin/quillox --version: exit ${result}, output '${output}', errors '${errors}'")
 endif()
 
-execute_process(COMMAND gzip -t ${ROOT}/usr/share/man/man1/quillox.1.gz RESULT_VARIABLE result)
+# The manual page of this source: the one the build made, with the README's keys.
+execute_process(COMMAND gzip -d -c ${ROOT}/usr/share/man/man1/quillox.1.gz RESULT_VARIABLE result
+  OUTPUT_VARIABLE page)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the manual page is not a gzip file")
+endif()
+file(READ ${BUILD_DIR}/desktop/quillox.1 built_page)
+if(NOT page STREQUAL built_page)
+  message(FATAL_ERROR "the packaged manual page is not the one built from this source")
+endif()
+include(${SOURCE_DIR}/desktop/keys_table.cmake)
+quillox_keys_roff(${SOURCE_DIR}/README.md keys)
+string(FIND "${page}" "${keys}" keys_at)
+if(keys_at LESS 0)
+  message(FATAL_ERROR "the packaged manual page does not list the README's keys:\n${keys}")
 endif()
 
 if(APPSTREAMCLI)

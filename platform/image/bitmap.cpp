@@ -27,11 +27,7 @@ namespace {
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 
-bool size_allowed(std::int64_t width, std::int64_t height)
-{
-    return width > 0 && height > 0 && width <= bmp::max_side && height <= bmp::max_side &&
-           width * height <= bmp::max_pixels;
-}
+static_assert(Bitmap::max_side == bmp::max_side && Bitmap::max_pixels == bmp::max_pixels);
 
 bool all_opaque(const std::uint32_t* pixels, std::size_t count)
 {
@@ -62,6 +58,11 @@ std::int64_t whole(float v)
 
 }  // namespace
 
+bool Bitmap::size_allowed(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= max_side && height <= max_side && width * height <= max_pixels;
+}
+
 void Bitmap::changed()
 {
     static std::atomic<std::uint64_t> last{0};
@@ -80,14 +81,16 @@ void Bitmap::require_empty() const
         throw RuntimeError("the bitmap object already holds an image");
 }
 
-void Bitmap::create_blank(int width, int height)
+void Bitmap::create_blank(int width, int height) { create_filled(width, height, white); }
+
+void Bitmap::create_filled(int width, int height, std::uint32_t argb)
 {
     require_empty();
     if (!size_allowed(width, height))
         throw RuntimeError("bitmap size out of range");
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white);
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), argb);
     changed();
-    known_opaque_ = true;
+    known_opaque_ = (argb >> 24) == 0xFF;
     width_ = width;
     height_ = height;
     holds_ = true;

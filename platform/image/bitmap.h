@@ -14,10 +14,18 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
+    // The largest image an object takes, made or loaded: this long a side,
+    // and this many pixels in all.
+    static constexpr int max_side = 65535;
+    static constexpr std::int64_t max_pixels = std::int64_t{16384} * 16384;
+    static bool size_allowed(std::int64_t width, std::int64_t height);
+
     bool holds_image() const { return holds_; }
 
     // A white (opaque) image of the given size.
     void create_blank(int width, int height);
+    // An image of the given size with every pixel 0xAARRGGBB.
+    void create_filled(int width, int height, std::uint32_t argb);
     // Any bitmap file (our own decoder) or other image format the toolkit
     // reads (PNG first), with its alpha where it has one. A file that cannot be
     // read, is too large, changes under the reader or needs more memory than

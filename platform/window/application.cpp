@@ -15,7 +15,12 @@ struct Application::Impl {
     QApplication application;
     QTranslator toolkit_translations;
 
-    Impl(int& argc, char** argv) : application(argc, argv) {}
+    Impl(int& argc, char** argv) : application((keep_every_pointer_move(), argc), argv) {}
+
+    // A stroke stamps every chip between two reported places along the
+    // straight line: moves the toolkit merged while the program was busy
+    // would cut the corners of a curved stroke.
+    static void keep_every_pointer_move() { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false); }
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv))

@@ -1,12 +1,18 @@
 #include "platform/window/controls.h"
 
 #include <QAbstractSlider>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 #include "platform/window/fonts.h"
 #include "platform/window/qt_text.h"
@@ -28,6 +34,46 @@ public:
 class TextBoxControl final : public TextBox {
 public:
     TextBoxControl(ControlDescription d, QWidget* w) : TextBox(std::move(d), w) {}
+};
+
+// A one-line box that draws a text too long for it narrower, and past a
+// point smaller too, so that the whole text shows: the box is sized for a
+// few digits, and cut digits would misstate a number.
+class FittingLineEdit final : public QLineEdit {
+public:
+    FittingLineEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {}
+
+    void fit_text()
+    {
+        QFont font = proportional_font(10);
+        const int room = text_room();
+        const QString shown = text();
+        const auto width = [&shown](const QFont& f) { return QFontMetrics(f).horizontalAdvance(shown); };
+        // Narrower first, down to three fifths; then smaller as well.
+        for (int stretch = 100; width(font) > room && stretch > min_stretch;) {
+            stretch = std::max(min_stretch, stretch - 5);
+            font.setStretch(stretch);
+        }
+        for (int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+             width(font) > room && size > min_pixel_size;) {
+            font.setPixelSize(--size);
+        }
+        setFont(font);
+    }
+
+private:
+    static constexpr int min_stretch = 60;
+    static constexpr int min_pixel_size = 6;
+
+    // The width the toolkit lays the text out in: the contents less the text
+    // margins and its own two pixels on either side.
+    int text_room() const
+    {
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+        return contents.marginsRemoved(textMargins()).width() - 2 * 2;
+    }
 };
 
 // Scroll bars move only by their arrows, their trough and the thumb: no jump
@@ -73,10 +119,13 @@ void TextBox::set_text(std::string_view utf8)
     auto* edit = static_cast<QLineEdit*>(widget());
     const QSignalBlocker blocker(edit);
     edit->setText(from_utf8(utf8));
+    static_cast<FittingLineEdit*>(edit)->fit_text();
     edit->setCursorPosition(0);
 }
 
 std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->text().toStdString(); }
+
+void Control::set_tool_tip(std::string_view utf8) { widget_->setToolTip(from_utf8(utf8)); }
 
 ControlMaker::ControlMaker(Raise raise)
     : raise_(std::move(raise)), scroll_bar_style_(std::make_unique<ScrollBarStyle>())
@@ -132,7 +181,7 @@ std::unique_ptr<Control> ControlMaker::make(const ControlDescription& d, QWidget
         break;
     }
     case ControlKind::TextBox: {
-        auto* edit = new QLineEdit(caption, window);
+        auto* edit = new FittingLineEdit(caption, window);
         edit->setReadOnly(true);
         edit->setFrame(true);
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

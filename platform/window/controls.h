@@ -20,6 +20,8 @@ public:
     const ControlDescription& description() const { return description_; }
     // The toolkit widget behind the control, for tests that click it.
     QWidget* widget() const { return widget_; }
+    // The text shown while the pointer rests on the control.
+    void set_tool_tip(std::string_view utf8);
 
 protected:
     Control(ControlDescription description, QWidget* widget) : description_(std::move(description)), widget_(widget) {}

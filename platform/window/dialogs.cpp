@@ -1,15 +1,18 @@
 #include "platform/window/dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 
 #include "platform/window/dialog_names.h"
 #include "platform/files/file_names.h"
 #include "platform/window/qt_text.h"
+#include "platform/window/sheet_size_dialog.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -153,6 +156,59 @@ void Dialogs::show_message(std::string_view title, std::string_view text)
     }
     QMessageBox box(QMessageBox::Critical, from_utf8(title), from_utf8(text), QMessageBox::Ok, owner_);
     modal([&box] { return box.exec(); });
+}
+
+std::optional<SheetSize> Dialogs::ask_size(const SizeQuestion& question)
+{
+    if (script_.enabled) {
+        DialogCall call{DialogCall::Kind::Size, question.title, {}, {}, 0, {}, {}, question, {}, {}};
+        std::optional<SheetSize> answer;
+        while (!script_.size_answers.empty()) {
+            answer = script_.size_answers.front();
+            script_.size_answers.pop_front();
+            if (!answer)
+                break;
+            std::string refusal = sheet_size_refusal(answer->width, answer->height, question.chip_pixels);
+            if (refusal.empty())
+                break;
+            call.refusals.push_back(std::move(refusal));
+            answer.reset();
+        }
+        if (answer && !question.resize)
+            answer->anchor_x = answer->anchor_y = 0;
+        script_.calls.push_back(std::move(call));
+        return answer;
+    }
+    SheetSizeDialog dialog(owner_, {question.title, question.proposed, question.chip_pixels, question.resize,
+                                    question.current_width, question.current_height});
+    const int result = modal([&dialog] { return dialog.exec(); });
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.size();
+}
+
+int Dialogs::choose(std::string_view title, const std::vector<std::string>& items)
+{
+    if (script_.enabled) {
+        script_.calls.push_back({DialogCall::Kind::Choice, std::string(title), {}, {}, 0, {}, {}, {}, {}, items});
+        if (script_.choices.empty())
+            return -1;
+        const int choice = script_.choices.front();
+        script_.choices.pop_front();
+        return choice >= 0 && choice < static_cast<int>(items.size()) ? choice : -1;
+    }
+    QMenu menu(owner_);
+    menu.setTitle(from_utf8(title));
+    std::vector<QAction*> actions;
+    for (const std::string& item : items)
+        actions.push_back(menu.addAction(from_utf8(item)));
+    if (!actions.empty())
+        menu.setActiveAction(actions.front());
+    QAction* chosen = modal([&menu] { return menu.exec(QCursor::pos()); });
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i] == chosen)
+            return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace platform

@@ -8,17 +8,32 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window/sheet_size.h"
+
 class QWidget;
 
 namespace platform {
 
 enum class Answer { Yes, No };
 
+// What a size dialog asks for: a new sheet's size, or a canvas's new size
+// and where its pixels stay.
+struct SizeQuestion {
+    std::string title;
+    SheetSize proposed;  // chips
+    int chip_pixels = 32;
+    bool resize = false;
+    int current_width = 0;  // pixels, shown when resizing
+    int current_height = 0;
+};
+
 // The seam for modal dialogs. Once enabled, each dialog takes the next queued
 // answer at once (a file dialog with none queued is cancelled, a question is
-// answered no) and records how it was called.
+// answered no, a size dialog and a choice are cancelled) and records how it
+// was called. A size dialog refuses a queued size as the real one does, notes
+// why and takes the next answer, as a user who reads the reason would.
 struct DialogCall {
-    enum class Kind { OpenFile, SaveFile, YesNo, Message };
+    enum class Kind { OpenFile, SaveFile, YesNo, Message, Size, Choice };
     Kind kind;
     std::string title;
     std::string proposed_name;            // file dialogs
@@ -26,6 +41,9 @@ struct DialogCall {
     int flag = 0;                         // file dialogs
     std::string text;                     // question and message
     Answer default_answer = Answer::Yes;  // question
+    SizeQuestion size{};                  // size dialog
+    std::vector<std::string> refusals{};  // size dialog: the reasons shown
+    std::vector<std::string> items{};     // choice
 };
 
 class DialogScript {
@@ -33,6 +51,8 @@ public:
     bool enabled = false;
     std::deque<std::optional<std::string>> file_answers;  // a path, or none for a cancel
     std::deque<Answer> answers;
+    std::deque<std::optional<SheetSize>> size_answers;  // nullopt: cancelled
+    std::deque<int> choices;                            // an item's index, or -1: none
     std::vector<DialogCall> calls;
 
     void answer_file(std::string path)
@@ -49,6 +69,16 @@ public:
     {
         enabled = true;
         answers.push_back(a);
+    }
+    void answer_size(std::optional<SheetSize> size)
+    {
+        enabled = true;
+        size_answers.push_back(size);
+    }
+    void choose(int item)
+    {
+        enabled = true;
+        choices.push_back(item);
     }
 };
 
@@ -68,6 +98,12 @@ public:
                                            std::string_view proposed_name, std::string_view filter, int flag);
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
+    // The size, or nothing when cancelled.
+    std::optional<SheetSize> ask_size(const SizeQuestion& question);
+    // A small menu of the items at the pointer, the first one active (an "&"
+    // marks an item's letter, a tab the keys shown beside it): the index of
+    // the one chosen, or -1 when none was.
+    int choose(std::string_view title, const std::vector<std::string>& items);
     DialogScript& script() { return script_; }
 
 private:

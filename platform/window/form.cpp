@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,10 +51,17 @@ struct Form::Impl {
     std::set<std::string> declared_events;
     std::map<std::string, EventHandler> handlers;
     DropHandler drop_handler;
-    // A control event's name, or a drop.
-    std::deque<std::variant<std::string, FileDrop>> queue;
+    // A control event, or a drop.
+    struct ControlEvent {
+        std::string name;
+        bool with_shift = false;
+    };
+    std::deque<std::variant<ControlEvent, FileDrop>> queue;
+    bool dispatching_with_shift = false;
     bool pause_enabled = true;
     QTimer pause_timer;  // wakes the toolkit at the end of a pause
+    QDeadlineTimer pause_deadline;
+    bool pause_pumped = false;  // with the pause turned off, the one pump done
     bool closed = false;
     bool close_guarded = false;
     bool close_requested = false;
@@ -125,11 +133,17 @@ struct Form::Impl {
         window->setFocus(Qt::OtherFocusReason);
     }
 
+    // Raised from the toolkit's signal, while the input that caused it is
+    // current: its modifiers are those of the click.
     void raise(const std::string& event_name)
     {
-        const std::string name = name_key(event_name);
+        queue_event(event_name, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+    }
+    void queue_event(const std::string& event_name, bool with_shift)
+    {
+        std::string name = name_key(event_name);
         if (handlers.count(name) != 0)
-            queue.push_back(name);
+            queue.emplace_back(ControlEvent{std::move(name), with_shift});
     }
 };
 
@@ -189,16 +203,23 @@ void Form::dispatch_one_event()
             handler(*this, *drop);
         return;
     }
-    const std::string name = std::get<std::string>(std::move(next));
-    const auto it = impl_->handlers.find(name);
+    const Impl::ControlEvent event = std::get<Impl::ControlEvent>(std::move(next));
+    const auto it = impl_->handlers.find(event.name);
     if (it == impl_->handlers.end())
         return;
     // A copy: the handler may bind again.
     const EventHandler handler = it->second;
+    impl_->dispatching_with_shift = event.with_shift;
     handler(*this);
+    impl_->dispatching_with_shift = false;
 }
 
-void Form::post_event(std::string_view event_name) { impl_->raise(std::string(event_name)); }
+bool Form::event_with_shift() const { return impl_->dispatching_with_shift; }
+
+void Form::post_event(std::string_view event_name, bool with_shift)
+{
+    impl_->queue_event(std::string(event_name), with_shift);
+}
 
 void Form::bind_file_drop(DropHandler handler)
 {
@@ -236,33 +257,58 @@ int Form::client_height() const { return impl_->image.height(); }
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
 bool Form::right_button_down() const { return impl_->input->right_button_down(); }
-std::optional<PointerPosition> Form::left_press_in_pause() const { return impl_->input->left_press_in_pause(); }
+std::vector<StrokePoint> Form::take_left_stroke() { return impl_->input->take_stroke(); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
 bool Form::is_active_window() const { return impl_->window->isActiveWindow(); }
+std::optional<CtrlChord> Form::take_ctrl_chord() { return impl_->input->take_ctrl_chord(); }
 
 void Form::pause(int units_of_10ms)
 {
-    impl_->image.present(*impl_->window);
+    begin_pause(units_of_10ms);
+    while (wait_in_pause()) {
+    }
+}
+
+void Form::begin_pause(int units_of_10ms)
+{
     impl_->input->pause_begins();
-    if (!impl_->pause_enabled || units_of_10ms <= 0) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return;
+    impl_->pause_pumped = false;
+    const int ms = impl_->pause_enabled ? std::max(0, std::min(units_of_10ms, 1 << 20)) * 10 : 0;
+    impl_->pause_deadline = QDeadlineTimer(ms, Qt::PreciseTimer);
+    // News from before the pause was sampled before it.
+    impl_->input->take_stroke_news();
+}
+
+bool Form::wait_in_pause()
+{
+    impl_->image.present(*impl_->window);
+    impl_->input->button_pause_begins();
+    if (impl_->pause_deadline.hasExpired()) {
+        // Turned off (or zero): the waiting events are pumped once all the same.
+        if (!impl_->pause_pumped) {
+            impl_->pause_pumped = true;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        impl_->pause_timer.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return false;
     }
     // The toolkit waits for events until the deadline, woken at the latest by
     // the timer. A nested event loop, left through quit(), cost a wake-up of
     // its own in every pass: more than the rest of a resting pass.
-    const int ms = std::min(units_of_10ms, 1 << 20) * 10;
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
+    while (!impl_->pause_deadline.hasExpired()) {
         if (!impl_->pause_timer.isActive())
-            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+            impl_->pause_timer.start(static_cast<int>(std::max<qint64>(impl_->pause_deadline.remainingTime(), 1)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (impl_->input->take_stroke_news())
+            return true;
     }
     impl_->pause_timer.stop();
     // What the toolkit deleted later, as a running event loop would have.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return false;
 }
 
 void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
@@ -290,6 +336,11 @@ Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer de
     return impl_->dialogs->ask_yes_no(title, text, default_answer);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
+std::optional<SheetSize> Form::ask_size(const SizeQuestion& question) { return impl_->dialogs->ask_size(question); }
+int Form::choose(std::string_view title, const std::vector<std::string>& items)
+{
+    return impl_->dialogs->choose(title, items);
+}
 DialogScript& Form::dialog_script() { return impl_->dialogs->script(); }
 
 QWidget* Form::widget() const { return impl_->window.get(); }

@@ -48,8 +48,11 @@ public:
     void bind(std::string_view event_name, EventHandler handler);
     bool event_waiting() const;
     void dispatch_one_event();
+    // Whether Shift was held when the event that is being dispatched was
+    // raised (a Shift+click on a button).
+    bool event_with_shift() const;
     // Queues an event as the toolkit would (tests).
-    void post_event(std::string_view event_name);
+    void post_event(std::string_view event_name, bool with_shift = false);
     // Files dropped on the window are queued with the control events, in
     // the order they came, and dispatched to this handler. Until one is
     // bound, the window refuses drags.
@@ -84,8 +87,10 @@ public:
     bool left_button_down() const;
     // The right button, in the same way.
     bool right_button_down() const;
-    // Where the left button went down, if it did during the last pause.
-    std::optional<PointerPosition> left_press_in_pause() const;
+    // Every place the pointer was reported at while the left button was
+    // held, since the last call, in order: where the button went down on the
+    // client area (a press) and every move after it, also outside the window.
+    std::vector<StrokePoint> take_left_stroke();
 
     // Keyboard: whether the key is down (held, or pressed and released before
     // it was asked about, then down until the next pause begins), and whether
@@ -93,11 +98,23 @@ public:
     // box had the keyboard is not down until it is released.
     bool key_down(Key key) const;
     bool is_active_window() const;
+    // The next press of Z, Y, S, N or R made while Ctrl was down, oldest first;
+    // each is handed out once.
+    std::optional<CtrlChord> take_ctrl_chord();
 
     // Pauses for units x 10 ms while the toolkit runs: it repaints what
     // changed, records input and queues control events. With the pause
     // turned off (tests) it only pumps the waiting events.
     void pause(int units_of_10ms);
+    // The same pause in pieces, for showing pointer input at once:
+    // begin_pause starts units x 10 ms; each wait_in_pause presents what
+    // changed and waits until the time is up (false), or until the left
+    // button went down or the pointer moved with it held (true, early), when
+    // the caller acts on it and waits again for the rest of the time.
+    // Nothing else ends the wait early, so a resting pause costs what
+    // pause() does.
+    void begin_pause(int units_of_10ms);
+    bool wait_in_pause();
     void set_pause_enabled(bool enabled);
 
     // True once the window was closed by other means than the program (its
@@ -119,6 +136,11 @@ public:
     // Esc answers no.
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    // A sheet's size in chips (and for a resize where the pixels stay), or
+    // nothing when cancelled; a size no bitmap can take is refused in it.
+    std::optional<SheetSize> ask_size(const SizeQuestion& question);
+    // A menu of the items at the pointer: the index chosen, or -1.
+    int choose(std::string_view title, const std::vector<std::string>& items);
     DialogScript& dialog_script();
 
     // The window itself (tests send it input; the X11 key state needs it).

@@ -69,6 +69,8 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::Y;
     case Qt::Key_S:
         return Key::S;
+    case Qt::Key_N:
+        return Key::N;
     case Qt::Key_H:
         return Key::H;
     case Qt::Key_V:
@@ -121,6 +123,12 @@ void KeyState::record(const QKeyEvent& event, bool main_window_has_keyboard)
             return;
         belongs_to_box_.erase(physical);
         reported_[index_of(*key)] = false;
+        const bool chord_key =
+            *key == Key::Z || *key == Key::Y || *key == Key::S || *key == Key::N || *key == Key::R;
+        constexpr std::size_t most_chords = 64;
+        if (chord_key && (held(Key::Control) || event.modifiers().testFlag(Qt::ControlModifier)) &&
+            chords_.size() < most_chords)
+            chords_.push_back({*key, held(Key::Shift) || event.modifiers().testFlag(Qt::ShiftModifier)});
         return;
     }
     belongs_to_box_.erase(physical);
@@ -142,6 +150,16 @@ void KeyState::release_all()
 {
     pressed_as_.clear();
     tapped_.fill(false);
+    chords_.clear();
+}
+
+std::optional<CtrlChord> KeyState::take_chord()
+{
+    if (chords_.empty())
+        return std::nullopt;
+    const CtrlChord chord = chords_.front();
+    chords_.pop_front();
+    return chord;
 }
 
 void KeyState::pause_begins()
@@ -214,6 +232,7 @@ struct KeyState::ServerKeymap {
         add(always, Key::Z, XK_z);
         add(always, Key::Y, XK_y);
         add(always, Key::S, XK_s);
+        add(always, Key::N, XK_n);
         add(always, Key::H, XK_h);
         add(always, Key::V, XK_v);
         add(always, Key::R, XK_r);

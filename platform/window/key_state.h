@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ public:
     // Down while held; a press released before anyone asked still counts as
     // down once, until the next pause begins.
     bool down(Key key) const;
+    // The presses of Z, Y, S, N and R made while Ctrl was down, oldest first, one
+    // per call: a chord typed faster than the keys are polled (a macro key
+    // presses and releases all of it within a millisecond) is neither lost
+    // nor merged with the next.
+    std::optional<CtrlChord> take_chord();
 
     // Presses and releases, auto-repeat ignored. A key that goes down while
     // the main window does not have the keyboard (a modal box has it) belongs
@@ -62,6 +68,7 @@ private:
     std::map<std::uint64_t, Key> pressed_as_;
     // Physical keys that went down while a box had the keyboard.
     std::set<std::uint64_t> belongs_to_box_;
+    std::deque<CtrlChord> chords_;
     std::array<bool, key_count> tapped_{};
     mutable std::array<bool, key_count> reported_{};
 };

@@ -6,9 +6,9 @@
 
 namespace platform {
 
-// The keys that the program polls. Z, Y, S and Shift are read for Ctrl's
-// chords; H, V and R flip and turn the stamp, and Shift also makes painting
-// composite.
+// The keys that the program polls. Z, Y, S, N, R and Shift are read for
+// Ctrl's chords; H, V and R flip and turn the stamp, and Shift also makes
+// painting composite.
 enum class Key {
     Down,
     Left,
@@ -33,6 +33,7 @@ enum class Key {
     Z,
     Y,
     S,
+    N,
     H,
     V,
     R,
@@ -44,6 +45,19 @@ inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Shift) + 
 struct PointerPosition {
     std::int16_t x = 0;
     std::int16_t y = 0;
+};
+
+// A place the pointer was reported at while the left button was held; press
+// marks the place where the button went down, the first of a stroke.
+struct StrokePoint {
+    PointerPosition at;
+    bool press = false;
+};
+
+// A press of Z, Y, S, N or R while Ctrl was down, and whether Shift was down too.
+struct CtrlChord {
+    Key key = Key::Z;
+    bool shift = false;
 };
 
 }  // namespace platform

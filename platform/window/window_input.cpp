@@ -80,17 +80,41 @@ void WindowInput::release_button()
     left_tapped_ = false;
     right_down_ = false;
     right_tapped_ = false;
-    press_in_pause_.reset();
+    stroke_.clear();
+    stroke_news_ = false;
 }
 
 void WindowInput::pause_begins()
+{
+    button_pause_begins();
+    keys_.pause_begins();
+}
+
+void WindowInput::button_pause_begins()
 {
     if (left_reported_)
         left_tapped_ = false;
     if (right_reported_)
         right_tapped_ = false;
-    press_in_pause_.reset();
-    keys_.pause_begins();
+}
+
+std::vector<StrokePoint> WindowInput::take_stroke()
+{
+    std::vector<StrokePoint> taken;
+    taken.swap(stroke_);
+    return taken;
+}
+
+// Taken in every pass; should nobody take them for long, the newest place
+// replaces the one before, which the straight line between them stands for.
+void WindowInput::add_stroke_point(bool press)
+{
+    constexpr std::size_t most_points = 4096;
+    if (!press && !stroke_.empty() && !stroke_.back().press && stroke_.size() >= most_points)
+        stroke_.back().at = pointer_;
+    else
+        stroke_.push_back({pointer_, press});
+    stroke_news_ = true;
 }
 
 void WindowInput::reset()
@@ -167,6 +191,8 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
         // A release that went elsewhere must not leave the button down.
         if (!event->buttons().testFlag(Qt::LeftButton))
             left_released();
+        else if (left_down_ && ours)
+            add_stroke_point(false);
         if (!event->buttons().testFlag(Qt::RightButton))
             right_released();
         return false;
@@ -178,7 +204,7 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
         if (event->button() == Qt::LeftButton && on_window) {
             left_down_ = true;
             left_reported_ = false;
-            press_in_pause_ = pointer_;
+            add_stroke_point(true);
         }
         if (event->button() == Qt::RightButton && on_window) {
             right_down_ = true;

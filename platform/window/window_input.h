@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/window/key_state.h"
 #include "platform/window/keys.h"
@@ -42,10 +43,14 @@ public:
     bool left_button_down() const;
     // The same for the right button.
     bool right_button_down() const;
-    // Where the left button last went down, if it did since the last pause
-    // began.
-    std::optional<PointerPosition> left_press_in_pause() const { return press_in_pause_; }
+    // Every place reported while the left button was held, since the last
+    // call, in order: where it went down and each move after it.
+    std::vector<StrokePoint> take_stroke();
+    // Whether the left button went down or the pointer moved with it held
+    // since the last call.
+    bool take_stroke_news() { return std::exchange(stroke_news_, false); }
     bool key_down(Key key) const { return keys_.down(key); }
+    std::optional<CtrlChord> take_ctrl_chord() { return keys_.take_chord(); }
     // Whatever the pointer did meanwhile, no button is held (a modal
     // box stopped the loop).
     void release_button();
@@ -54,14 +59,17 @@ public:
     void modal_begins() { modal_ = true; }
     void modal_ends() { modal_ = false; }
     // A pass's pause begins: presses already reported are no longer held down
-    // for it.
+    // for it. The same for the button alone when the pause goes on after it
+    // ended early.
     void pause_begins();
+    void button_pause_begins();
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     bool mouse_event(QObject* object, QMouseEvent* event);
     void set_pointer(QPointF global);
+    void add_stroke_point(bool press);
     void left_released();
     void right_released();
     void reset();
@@ -77,7 +85,8 @@ private:
     bool right_down_ = false;
     bool right_tapped_ = false;
     mutable bool right_reported_ = false;
-    std::optional<PointerPosition> press_in_pause_;
+    std::vector<StrokePoint> stroke_;
+    bool stroke_news_ = false;
     bool modal_ = false;
     KeyState keys_;
 };

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string usage = "usage: quillox [--help | --version] [FILE...]";
+const std::string usage = "usage: quillox [--help | --version] [--] [FILE...]";
 
 TEST(CommandLine, OptionsAndFiles)
 {

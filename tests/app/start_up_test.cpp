@@ -29,7 +29,7 @@ TEST(StartUp, WithoutSettingsBothViewsAreBlankWhiteSheets)
     EXPECT_EQ(s.edit_bitmap.height(), 512);
     EXPECT_EQ(s.material_bitmap.width(), 512);
     EXPECT_EQ(s.material_bitmap.height(), 512);
-    EXPECT_EQ(s.edit2->text(), " 1/ 0");
+    EXPECT_EQ(s.edit2->text(), " 0/ 0");
     EXPECT_EQ(s.material_files.size(), 51u);
     p.pass();
     for (auto [x, y] : {std::pair{8, 8}, {359, 359}, {200, 100}, {600, 300}, {751, 359}})

@@ -123,3 +123,34 @@ TEST(CommandLine, NamedFilesJoinTheMaterialListAndTheLastIsShown)
     EXPECT_EQ(*code, 0) << app.log().toStdString();
     EXPECT_EQ(read_file(dir + "/QLX.INI"), "\"" + a.toStdString() + "\",\"" + b.toStdString() + "\",END,\"\"\r\n");
 }
+
+TEST(CommandLine, ANamedFolderAddsTheImagesDirectlyInItInNameOrder)
+{
+    XServer x({.window_manager = true});
+    ASSERT_TRUE(x.ok()) << x.error().toStdString();
+    x.move_pointer({0, 0});
+    QTemporaryDir work;
+    const QString dir = QFileInfo(work.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(dir).mkpath("tiles/deeper"));
+    write_file(dir + "/tiles/b10.bmp", chip_sheet_bmp(64, 64, [](int, int) { return b_colour; }));
+    write_file(dir + "/tiles/b9.bmp", chip_sheet_bmp(64, 64));
+    write_file(dir + "/tiles/notes.txt", std::string("not a sheet\n"));
+    write_file(dir + "/tiles/deeper/c.bmp", chip_sheet_bmp(64, 64));
+
+    Quillox app(x, dir, {}, {"tiles"});
+    ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
+    QImage shot;
+    EXPECT_TRUE(app.wait_for_screen([&](const QImage& s) { return shown(app, s) == b_colour; }, 10000, &shot))
+        << "material view shows " << std::hex << shown(app, shot);
+
+    ASSERT_TRUE(app.click(exit_button.x(), exit_button.y()));
+    const auto question = x.wait_for_window("確認");
+    ASSERT_TRUE(question) << "no exit question";
+    ASSERT_TRUE(x.focus(*question));
+    ASSERT_TRUE(x.key("Return"));
+    const auto code = app.wait_exit();
+    ASSERT_TRUE(code) << "still running after yes";
+    EXPECT_EQ(*code, 0) << app.log().toStdString();
+    EXPECT_EQ(read_file(dir + "/QLX.INI"), "\"" + (dir + "/tiles/b9.bmp").toStdString() + "\",\"" +
+                                               (dir + "/tiles/b10.bmp").toStdString() + "\",END,\"\"\r\n");
+}

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -461,6 +462,21 @@ bool XServer::button(bool down, int number) const
 {
     return xdotool({down ? "mousedown" : "mouseup", QString::number(number)});
 }
+
+bool XServer::fake_motion(QPoint root) const
+{
+    const bool sent = XTestFakeMotionEvent(x_, -1, root.x(), root.y(), 0) != 0;
+    XFlush(x_);
+    return sent;
+}
+
+bool XServer::fake_button(bool down) const
+{
+    const bool sent = XTestFakeButtonEvent(x_, 1, down ? True : False, 0) != 0;
+    XFlush(x_);
+    return sent;
+}
+
 bool XServer::key(const QString& name) const { return xdotool({"key", name}); }
 bool XServer::key_down(const QString& name) const { return xdotool({"keydown", name}); }
 bool XServer::key_up(const QString& name) const { return xdotool({"keyup", name}); }

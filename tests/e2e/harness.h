@@ -96,6 +96,11 @@ public:
     bool move_pointer(QPoint root) const;
     // The left button, or another by its X number (3 is the right button).
     bool button(bool down, int number = 1) const;
+    // The pointer and the left button through the XTEST extension, sent at
+    // once without waiting for anything: for input faster than a tool
+    // started per step can give.
+    bool fake_motion(QPoint root) const;
+    bool fake_button(bool down) const;
     bool key(const QString& name) const;
     bool key_down(const QString& name) const;
     bool key_up(const QString& name) const;

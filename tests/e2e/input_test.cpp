@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "harness.h"
@@ -167,4 +170,66 @@ TEST_F(Input, TheHoverFrameLeavesWithThePointer)
     EXPECT_TRUE(app->wait_for_screen(
         [&](const QImage& shot) { return app->pixel(shot, corner.x(), corner.y()) == white; }, 3000))
         << "the hover frame stayed behind";
+}
+
+TEST_F(Input, AFastStrokeLeavesNoGap)
+{
+    // Along row 2, down to row 3 and back along it at 4000 pixels a second,
+    // in moves 8 ms apart (a mouse that reports 125 times a second): 32
+    // pixels a move, some four chips a pass.
+    ASSERT_TRUE(hover_edit_chip({0, 2}));
+    const QPoint corners[] = {edit_chip_centre({0, 2}), edit_chip_centre({10, 2}), edit_chip_centre({10, 3}),
+                              edit_chip_centre({0, 3})};
+    ASSERT_TRUE(x.fake_button(true));
+    for (std::size_t i = 1; i < std::size(corners); ++i) {
+        const QPoint from = corners[i - 1];
+        const QPoint to = corners[i];
+        const int steps = std::max(1, (std::abs(to.x() - from.x()) + std::abs(to.y() - from.y())) / 32);
+        for (int step = 1; step <= steps; ++step) {
+            sleep_ms(8);
+            const QPoint at = from + (to - from) * step / steps;
+            ASSERT_TRUE(x.fake_motion(app->root(at.x(), at.y())));
+        }
+    }
+    sleep_ms(8);
+    ASSERT_TRUE(x.fake_button(false));
+
+    const auto painted = [&](const QImage& shot, int col, int row) {
+        const QPoint c = edit_chip_centre({col, row});
+        return app->pixel(shot, c.x(), c.y()) == chip_colour(0, 0);
+    };
+    QImage shot;
+    const bool both_rows = app->wait_for_screen(
+        [&](const QImage& s) {
+            for (int col = 0; col < 11; ++col)
+                if (!painted(s, col, 2) || !painted(s, col, 3))
+                    return false;
+            return true;
+        },
+        3000, &shot);
+    for (int row = 1; row <= 4; ++row)
+        for (int col = 0; col < 11; ++col)
+            EXPECT_EQ(painted(shot, col, row), row == 2 || row == 3) << "chip " << col << ", " << row;
+    EXPECT_TRUE(both_rows);
+}
+
+TEST_F(Input, AClickRightAfterAJumpStampsThere)
+{
+    ASSERT_TRUE(hover_edit_chip({5, 5}));
+    // Moved and clicked at once, as a quick hand does.
+    const QPoint chips[] = {{1, 1}, {9, 2}, {4, 8}, {10, 10}, {0, 6}};
+    for (const QPoint chip_at : chips) {
+        SCOPED_TRACE(testing::Message() << "chip " << chip_at.x() << ", " << chip_at.y());
+        const QPoint c = edit_chip_centre(chip_at);
+        ASSERT_TRUE(x.fake_motion(app->root(c.x(), c.y())));
+        ASSERT_TRUE(x.fake_button(true));
+        ASSERT_TRUE(x.fake_button(false));
+        EXPECT_TRUE(app->wait_for_screen(
+            [&](const QImage& shot) { return app->pixel(shot, c.x(), c.y()) == chip_colour(0, 0); }, 3000))
+            << "the click stamped nothing there";
+        sleep_ms(40);
+    }
+    const QImage shot = app->grab();
+    const QPoint was = edit_chip_centre({5, 5});
+    EXPECT_EQ(app->pixel(shot, was.x(), was.y()), white) << "stamped where the pointer was before the first jump";
 }

@@ -71,7 +71,7 @@ TEST(KeyboardScrolling, AMaterialViewThatCannotMoveKeepsItsCodeAndIsNotRedrawn)
     EXPECT_EQ(p.form.pixel(505, 205), test::chip_colour(4, 6) & 0xFFFFFF);  // redrawn, one chip further
 }
 
-TEST(KeyboardScrolling, AViewLeftBeyondASmallerSheetComesBackOneChipAtATime)
+TEST(KeyboardScrolling, AViewBeyondASmallerSheetComesBackToItsEndAndStepsFromThere)
 {
     Sheets p(1024, 1024);
     p.state.material_scroll_x = 20;
@@ -80,14 +80,16 @@ TEST(KeyboardScrolling, AViewLeftBeyondASmallerSheetComesBackOneChipAtATime)
     test::write_chip_sheet_bmp(p.work_dir.file("small.bmp"), 512, 512);
     p.state.material_bitmap.load(p.work_dir.file("small.bmp"));
     editor::enter_main_loop(p.state);
-    EXPECT_EQ(p.state.material_scroll_x, 20);
+    EXPECT_EQ(p.state.material_scroll_x, 5);
+    EXPECT_EQ(p.state.hscroll2->position(), 5);
+    EXPECT_EQ(p.state.edit_scroll_x, 20);  // the edit sheet kept its size
 
     p.state.pending_command = "D";
     editor::dispatch_command(p.state);
-    EXPECT_EQ(p.state.material_scroll_x, 20);
+    EXPECT_EQ(p.state.material_scroll_x, 5);
     p.state.pending_command = "A";
     editor::dispatch_command(p.state);
-    EXPECT_EQ(p.state.material_scroll_x, 19);
+    EXPECT_EQ(p.state.material_scroll_x, 4);
 }
 
 TEST(KeyboardScrolling, TheEditViewShowsItsNewPositionAtTheNextPass)

@@ -127,4 +127,71 @@ TEST_F(MainLoop, ARuntimeErrorOutsideTheRecoveriesLeavesTheLoop)
     EXPECT_THROW(editor::dispatch_command(program.state), platform::RuntimeError);
 }
 
+// Scrolled far into large sheets, every way of getting a smaller one brings
+// the views back inside it: the view, its bar and its rulers show the same
+// chips, and the view shows the sheet, not what lies beyond its edge.
+TEST(ScrollClamp, EveryWayASheetShrinksBringsItsViewBackInside)
+{
+    struct Case {
+        const char* what;
+        const char* setup;  // run first, from the large sheets, before scrolling
+        const char* code;
+        const char* file;                            // for the command, in the work folder
+        int edit_x, edit_y, material_x, material_y;  // the positions after it
+    };
+    const Case cases[] = {
+        {"loading a smaller edit sheet", nullptr, "RDL", "small.bmp", 9, 4, 28, 20},
+        {"undoing the load of a larger one", "RDL", "UND", nullptr, 9, 4, 28, 20},
+        {"a smaller canvas", nullptr, "RSZ", nullptr, 9, 4, 28, 20},
+        {"a new sheet, at its top-left", nullptr, "NWS", nullptr, 0, 0, 28, 20},
+        {"the next, smaller material", nullptr, "NEX", nullptr, 28, 20, 9, 4},
+        {"discarding the large material", nullptr, "DEL", nullptr, 28, 20, 9, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Program p;
+        test::write_chip_sheet_bmp(p.work_dir.file("big.bmp"), 106 * 32, 40 * 32);
+        test::write_chip_sheet_bmp(p.work_dir.file("small.bmp"), 20 * 32, 15 * 32);
+        const std::string big = p.work_dir.file("big.bmp"), small = p.work_dir.file("small.bmp");
+        if (c.setup == nullptr)
+            test::write_bytes(p.work_dir.file("QLX.INI"), "\"" + big + "\",\"" + small + "\",END,\"" + big + "\"\r\n");
+        else
+            test::write_bytes(p.work_dir.file("QLX.INI"),
+                              "\"" + big + "\",\"" + small + "\",END,\"" + small + "\"\r\n");
+        p.start();
+        if (c.setup != nullptr) {
+            p.state.dialog_file_name = big;
+            p.dispatch(c.setup);
+        }
+        // Ctrl+Z takes the edit view back to where it was when Ctrl went down.
+        for (std::int16_t* position : {&p.state.edit_scroll_x, &p.state.material_scroll_x, &p.state.ctrl_origin_x})
+            *position = 28;
+        for (std::int16_t* position : {&p.state.edit_scroll_y, &p.state.material_scroll_y, &p.state.ctrl_origin_y})
+            *position = 20;
+        if (c.file != nullptr)
+            p.state.dialog_file_name = p.work_dir.file(c.file);
+        p.state.dialog_sheet_size = {20, 15, 0, 0};
+        EXPECT_EQ(p.dispatch(c.code), static_cast<int>(Flow::ReenterLoop));
+        p.pass();
+
+        EXPECT_EQ(p.state.edit_scroll_x, c.edit_x);
+        EXPECT_EQ(p.state.edit_scroll_y, c.edit_y);
+        EXPECT_EQ(p.state.material_scroll_x, c.material_x);
+        EXPECT_EQ(p.state.material_scroll_y, c.material_y);
+        EXPECT_EQ(p.state.hscroll1->position(), c.edit_x);
+        EXPECT_EQ(p.state.vscroll1->position(), c.edit_y);
+        EXPECT_EQ(p.state.hscroll2->position(), c.material_x);
+        EXPECT_EQ(p.state.vscroll2->position(), c.material_y);
+        EXPECT_EQ(p.state.edit_ruler_x, c.edit_x);
+        EXPECT_EQ(p.state.edit_ruler_y, c.edit_y);
+        // The last chip of each view shows the sheet's chip there.
+        const auto& e = p.state.edit_bitmap;
+        EXPECT_EQ(p.form.pixel(8 + 10 * 32 + 3, 8 + 10 * 32 + 3),
+                  e.pixel((c.edit_x + 10) * 32 + 3, (c.edit_y + 10) * 32 + 3) & 0xFFFFFFu);
+        EXPECT_NE(p.form.pixel(8 + 10 * 32 + 3, 8 + 10 * 32 + 3), 0u);
+        EXPECT_EQ(p.form.pixel(400 + 10 * 32 + 3, 8 + 10 * 32 + 3),
+                  test::chip_colour(c.material_x + 10, c.material_y + 10) & 0xFFFFFFu);
+    }
+}
+
 }  // namespace

@@ -84,7 +84,7 @@ TEST(MaterialList, CommandsByListState)
         EXPECT_EQ(m.list(), expected);
         EXPECT_EQ(m.state.material_index, c.index);
         EXPECT_EQ(m.shown(), c.shown_colour < 0 ? white : Materials::colour(c.shown_colour));
-        const std::string position = platform::number_text(expected.empty() ? 1 : c.index + 1);
+        const std::string position = platform::number_text(expected.empty() ? 0 : c.index + 1);
         EXPECT_EQ(m.state.edit2->text(), position + "/" + platform::number_text(static_cast<float>(expected.size())));
     }
 }

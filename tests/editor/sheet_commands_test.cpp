@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/main_loop.h"
+#include "editor/unsaved_changes.h"
 #include "platform/window/form.h"
 #include "support/program.h"
 #include "support/sheet_rig.h"
@@ -122,7 +123,7 @@ TEST(SheetCommands, LoadingAFileThatIsNotABitmapGivesABlankSheetAndKeepsTheName)
     EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("notes.txt"));
     EXPECT_EQ(p.state.hscroll1->maximum(), 5);
     EXPECT_EQ(p.state.vscroll1->maximum(), 5);
-    EXPECT_EQ(p.state.edit_scroll_x, 12);  // not clamped to the smaller sheet
+    EXPECT_EQ(p.state.edit_scroll_x, 5);  // brought back inside the smaller sheet
 }
 
 TEST(SheetCommands, AFailedSaveKeepsTheOldFileTheSheetAndTheName)
@@ -149,6 +150,146 @@ TEST(SheetCommands, AFailedSaveKeepsTheOldFileTheSheetAndTheName)
     }
     EXPECT_EQ(test::read_bytes(good), saved);
     EXPECT_EQ(test::read_bytes(p.work_dir.file("plain")), "x");
+}
+
+TEST(SheetCommands, ANewSheetOfAChosenSizeIsWhiteUnnamedAtItsTopLeftAndOneStep)
+{
+    test::SheetRig t(sizes(64, 64, 1000, 1024));
+    auto& p = t.p;
+    p.state.edit_scroll_x = p.state.ctrl_origin_x = 20;
+    p.state.edit_scroll_y = p.state.ctrl_origin_y = 7;
+    const std::string old_name = p.state.edit_file_name;
+
+    // Refused sizes are answered with the reason, and the dialog stays.
+    p.dialogs().answer_size(platform::SheetSize{3000, 10});
+    p.dialogs().answer_size(platform::SheetSize{600, 600});
+    p.dialogs().answer_size(platform::SheetSize{20, 15, 2, 2});
+    EXPECT_EQ(t.run("KNW"), Flow::ReenterLoop);
+    ASSERT_EQ(p.dialogs().calls.size(), 1u);
+    const platform::DialogCall& call = p.dialogs().calls[0];
+    EXPECT_EQ(call.title, "新規作成");
+    EXPECT_EQ(call.size.proposed, (platform::SheetSize{32, 32}));  // 1000 pixels: the partial chip counts
+    EXPECT_FALSE(call.size.resize);
+    ASSERT_EQ(call.refusals.size(), 2u);
+    EXPECT_EQ(call.refusals[0], "幅は 1 から 2047 チップまでです。");
+    EXPECT_EQ(call.refusals[1], "幅と高さの積は 262144 チップ（512 x 512 チップ分）までです。");
+
+    EXPECT_EQ(p.state.edit_bitmap.width(), 640);
+    EXPECT_EQ(p.state.edit_bitmap.height(), 480);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 479}})
+        EXPECT_EQ(t.edit(x, y), 0xFFFFFFFFu);
+    EXPECT_EQ(p.state.edit_file_name, "");
+    EXPECT_EQ(p.state.edit_scroll_x, 0);
+    EXPECT_EQ(p.state.edit_scroll_y, 0);
+    EXPECT_EQ(p.state.hscroll1->maximum(), 9);
+    EXPECT_EQ(p.state.vscroll1->maximum(), 4);
+    p.pass();
+    EXPECT_EQ(p.form.pixel(8, 8), 0xFFFFFFu);
+    EXPECT_TRUE(editor::has_unsaved_changes(p.state));
+
+    // One step: the old sheet comes back with its size and name, and goes again.
+    EXPECT_EQ(t.run("UND"), Flow::ReenterLoop);
+    EXPECT_EQ(p.state.edit_bitmap.width(), 1000);
+    EXPECT_EQ(t.edit(999, 1023), 0xFF203040u);
+    EXPECT_EQ(p.state.edit_file_name, old_name);
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+    EXPECT_EQ(t.run("RED"), Flow::ReenterLoop);
+    EXPECT_EQ(p.state.edit_bitmap.width(), 640);
+    EXPECT_EQ(p.state.edit_file_name, "");
+
+    // Cancelled: nothing changes and nothing is pending.
+    p.dialogs().answer_size(std::nullopt);
+    EXPECT_EQ(t.run("KNW"), Flow::Continue);
+    EXPECT_EQ(p.state.pending_command, "");
+    EXPECT_EQ(p.state.edit_history.undo_count(), 1u);
+    EXPECT_EQ(p.state.edit_bitmap.width(), 640);
+}
+
+// A 2 x 2 chip sheet of chip colours grown to 4 x 3 chips (and shrunk to one
+// chip) with each anchor: where its top-left chip lands, and the new area.
+TEST(SheetCommands, AResizedCanvasKeepsThePixelsWhereTheAnchorSays)
+{
+    const struct {
+        int anchor_x, anchor_y;
+        int at_x, at_y;                  // where old pixel (0, 0) lands on the 4 x 3 canvas
+        int one_chip_col, one_chip_row;  // the old chip left on a 1 x 1 canvas
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0},  {1, 0, 32, 0, 0, 0}, {2, 0, 64, 0, 1, 0},  {0, 1, 0, 0, 0, 0},   {1, 1, 32, 0, 0, 0},
+        {2, 1, 64, 0, 1, 0}, {0, 2, 0, 32, 0, 1}, {1, 2, 32, 32, 0, 1}, {2, 2, 64, 32, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.anchor_x << ", " << c.anchor_y);
+        test::SheetRig t(sizes(64, 64, 64, 64));
+        auto& p = t.p;
+        t.run("COP");
+        const std::string name = p.state.edit_file_name;
+        p.state.dialog_sheet_size = {4, 3, c.anchor_x, c.anchor_y};
+        EXPECT_EQ(t.run("RSZ"), Flow::ReenterLoop);
+        ASSERT_EQ(p.state.edit_bitmap.width(), 128);
+        ASSERT_EQ(p.state.edit_bitmap.height(), 96);
+        EXPECT_EQ(t.edit(c.at_x, c.at_y), test::chip_colour(0, 0));
+        EXPECT_EQ(t.edit(c.at_x + 63, c.at_y + 63), test::chip_colour(1, 1));
+        // The new area is white: the pixel before the old left edge (or the
+        // one after its right edge) and the row below or above it.
+        EXPECT_EQ(t.edit(c.at_x > 0 ? c.at_x - 1 : 64, c.at_y), 0xFFFFFFFFu);
+        EXPECT_EQ(t.edit(c.at_x, c.at_y > 0 ? c.at_y - 1 : 64), 0xFFFFFFFFu);
+        EXPECT_EQ(p.state.edit_file_name, name);
+        EXPECT_TRUE(editor::has_unsaved_changes(p.state));
+
+        p.state.dialog_sheet_size = {1, 1, c.anchor_x, c.anchor_y};
+        t.run("UND");
+        t.run("RSZ");
+        ASSERT_EQ(p.state.edit_bitmap.width(), 32);
+        EXPECT_EQ(t.edit(0, 0), test::chip_colour(c.one_chip_col, c.one_chip_row));
+        EXPECT_EQ(t.edit(31, 31), test::chip_colour(c.one_chip_col, c.one_chip_row));
+    }
+}
+
+TEST(SheetCommands, AResizeIsOneStepAndTheSameSizeIsNone)
+{
+    test::SheetRig t(sizes(64, 64, 48, 40));
+    auto& p = t.p;  // a partial last chip each way
+    t.run("COP");
+    p.state.dialog_sheet_size = {2, 2, 2, 2};
+    EXPECT_EQ(t.run("RSZ"), Flow::ReenterLoop);
+    // Kept at the right and bottom edges, off the chip grid as the old sheet was.
+    EXPECT_EQ(t.edit(16, 24), test::chip_colour(0, 0));
+    EXPECT_EQ(t.edit(15, 23), 0xFFFFFFFFu);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 2u);
+
+    t.run("UND");
+    EXPECT_EQ(p.state.edit_bitmap.width(), 48);
+    EXPECT_EQ(p.state.edit_bitmap.height(), 40);
+    EXPECT_EQ(t.edit(0, 0), test::chip_colour(0, 0));
+    EXPECT_EQ(t.edit(47, 39), test::chip_colour(1, 1));
+    t.run("RED");
+    EXPECT_EQ(p.state.edit_bitmap.width(), 64);
+
+    p.state.dialog_sheet_size = {2, 2, 1, 1};
+    EXPECT_EQ(t.run("RSZ"), Flow::Continue);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 2u);
+}
+
+TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
+{
+    test::SheetRig t(sizes(64, 64, 64, 64));
+    auto& p = t.p;
+    QImage sheet(64, 64, QImage::Format_ARGB32);
+    sheet.fill(0xFF336699u);
+    sheet.setPixel(5, 5, 0x80112233u);
+    ASSERT_TRUE(sheet.save(QString::fromStdString(p.work_dir.file("a.png"))));
+    t.run("RDL", p.work_dir.file("a.png"));
+    p.state.dialog_sheet_size = {3, 3, 0, 0};
+    t.run("RSZ");
+    EXPECT_EQ(t.edit(5, 5), 0x80112233u);
+    EXPECT_EQ(t.edit(63, 63), 0xFF336699u);
+    EXPECT_EQ(t.edit(64, 0) >> 24, 0u);
+    EXPECT_EQ(t.edit(95, 95) >> 24, 0u);
+    const std::string out = p.work_dir.file("out.png");
+    t.run("SAV", out);
+    const QImage saved(QString::fromStdString(out));
+    EXPECT_EQ(qAlpha(saved.pixel(80, 80)), 0);
+    EXPECT_EQ(saved.pixel(5, 5), 0x80112233u);
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QImageReader>
+
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "input/file_dialogs.h"
+#include "platform/files/file_filter.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
 #include "support/program.h"
@@ -11,8 +18,6 @@
 namespace {
 
 using Kind = platform::DialogCall::Kind;
-
-const std::string filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
 
 TEST(FileNamePart, FollowsTheLastSlash)
 {
@@ -56,6 +61,33 @@ TEST(ShownFileName, UntitledOnlyWithoutAName)
     }
 }
 
+// Bitmap files first, as the dialogs open on them, then PNG, then one type
+// for each other reader the loader has, then all files; no suffix twice.
+TEST(SheetFileFilter, ListsEveryTypeTheLoaderReadsBetweenBitmapFilesAndAllFiles)
+{
+    const std::vector<platform::FileType> types = platform::parse_file_filter(input::sheet_file_filter());
+    ASSERT_GE(types.size(), 4u);
+    EXPECT_EQ(types.front().label, "ビットマップファイル(*.BMP)");
+    EXPECT_EQ(types[1].label, "PNGファイル(*.PNG)");
+    EXPECT_EQ(types.back().label, "すべてのファイル(*.*)");
+    EXPECT_EQ(types.back().patterns, std::vector<std::string>{"*.*"});
+
+    std::set<std::string> patterns;
+    for (std::size_t i = 0; i + 1 < types.size(); ++i)
+        for (const std::string& pattern : types[i].patterns)
+            EXPECT_TRUE(patterns.insert(pattern).second) << pattern << " twice";
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        EXPECT_EQ(patterns.count("*." + format.toUpper().toStdString()), 1u) << format.toStdString();
+    // One type for both names of a JPEG file, named by the longer.
+    if (!QImageReader::supportedImageFormats().contains("jpeg"))
+        return;
+    const auto jpeg = std::find_if(types.begin(), types.end(),
+                                   [](const platform::FileType& type) { return type.label.starts_with("JPEG"); });
+    ASSERT_NE(jpeg, types.end());
+    EXPECT_EQ(jpeg->label, "JPEGファイル(*.JPG,*.JPEG)");
+    EXPECT_EQ(jpeg->patterns, (std::vector<std::string>{"*.JPG", "*.JPEG"}));
+}
+
 struct DialogFixture : ::testing::Test {
     test::Program p;
 
@@ -97,7 +129,7 @@ TEST_F(DialogFixture, EachButtonOpensItsDialog)
         EXPECT_EQ(call.kind, c.kind);
         EXPECT_EQ(call.title, c.title);
         EXPECT_EQ(call.proposed_name, c.proposed);
-        EXPECT_EQ(call.filter, filter);
+        EXPECT_EQ(call.filter, input::sheet_file_filter());
         EXPECT_EQ(call.flag, c.flag);
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QDir>
+#include <QImage>
 #include <QMimeData>
 #include <QPoint>
 #include <QUrl>
@@ -172,6 +175,66 @@ TEST(FileDrops, MaterialsDroppedWhileTheLoopReentersStillJoinTheList)
                                                   p.work_dir.file("c")}));
     EXPECT_EQ(p.material_view(), Started::colour("c"));
     EXPECT_TRUE(p.dialogs().calls.empty());
+}
+
+// A folder of tiles: bitmaps and a PNG in mixed name order, a text file, a
+// PNG's name on text, a subfolder with an image of its own.
+void make_tiles(const Started& p)
+{
+    const std::string tiles = p.work_dir.file("tiles");
+    QDir().mkpath(QString::fromStdString(tiles + "/sub"));
+    test::write_solid_bmp(tiles + "/t10.bmp", 64, 64, 0x101010);
+    test::write_solid_bmp(tiles + "/t2.bmp", 64, 64, 0x202020);
+    QImage png(64, 64, QImage::Format_ARGB32);
+    png.fill(QColor(0x30, 0x30, 0x30));
+    ASSERT_TRUE(png.save(QString::fromStdString(tiles + "/t1.PNG"), "PNG"));
+    test::write_bytes(tiles + "/readme.txt", "tiles\n");
+    test::write_bytes(tiles + "/fake.png", "not an image");
+    test::write_solid_bmp(tiles + "/sub/s.bmp", 64, 64, 0x404040);
+    QDir().mkpath(QString::fromStdString(p.work_dir.file("empty")));
+    test::write_bytes(p.work_dir.file("empty/notes.txt"), "none here\n");
+}
+
+TEST(FileDrops, AFolderStandsForTheImagesDirectlyInItInNameOrder)
+{
+    struct Case {
+        const char* what;
+        QPoint at;
+        std::vector<std::string> dropped;
+        std::vector<std::string> materials;  // added after a
+        std::string message;                 // the one message's title, or none
+    };
+    const QPoint material_view{500, 100};
+    const Case cases[] = {
+        {"a folder", material_view, {"tiles"}, {"tiles/t1.PNG", "tiles/t2.bmp", "tiles/t10.bmp"}, ""},
+        {"a file and a folder, in order", material_view, {"b", "tiles/sub"}, {"b", "tiles/sub/s.bmp"}, ""},
+        {"a folder with no image", material_view, {"empty", "c"}, {"c"}, "素材の読込"},
+        {"a folder on the edit view", {100, 100}, {"tiles"}, {}, "編集ファイルの読込"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started p;
+        make_tiles(p);
+        QMimeData data;
+        fill(data, p, files(c.dropped));
+        test::drag_and_drop(p.form, c.at.x(), c.at.y(), data);
+        p.passes(2);
+
+        std::vector<std::string> list{p.work_dir.file("a")};
+        for (const std::string& name : c.materials)
+            list.push_back(p.work_dir.file(name));
+        EXPECT_EQ(p.list(), list);
+        EXPECT_EQ(p.state.material_index, p.state.material_count - 1);
+        EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("e"));
+        EXPECT_EQ(p.edit_view(), Started::colour("e"));
+        const std::vector<platform::DialogCall>& calls = p.dialogs().calls;
+        ASSERT_EQ(calls.size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(calls[0].kind, platform::DialogCall::Kind::Message);
+            EXPECT_EQ(calls[0].title, c.message);
+            EXPECT_TRUE(calls[0].text.ends_with("\n\n" + p.work_dir.file(c.dropped.front()))) << calls[0].text;
+        }
+    }
 }
 
 }  // namespace

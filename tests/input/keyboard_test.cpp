@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "editor/unsaved_changes.h"
 #include "input/keyboard.h"
+#include "platform/image/bitmap.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
 #include "support/program.h"
@@ -170,7 +172,9 @@ TEST_F(KeyboardFixture, StampKeysActOncePerPressAndWinOverTheTable)
         {"R", {{Qt::Key_R}}, "RCW", ""},
         {"Shift+R", {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_R, Qt::ShiftModifier}}, "RCC", ""},
         {"H with an arrow held", {{Qt::Key_Left}, {Qt::Key_H}}, "FLH", "4"},
-        {"R with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}}, "4", "4"},
+        {"H with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_H, Qt::ControlModifier}}, "4", "4"},
+        // Ctrl+R is the canvas size's chord, not a turn.
+        {"R with Ctrl", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}}, "KRS", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,7 +233,7 @@ TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
         {"Ctrl+Shift+Z redoes", {{Qt::Key_Shift, ctrl_shift}, {Qt::Key_Z, ctrl_shift}}, 2},
         {"Ctrl+Z again", {{Qt::Key_Z, ctrl}}, 1},
         {"Ctrl+Y redoes", {{Qt::Key_Y, ctrl}}, 2},
-        {"Ctrl+S saves", {{Qt::Key_S, ctrl}}, 2},
+        {"Ctrl+Shift+S saves under a new name", {{Qt::Key_Shift, ctrl_shift}, {Qt::Key_S, ctrl_shift}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,13 +265,160 @@ TEST(CtrlChords, ActOnceAndLeaveTheEditViewWhereItWasWhenCtrlWentDown)
         test::send_key(p.form, Qt::Key_Control, false);
         p.pass();
     }
-    // Ctrl+S asked for the name as the save button does, once, and saved under it.
+    // Ctrl+Shift+S asked for the name as the save button does, once, and
+    // saved under it.
     ASSERT_EQ(p.dialogs().calls.size(), 1u);
     EXPECT_EQ(p.dialogs().calls[0].kind, Kind::SaveFile);
     EXPECT_EQ(p.dialogs().calls[0].title, "編集ファイルの保存");
     EXPECT_EQ(p.dialogs().calls[0].proposed_name, "e.bmp");
     EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("saved.bmp"));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(p.work_dir.file("saved.bmp"))));
+}
+
+// A macro key types a whole chord within a millisecond, faster than the
+// keys are polled: each chord still acts once, in the order typed.
+TEST(CtrlChords, TypedWithinOnePassActOnceEachInOrder)
+{
+    test::Program p;
+    p.start();
+    test::activate(p.form);
+    for (const char* code : {"NEW", "COP"}) {
+        p.state.pending_command = code;
+        editor::dispatch_command(p.state);
+    }
+    const auto chord = [&p](Qt::Key key) {
+        for (const Qt::Key k : {Qt::Key_Control, key})
+            test::post_key(p.form, k, true);
+        for (const Qt::Key k : {key, Qt::Key_Control})
+            test::post_key(p.form, k, false);
+    };
+    // Two undos in one pause.
+    chord(Qt::Key_Z);
+    chord(Qt::Key_Z);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 0u);
+    // Redo, redo, undo: 1, 2, 1; in any other order it ends elsewhere.
+    chord(Qt::Key_Y);
+    chord(Qt::Key_Y);
+    chord(Qt::Key_Z);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 1u);
+    // Ctrl seen down by a poll, then the letter and Ctrl's release within
+    // the next pause.
+    test::post_key(p.form, Qt::Key_Control, true);
+    p.pass();
+    test::post_key(p.form, Qt::Key_Z, true);
+    test::post_key(p.form, Qt::Key_Z, false);
+    test::post_key(p.form, Qt::Key_Control, false);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 0u);
+    // A chord only counts with Ctrl down.
+    test::post_key(p.form, Qt::Key_Y, true);
+    test::post_key(p.form, Qt::Key_Y, false);
+    p.passes(6);
+    EXPECT_EQ(p.state.edit_history.undo_count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+void press_ctrl_s(test::Program& p, bool shift)
+{
+    const auto mods = shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    test::send_key(p.form, Qt::Key_Control, true, mods);
+    if (shift)
+        test::send_key(p.form, Qt::Key_Shift, true, mods);
+    test::send_key(p.form, Qt::Key_S, true, mods);
+    p.passes(2);
+    test::send_key(p.form, Qt::Key_S, false, mods);
+    if (shift)
+        test::send_key(p.form, Qt::Key_Shift, false);
+    test::send_key(p.form, Qt::Key_Control, false);
+    p.pass();
+}
+
+// Ctrl+S writes the edit file at once where replacing it loses nothing: the
+// sheet came from it, or no file has its name. Elsewhere it asks as the save
+// button does, and so does Ctrl+Shift+S always.
+TEST(CtrlS, SavesUnderTheEditFilesNameAtOnceOrAsksForOne)
+{
+    struct Case {
+        const char* what;
+        const char* edit_file;  // in the work folder; empty for none
+        const char* content;    // the file before the start; nullptr: a chip sheet, "": none
+        bool shift;
+        bool asks;
+        const char* magic;  // of the file afterwards
+    };
+    const Case cases[] = {
+        {"a sheet loaded from its file", "e.bmp", nullptr, false, false, "BM"},
+        {"a name with no file yet, ending in .png", "new.PNG", "", false, false, "\x89PNG"},
+        {"a name with no file yet, no suffix", "plain", "", false, false, "BM"},
+        {"a file that could not be loaded", "notes.bmp", "notes", false, true, "notes"},
+        {"no name", "", "", false, true, ""},
+        {"Ctrl+Shift+S", "e.bmp", nullptr, true, true, "BM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Program p;
+        const std::string path = *c.edit_file ? p.work_dir.file(c.edit_file) : "";
+        if (c.content == nullptr)
+            test::write_chip_sheet_bmp(path, 64, 64);
+        else if (*c.content)
+            test::write_bytes(path, c.content);
+        test::write_bytes(p.work_dir.file("QLX.INI"), path.empty() ? "END\r\n" : "END,\"" + path + "\"\r\n");
+        p.start();
+        test::activate(p.form);
+        p.dispatch("NEW");
+        const bool existed = c.content == nullptr || *c.content;
+        const std::string before = existed ? test::read_bytes(path) : "";
+
+        press_ctrl_s(p, c.shift);
+        const auto& calls = p.dialogs().calls;
+        ASSERT_EQ(calls.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            // Cancelled: nothing written.
+            EXPECT_EQ(calls[0].kind, Kind::SaveFile);
+            EXPECT_EQ(calls[0].title, "編集ファイルの保存");
+            EXPECT_EQ(calls[0].proposed_name, c.edit_file);
+            EXPECT_TRUE(editor::has_unsaved_changes(p.state));
+            if (existed) {
+                EXPECT_EQ(test::read_bytes(path), before);
+            }
+            continue;
+        }
+        EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+        EXPECT_EQ(p.state.edit_file_name, path);
+        const std::string saved = test::read_bytes(path);
+        EXPECT_TRUE(saved.starts_with(c.magic));
+        // The white sheet that NEW left, at the loaded sheet's size.
+        platform::Bitmap back;
+        back.load(path);
+        EXPECT_EQ(back.width(), c.content == nullptr ? 64 : 512);
+        EXPECT_EQ(back.pixel(0, 0), 0xFFFFFFFFu);
+    }
+}
+
+TEST(CtrlS, AFileSavedToOnceIsReplacedAtOnceFromThenOn)
+{
+    // Loading failed, so Ctrl+S asks; once the dialog saved there, the file
+    // holds the sheet and the next Ctrl+S writes it at once.
+    test::Program p;
+    const std::string path = p.work_dir.file("notes.bmp");
+    test::write_bytes(path, "notes");
+    test::write_bytes(p.work_dir.file("QLX.INI"), "END,\"" + path + "\"\r\n");
+    p.start();
+    test::activate(p.form);
+    p.dialogs().answer_file(path);
+    press_ctrl_s(p, false);
+    ASSERT_EQ(p.dialogs().calls.size(), 1u);
+    EXPECT_TRUE(test::read_bytes(path).starts_with("BM"));
+
+    p.dispatch("COP");
+    press_ctrl_s(p, false);
+    EXPECT_EQ(p.dialogs().calls.size(), 1u);
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state));
 }
 
 }  // namespace

@@ -145,6 +145,40 @@ TEST_F(FormFixture, ThePositionBoxShowsTwoTwoDigitNumbersWhole)
     EXPECT_GT(glyph_pixels, 40);
 }
 
+TEST_F(FormFixture, ThePositionBoxShowsItsWholeTextUpToFourDigitNumbers)
+{
+    // Drawn narrower where it must be: the text as the same font draws it in
+    // a wide box, nothing cut at the right and nothing scrolled off the left.
+    platform::ControlDescription wide_description = form.control("EDIT2").description();
+    wide_description.width = 200;
+    platform::ControlMaker maker([](const std::string&) {});
+    QWidget holder;
+    holder.setPalette(form.widget()->palette());
+    const auto wide = maker.make(wide_description, &holder);
+    QWidget* narrow = form.control("EDIT2").widget();
+    for (const char* text : {" 0/ 0", " 100/ 100", " 999/ 9999", " 9999/ 9999"}) {
+        SCOPED_TRACE(text);
+        form.text_box("EDIT2").set_text(text);
+        dynamic_cast<platform::TextBox&>(*wide).set_text(text);
+        wide->widget()->setFont(narrow->font());
+        const QImage narrow_image = narrow->grab().toImage();
+        const QImage wide_image = wide->widget()->grab().toImage();
+        const auto glyph = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+        int glyph_pixels = 0;
+        for (int y = 2; y < narrow_image.height() - 2; ++y) {
+            for (int x = 2; x < wide_image.width() - 2; ++x) {
+                if (x < narrow_image.width() - 2) {
+                    EXPECT_EQ(glyph(narrow_image, x, y), glyph(wide_image, x, y)) << x << ", " << y;
+                    glyph_pixels += glyph(wide_image, x, y);
+                } else {
+                    EXPECT_FALSE(glyph(wide_image, x, y)) << "text beyond the narrow box at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(glyph_pixels, 20);
+    }
+}
+
 TEST_F(FormFixture, ControlsKeepTheirPlaceWhenTheWindowIsResized)
 {
     form.widget()->resize(300, 200);

@@ -6,6 +6,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <iterator>
+#include <vector>
+
 #include "app/main_form_description.h"
 #include "platform/window/form.h"
 #include "support/program.h"
@@ -96,7 +99,7 @@ TEST_F(WindowInputFixture, AClickWithinOnePauseIsDownForThatPassThenUp)
     test::activate(form);
     test::send_pointer(form, 100, 120, false);
     form.pause(0);
-    EXPECT_FALSE(form.left_press_in_pause());
+    EXPECT_TRUE(form.take_left_stroke().empty());
 
     // Down and up while the program paused: down for every question until
     // the next pause, with the place where it went down.
@@ -105,22 +108,27 @@ TEST_F(WindowInputFixture, AClickWithinOnePauseIsDownForThatPassThenUp)
     form.pause(0);
     EXPECT_TRUE(form.left_button_down());
     EXPECT_TRUE(form.left_button_down());
-    ASSERT_TRUE(form.left_press_in_pause());
-    EXPECT_EQ(form.left_press_in_pause()->x, 200);
-    EXPECT_EQ(form.left_press_in_pause()->y, 90);
+    const std::vector<platform::StrokePoint> tap = form.take_left_stroke();
+    ASSERT_EQ(tap.size(), 1u);
+    EXPECT_TRUE(tap[0].press);
+    EXPECT_EQ(tap[0].at.x, 200);
+    EXPECT_EQ(tap[0].at.y, 90);
     form.pause(0);
     EXPECT_FALSE(form.left_button_down());
-    EXPECT_FALSE(form.left_press_in_pause());
+    EXPECT_TRUE(form.take_left_stroke().empty());
 
     // A press seen down before its release is up at once, as before.
     test::post_pointer(form, 200, 90, QEvent::MouseButtonPress);
     form.pause(0);
     EXPECT_TRUE(form.left_button_down());
-    EXPECT_TRUE(form.left_press_in_pause());
+    EXPECT_EQ(form.take_left_stroke().size(), 1u);
     test::post_pointer(form, 210, 90, QEvent::MouseMove, true);
     form.pause(0);
     EXPECT_TRUE(form.left_button_down());
-    EXPECT_FALSE(form.left_press_in_pause()) << "held since an earlier pause";
+    const std::vector<platform::StrokePoint> moved = form.take_left_stroke();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(moved[0].press) << "held since an earlier pause";
+    EXPECT_EQ(moved[0].at.x, 210);
     test::post_pointer(form, 210, 90, QEvent::MouseButtonRelease);
     form.pause(0);
     EXPECT_FALSE(form.left_button_down());
@@ -131,6 +139,67 @@ TEST_F(WindowInputFixture, AClickWithinOnePauseIsDownForThatPassThenUp)
     form.pause(0);
     form.pause(0);
     EXPECT_TRUE(form.left_button_down());
+}
+
+TEST_F(WindowInputFixture, TheStrokeIsEveryPlaceReportedWhileTheButtonIsHeld)
+{
+    test::activate(form);
+    form.take_left_stroke();
+    test::send_pointer(form, 50, 60, false);  // a move with the button up is no part of it
+    test::send_pointer(form, 100, 120, true);
+    test::send_pointer(form, 140, 120, true);
+    test::send_pointer(form, -30, 500, true);  // outside the window, still held
+    test::send_pointer(form, 20, 20, false);
+    test::send_pointer(form, 30, 30, false);
+    test::send_pointer(form, 40, 40, true);  // a second stroke
+    test::send_pointer(form, 40, 40, false);
+    test::send_pointer(form, 150, 425, true);  // a press on a button is none
+    test::send_pointer(form, 160, 425, true);
+    test::send_pointer(form, 160, 425, false);
+    struct Expected {
+        int x, y;
+        bool press;
+    };
+    // A release comes after a move to its place, which is held still.
+    const Expected expected[] = {{100, 120, true}, {140, 120, false}, {-30, 500, false},
+                                 {20, 20, false},  {40, 40, true},    {40, 40, false}};
+    const std::vector<platform::StrokePoint> stroke = form.take_left_stroke();
+    ASSERT_EQ(stroke.size(), std::size(expected));
+    for (std::size_t i = 0; i < stroke.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stroke[i].at.x, expected[i].x);
+        EXPECT_EQ(stroke[i].at.y, expected[i].y);
+        EXPECT_EQ(stroke[i].press, expected[i].press);
+    }
+    EXPECT_TRUE(form.take_left_stroke().empty()) << "handed out once";
+}
+
+// The pause ends early only for what the stroke needs shown at once.
+TEST(Pause, EndsEarlyForAPressOrAHeldMoveButNotForAPlainMove)
+{
+    platform::Form form{app::main_form_description()};
+    test::activate(form);
+    struct Case {
+        const char* what;
+        QEvent::Type type;
+        bool held;
+        bool early;
+    };
+    const Case cases[] = {
+        {"a move with the button up", QEvent::MouseMove, false, false},
+        {"a press", QEvent::MouseButtonPress, false, true},
+        {"a move with the button held", QEvent::MouseMove, true, true},
+        {"the release", QEvent::MouseButtonRelease, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Short when nothing ends it early, long enough to tell when it does.
+        form.begin_pause(c.early ? 200 : 3);
+        test::post_pointer(form, 100, 100, c.type, c.held);
+        EXPECT_EQ(form.wait_in_pause(), c.early);
+        form.begin_pause(0);
+        EXPECT_FALSE(form.wait_in_pause());
+    }
 }
 
 TEST_F(WindowInputFixture, LeavingTheWindowWithTheButtonUpIsOutsideBothViews)

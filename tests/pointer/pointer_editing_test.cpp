@@ -38,6 +38,12 @@ struct PointerFixture : ::testing::Test {
 
     void at(int x, int y, bool left_down)
     {
+        // Released where it is, before it moves on: a move with the button
+        // held is a stroke.
+        if (!left_down && p.form.left_button_down()) {
+            const platform::PointerPosition here = p.form.pointer_position();
+            test::send_pointer(p.form, here.x, here.y, false);
+        }
         test::send_pointer(p.form, x, y, left_down);
         p.pass();
     }
@@ -278,7 +284,11 @@ TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes)
 {
     at(400 + 2 * 32 + 16, 8 + 32 + 16, true);  // material chip (2, 1)
     at(400 + 4 * 32 + 16, 8 + 96 + 16, true);  // to (4, 3)
-    at(8 + 16, 8 + 16, true);                  // onto edit view chip (0, 0), still held
+    // Onto edit view chip (0, 0), still held, round the window's top edge:
+    // the stroke enters the edit view there.
+    at(400 + 4 * 32 + 16, -50, true);
+    at(8 + 16, -50, true);
+    at(8 + 16, 8 + 16, true);
     EXPECT_EQ(p.state.dragging, 1);
     EXPECT_EQ(p.state.drag_end_col, 4);
     EXPECT_EQ(p.state.drag_end_row, 3);
@@ -310,24 +320,31 @@ TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes)
     EXPECT_EQ(p.state.dragging, 0);
 }
 
-// Input that arrives during the pass's pause, after the pointer was sampled.
-TEST_F(PointerFixture, APressDuringThePausePastesOnlyOverTheChipItWentDownOn)
+// Input that arrives during the pass's pause, after the pointer was sampled:
+// a press stamps where it went down, however soon after a move.
+TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
 {
     const auto edit_chip = [](int col, int row) { return QPoint(test::edit_view_x(col, 16), test::view_y(row, 16)); };
-    const auto pasted_at = [this](int col, int row) {
-        return rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white;
+    const auto pasted = [this] {
+        std::set<Pixel> chips;
+        for (int row = 0; row < 11; ++row)
+            for (int col = 0; col < 11; ++col)
+                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
+                    chips.insert({col, row});
+        return chips;
     };
     struct Case {
         const char* what;
-        QPoint press;  // where the button goes down during the pause
+        QPoint press;  // where the button goes down during the pause, the pointer sampled over chip (2, 2)
         bool release;  // and up again in the same pause: a tap
-        bool pasted;   // at chip (2, 2), sampled before the pause
+        std::set<Pixel> stamped;
     };
     const Case cases[] = {
-        {"pressed where sampled", edit_chip(2, 2), false, true},
-        {"tapped where sampled", edit_chip(2, 2) + QPoint(9, -9), true, true},
-        {"pressed after a move to the material view", QPoint(500, 100), false, false},
-        {"pressed after a move to the next chip", edit_chip(3, 2), false, false},
+        {"pressed where sampled", edit_chip(2, 2), false, {{2, 2}}},
+        {"tapped where sampled", edit_chip(2, 2) + QPoint(9, -9), true, {{2, 2}}},
+        {"pressed after a move to the material view", QPoint(500, 100), false, {}},
+        {"pressed after a move to the next chip", edit_chip(3, 2), false, {{3, 2}}},
+        {"tapped after a jump across the view", edit_chip(9, 7), true, {{9, 7}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,16 +355,63 @@ TEST_F(PointerFixture, APressDuringThePausePastesOnlyOverTheChipItWentDownOn)
         if (c.release)
             test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
         p.pass();
-        EXPECT_EQ(pasted_at(2, 2), c.pasted);
-        EXPECT_FALSE(pasted_at(3, 2));
-        // Held on, the next pass pastes where the pointer now is, as a stroke
-        // does; a tap is over.
+        EXPECT_EQ(pasted(), c.stamped);
+        // Held on or tapped, the next pass stamps nothing new.
         p.pass();
-        EXPECT_EQ(pasted_at(3, 2), !c.release && c.press == edit_chip(3, 2));
+        EXPECT_EQ(pasted(), c.stamped);
         EXPECT_EQ(p.form.left_button_down(), !c.release);
         test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
         p.pass();
     }
+}
+
+// A stroke faster than the pointer's reports: each held move stamps every
+// chip it crossed, in the edit view only.
+TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
+{
+    const auto pasted = [this] {
+        std::set<Pixel> chips;
+        for (int row = 0; row < 11; ++row)
+            for (int col = 0; col < 11; ++col)
+                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
+                    chips.insert({col, row});
+        return chips;
+    };
+    const auto row_of = [](int row, int from, int to) {
+        std::set<Pixel> chips;
+        for (int col = from; col <= to; ++col)
+            chips.insert({col, row});
+        return chips;
+    };
+    struct Case {
+        const char* what;
+        std::vector<QPoint> held;  // pressed at the first, moved to the others in one pass
+        std::set<Pixel> stamped;
+    };
+    const Case cases[] = {
+        {"across the view in one move", {{8 + 16, 8 + 16}, {8 + 10 * 32 + 16, 8 + 16}}, row_of(0, 0, 10)},
+        {"diagonally through the corners", {{8 + 1, 8 + 1}, {8 + 4 * 32 + 1, 8 + 4 * 32 + 1}},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"in from the material view: from where it entered",
+         {{400 + 16, 8 + 3 * 32 + 16}, {8 + 7 * 32 + 16, 8 + 3 * 32 + 16}},
+         row_of(3, 7, 10)},
+        {"out of the window and back",
+         {{8 + 16, 8 + 16}, {8 + 16, -100}, {8 + 5 * 32 + 16, -100}, {8 + 5 * 32 + 16, 8 + 16}},
+         {{0, 0}, {5, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.state.edit_bitmap.clear_white();
+        at(c.held[0].x(), c.held[0].y(), false);
+        for (const QPoint& held : c.held)
+            test::send_pointer(p.form, held.x(), held.y(), true);
+        p.pass();
+        EXPECT_EQ(pasted(), c.stamped);
+        at(c.held.back().x(), c.held.back().y(), false);
+        EXPECT_EQ(p.state.dragging, 0);
+    }
+    // The stroke across the view is one step to take back.
+    EXPECT_EQ(p.state.edit_history.undo_count(), 4u);
 }
 
 TEST_F(PointerFixture, ATapInTheMaterialViewSelectsItsChip)

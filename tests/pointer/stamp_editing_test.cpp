@@ -49,6 +49,12 @@ struct StampFixture : ::testing::Test {
 
     void at(int x, int y, bool left_down)
     {
+        // Released where it is, before it moves on: a move with the button
+        // held is a stroke.
+        if (!left_down && p.form.left_button_down()) {
+            const platform::PointerPosition here = p.form.pointer_position();
+            test::send_pointer(p.form, here.x, here.y, false);
+        }
         test::send_pointer(p.form, x, y, left_down);
         p.pass();
     }

@@ -1,0 +1,68 @@
+#include "input/size_dialogs.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/window/form.h"
+
+namespace input {
+
+namespace {
+
+// The edit sheet's size in chips, a last partial chip counted whole.
+platform::SheetSize current_size(const editor::EditorState& state)
+{
+    const auto chips = [&state](int pixels) {
+        return static_cast<int>(std::ceil(static_cast<float>(pixels) / state.chip_size));
+    };
+    return {chips(state.edit_bitmap.width()), chips(state.edit_bitmap.height()), 0, 0};
+}
+
+void ask(editor::EditorState& state, platform::Form& owner, const char* title, bool resize, const char* command)
+{
+    platform::SizeQuestion question;
+    question.title = title;
+    question.proposed = current_size(state);
+    question.chip_pixels = static_cast<int>(state.chip_size);
+    question.resize = resize;
+    question.current_width = state.edit_bitmap.width();
+    question.current_height = state.edit_bitmap.height();
+    const std::optional<platform::SheetSize> answer = owner.ask_size(question);
+    if (!answer) {
+        state.pending_command.clear();
+        return;
+    }
+    state.dialog_sheet_size = *answer;
+    state.pending_command = command;
+}
+
+}  // namespace
+
+void choose_new_sheet_size(editor::EditorState& state, platform::Form& owner)
+{
+    ask(state, owner, "新規作成", false, "NWS");
+}
+
+void choose_canvas_size(editor::EditorState& state, platform::Form& owner)
+{
+    ask(state, owner, "キャンバスのサイズ", true, "RSZ");
+}
+
+void choose_sheet_dialog(editor::EditorState& state, platform::Form& owner)
+{
+    // The letters pick an item from the keyboard; the chords stand beside.
+    switch (owner.choose("新規", {"新規作成(&N)...\tCtrl+N", "キャンバスのサイズ(&R)...\tCtrl+R"})) {
+    case 0:
+        choose_new_sheet_size(state, owner);
+        break;
+    case 1:
+        choose_canvas_size(state, owner);
+        break;
+    default:
+        state.pending_command.clear();
+        break;
+    }
+}
+
+}  // namespace input

@@ -1,0 +1,28 @@
+#pragma once
+// A sheet's size in chips as the size dialogs ask for it, where the old
+// pixels stay when the canvas changes size, and which sizes they refuse.
+#include <string>
+
+namespace platform {
+
+// Where the old pixels stay in a resized canvas, across and down: 0 at the
+// left or top edge, 1 in the middle, 2 at the right or bottom edge.
+struct SheetSize {
+    int width = 0;   // chips
+    int height = 0;  // chips
+    int anchor_x = 0;
+    int anchor_y = 0;
+
+    bool operator==(const SheetSize&) const = default;
+};
+
+// The largest sheet in chips of this many pixels: by side and in all, as the
+// bitmap objects take them.
+int max_sheet_side_chips(int chip_pixels);
+long long max_sheet_chips(int chip_pixels);
+
+// Why a sheet of this many chips cannot be made, in one line for the user;
+// empty when it can.
+std::string sheet_size_refusal(int width_chips, int height_chips, int chip_pixels);
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/main_form_description.h"
+#include "platform/window/form.h"
+#include "platform/window/sheet_size.h"
+#include "support/program.h"
+
+namespace {
+
+using platform::SheetSize;
+
+TEST(SheetSize, SizesPastWhatABitmapTakesAreRefusedWithTheReason)
+{
+    const struct {
+        int width, height;
+        const char* refusal;
+    } cases[] = {
+        {1, 1, ""},
+        {20, 15, ""},
+        {2047, 128, ""},  // 262016 chips
+        {512, 512, ""},
+        {0, 15, "幅は 1 から 2047 チップまでです。"},
+        {2048, 1, "幅は 1 から 2047 チップまでです。"},
+        {-3, 1, "幅は 1 から 2047 チップまでです。"},
+        {20, 0, "高さは 1 から 2047 チップまでです。"},
+        {1, 999999, "高さは 1 から 2047 チップまでです。"},
+        {513, 512, "幅と高さの積は 262144 チップ（512 x 512 チップ分）までです。"},
+        {2047, 2047, "幅と高さの積は 262144 チップ（512 x 512 チップ分）までです。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(platform::sheet_size_refusal(c.width, c.height, 32), c.refusal);
+    }
+}
+
+// Runs one step against the modal window that is up, one step per tick.
+class ModalDriver {
+public:
+    using Step = std::function<void(QWidget*)>;
+    explicit ModalDriver(std::vector<Step> steps) : steps_(steps.begin(), steps.end())
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || steps_.empty())
+                return;
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            QApplication::setActiveWindow(modal);
+            step(modal);
+        });
+        timer_.start();
+    }
+    bool finished() const { return steps_.empty(); }
+
+private:
+    std::deque<Step> steps_;
+    QTimer timer_;
+};
+
+struct SizeDialog : ::testing::Test {
+    test::ScopedWorkDir work_dir;
+    platform::Form form{app::main_form_description()};
+
+    SizeDialog() { form.set_pause_enabled(false); }
+
+    static platform::SizeQuestion question(bool resize)
+    {
+        platform::SizeQuestion q;
+        q.title = resize ? "キャンバスのサイズ" : "新規作成";
+        q.proposed = {16, 16, 0, 0};
+        q.resize = resize;
+        q.current_width = 500;
+        q.current_height = 512;
+        return q;
+    }
+    static QString text(QWidget* dialog, const char* name)
+    {
+        return dialog->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    static QPushButton* ok(QWidget* dialog)
+    {
+        return dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    }
+    // Keys as the user types them, to whatever has the focus.
+    static void keys(const QString& typed) { QTest::keyClicks(QApplication::focusWidget(), typed); }
+    static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+};
+
+TEST_F(SizeDialog, ProposesTheSizeShowsThePixelsAndTakesTypedChipsTabAndEnter)
+{
+    QString title, width_pixels, height_pixels;
+    bool ok_enabled = false;
+    ModalDriver driver({[&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("width"))->value(), 16);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QSpinBox*>(QStringLiteral("width")));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("current")), nullptr);
+        keys(QStringLiteral("20"));  // replaces the selected proposal
+        key(Qt::Key_Tab);
+        keys(QStringLiteral("\b\b15"));
+        width_pixels = text(dialog, "width_pixels");
+        height_pixels = text(dialog, "height_pixels");
+        ok_enabled = ok(dialog)->isEnabled();
+        key(Qt::Key_Return);
+    }});
+    const std::optional<SheetSize> size = form.ask_size(question(false));
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(title, QStringLiteral("新規作成"));
+    EXPECT_EQ(width_pixels, QStringLiteral("= 640 ピクセル"));
+    EXPECT_EQ(height_pixels, QStringLiteral("= 480 ピクセル"));
+    EXPECT_TRUE(ok_enabled);
+    EXPECT_EQ(size, (SheetSize{20, 15, 0, 0}));
+    // The Enter that closed the dialog belongs to it, not to the main window.
+    EXPECT_FALSE(form.key_down(platform::Key::Enter));
+}
+
+TEST_F(SizeDialog, ASizeTooLargeIsRefusedInTheDialogAndEscCancels)
+{
+    QString refusal;
+    bool ok_enabled = true, refusal_shown = false, still_open = false;
+    ModalDriver driver({
+        [&](QWidget*) {
+            keys(QStringLiteral("3000"));
+            key(Qt::Key_Return);  // refused: the dialog stays
+        },
+        [&](QWidget* dialog) {
+            still_open = true;
+            refusal = text(dialog, "refusal");
+            refusal_shown = dialog->findChild<QLabel*>(QStringLiteral("refusal"))->isVisible();
+            ok_enabled = ok(dialog)->isEnabled();
+            key(Qt::Key_Escape);
+        },
+    });
+    EXPECT_EQ(form.ask_size(question(false)), std::nullopt);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_TRUE(still_open);
+    EXPECT_TRUE(refusal_shown);
+    EXPECT_EQ(refusal, QStringLiteral("幅は 1 から 2047 チップまでです。"));
+    EXPECT_FALSE(ok_enabled);
+}
+
+TEST_F(SizeDialog, TheCanvasDialogShowsTheSizeNowAndTakesAnAnchor)
+{
+    QString current;
+    bool top_left_first = false;
+    ModalDriver driver({[&](QWidget* dialog) {
+        current = text(dialog, "current");
+        top_left_first = dialog->findChild<QAbstractButton*>(QStringLiteral("anchor_0_0"))->isChecked();
+        keys(QStringLiteral("30"));
+        key(Qt::Key_Tab);
+        keys(QStringLiteral("20"));
+        dialog->findChild<QAbstractButton*>(QStringLiteral("anchor_2_1"))->click();
+        key(Qt::Key_Enter);
+    }});
+    EXPECT_EQ(form.ask_size(question(true)), (SheetSize{30, 20, 2, 1}));
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(current, QStringLiteral("現在のサイズ: 500 x 512 ピクセル"));
+    EXPECT_TRUE(top_left_first);
+}
+
+}  // namespace
