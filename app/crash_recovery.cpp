@@ -7,6 +7,7 @@
 
 #include "app/recovery_copy.h"
 #include "editor/unsaved_changes.h"
+#include "input/file_dialogs.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
@@ -29,11 +30,6 @@ bool writer_of_temporary_runs(const std::string& copy_name)
         return false;
     writer->boot_id = me.boot_id;
     return platform::is_running(*writer);
-}
-
-std::string display_name(const std::string& edit_file_name)
-{
-    return edit_file_name.empty() ? std::string("無題") : edit_file_name;
 }
 
 }  // namespace
@@ -104,7 +100,8 @@ std::string restore_question_text(const recovery::Header& header)
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M", &local);
-    return "保存されていない編集が残っています。\n" + display_name(header.edit_file_name) + "（" + stamp +
+    return "保存されていない編集が残っています。\n" +
+           input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp +
            " 最終変更）\n復元しますか？";
 }
 

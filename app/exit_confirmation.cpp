@@ -4,6 +4,7 @@
 #include "editor/sheet_commands.h"
 #include "editor/commands.h"
 #include "editor/unsaved_changes.h"
+#include "input/file_dialogs.h"
 #include "platform/window/form.h"
 
 namespace app {
@@ -19,10 +20,7 @@ platform::Answer ask_exit_question(editor::EditorState& state)
     editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
         return state.main_form->ask_yes_no("確認", exit_question);
-    const std::size_t slash = state.edit_file_name.rfind('/');
-    const std::string name = state.edit_file_name.empty() ? std::string("無題")
-                             : slash == std::string::npos ? state.edit_file_name
-                                                          : state.edit_file_name.substr(slash + 1);
+    const std::string name = input::shown_file_name(state.edit_file_name, input::NameShown::FileNamePart);
     return state.main_form->ask_yes_no(
         "確認", std::string(exit_question) + "\n「" + name + "」の変更は保存されていません。", platform::Answer::No);
 }

@@ -14,9 +14,6 @@ class QWidget;
 
 namespace platform {
 
-// What a cancelled (or failed) file dialog returns: one character, code 27.
-inline const std::string cancel_marker = std::string(1, '\x1b');
-
 enum class Answer { Yes, No };
 
 // What a size dialog asks for: a new sheet's size, or a canvas's new size
@@ -52,7 +49,7 @@ struct DialogCall {
 class DialogScript {
 public:
     bool enabled = false;
-    std::deque<std::string> file_answers;  // a path, or cancel_marker
+    std::deque<std::optional<std::string>> file_answers;  // a path, or none for a cancel
     std::deque<Answer> answers;
     std::deque<std::optional<SheetSize>> size_answers;  // nullopt: cancelled
     std::deque<int> choices;                            // an item's index, or -1: none
@@ -63,7 +60,11 @@ public:
         enabled = true;
         file_answers.push_back(std::move(path));
     }
-    void answer_cancel() { answer_file(cancel_marker); }
+    void answer_cancel()
+    {
+        enabled = true;
+        file_answers.push_back(std::nullopt);
+    }
     void answer(Answer a)
     {
         enabled = true;
@@ -91,9 +92,10 @@ public:
 
     // The flag is 0 or 1, anything else a runtime error, like a malformed
     // filter text. Open: 1 accepts a missing file. Save: 1 asks no question
-    // before replacing a file.
-    std::string choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
-                            std::string_view filter, int flag);
+    // before replacing a file. The chosen file's full path, or no name when
+    // the dialog was cancelled or could not be shown.
+    std::optional<std::string> choose_file(DialogCall::Kind kind, std::string_view title,
+                                           std::string_view proposed_name, std::string_view filter, int flag);
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     // The size, or nothing when cancelled.

@@ -8,6 +8,7 @@
 #include "editor/main_loop.h"
 #include "editor/stamp.h"
 #include "support/program.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -62,9 +63,10 @@ struct StampFixture : ::testing::Test {
         test::send_right_pointer(p.form, x, y, right_down);
         p.pass();
     }
-    static int edit_x(int col) { return 8 + 32 * col + 16; }
-    static int material_x(int col) { return 400 + 32 * col + 16; }
-    static int view_y(int row) { return 8 + 32 * row + 16; }
+    // The middle of a chip of either view.
+    static int edit_x(int col) { return test::edit_view_x(col, 16); }
+    static int material_x(int col) { return test::material_view_x(col, 16); }
+    static int view_y(int row) { return test::view_y(row, 16); }
 
     void select(int from_col, int from_row, int to_col, int to_row)
     {
