@@ -8,12 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "app/main_form_description.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "support/modal_driver.h"
 #include "support/program.h"
 
 namespace {
@@ -69,30 +67,7 @@ TEST_F(Dialogs, AScriptAnswersAtOnceAndRecordsEachCall)
     EXPECT_EQ(script.calls.size(), 5u);
 }
 
-// Runs one step against whichever modal window is up, one step per tick, so
-// that a step may open a nested box.
-class ModalDriver {
-public:
-    using Step = std::function<void(QWidget*)>;
-    explicit ModalDriver(std::vector<Step> steps) : steps_(steps.begin(), steps.end())
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || steps_.empty())
-                return;
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            step(modal);
-        });
-        timer_.start();
-    }
-    bool finished() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-};
+using test::ModalDriver;
 
 void later(QObject* object, const char* slot) { QMetaObject::invokeMethod(object, slot, Qt::QueuedConnection); }
 

@@ -36,16 +36,17 @@ struct PointerFixture : ::testing::Test {
         editor::enter_main_loop(p.state);
     }
 
-    void at(int x, int y, bool left_down)
+    void at(int x, int y, bool left_down) { p.pass_with_pointer(x, y, left_down); }
+
+    // The chips of the edit sheet's top-left 11 x 11 that are no longer white.
+    std::set<Pixel> stamped_chips() const
     {
-        // Released where it is, before it moves on: a move with the button
-        // held is a stroke.
-        if (!left_down && p.form.left_button_down()) {
-            const platform::PointerPosition here = p.form.pointer_position();
-            test::send_pointer(p.form, here.x, here.y, false);
-        }
-        test::send_pointer(p.form, x, y, left_down);
-        p.pass();
+        std::set<Pixel> chips;
+        for (int row = 0; row < 11; ++row)
+            for (int col = 0; col < 11; ++col)
+                if ((p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10) & 0xFFFFFF) != white)
+                    chips.insert({col, row});
+        return chips;
     }
 
     // Client pixels of the edit view and the space around it.
@@ -325,14 +326,6 @@ TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes)
 TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
 {
     const auto edit_chip = [](int col, int row) { return QPoint(test::edit_view_x(col, 16), test::view_y(row, 16)); };
-    const auto pasted = [this] {
-        std::set<Pixel> chips;
-        for (int row = 0; row < 11; ++row)
-            for (int col = 0; col < 11; ++col)
-                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
-                    chips.insert({col, row});
-        return chips;
-    };
     struct Case {
         const char* what;
         QPoint press;  // where the button goes down during the pause, the pointer sampled over chip (2, 2)
@@ -355,10 +348,10 @@ TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
         if (c.release)
             test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
         p.pass();
-        EXPECT_EQ(pasted(), c.stamped);
+        EXPECT_EQ(stamped_chips(), c.stamped);
         // Held on or tapped, the next pass stamps nothing new.
         p.pass();
-        EXPECT_EQ(pasted(), c.stamped);
+        EXPECT_EQ(stamped_chips(), c.stamped);
         EXPECT_EQ(p.form.left_button_down(), !c.release);
         test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
         p.pass();
@@ -369,14 +362,6 @@ TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
 // chip it crossed, in the edit view only.
 TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
 {
-    const auto pasted = [this] {
-        std::set<Pixel> chips;
-        for (int row = 0; row < 11; ++row)
-            for (int col = 0; col < 11; ++col)
-                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
-                    chips.insert({col, row});
-        return chips;
-    };
     const auto row_of = [](int row, int from, int to) {
         std::set<Pixel> chips;
         for (int col = from; col <= to; ++col)
@@ -406,7 +391,7 @@ TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
         for (const QPoint& held : c.held)
             test::send_pointer(p.form, held.x(), held.y(), true);
         p.pass();
-        EXPECT_EQ(pasted(), c.stamped);
+        EXPECT_EQ(stamped_chips(), c.stamped);
         at(c.held.back().x(), c.held.back().y(), false);
         EXPECT_EQ(p.state.dragging, 0);
     }

@@ -47,17 +47,7 @@ struct StampFixture : ::testing::Test {
         test::activate(p.form);
     }
 
-    void at(int x, int y, bool left_down)
-    {
-        // Released where it is, before it moves on: a move with the button
-        // held is a stroke.
-        if (!left_down && p.form.left_button_down()) {
-            const platform::PointerPosition here = p.form.pointer_position();
-            test::send_pointer(p.form, here.x, here.y, false);
-        }
-        test::send_pointer(p.form, x, y, left_down);
-        p.pass();
-    }
+    void at(int x, int y, bool left_down) { p.pass_with_pointer(x, y, left_down); }
     void right_at(int x, int y, bool right_down)
     {
         test::send_right_pointer(p.form, x, y, right_down);
