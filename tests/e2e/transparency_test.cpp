@@ -46,13 +46,8 @@ TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
     QTemporaryDir work;
     const QString material = work.filePath("tiles.png");
     const QString saved = work.filePath("stamped.png");
-    QImage image(512, 512, QImage::Format_ARGB32);
-    for (int y = 0; y < 512; ++y)
-        for (int px = 0; px < 512; ++px)
-            image.setPixel(px, y, material_alpha(px, y) << 24 | chip_colour(px / chip, y / chip));
-    ASSERT_TRUE(image.save(material, "PNG"));
-    write_file(work.filePath("QLX.INI"),
-               "\"" + material.toStdString() + "\",END,\"" + work.filePath("edit.bmp").toStdString() + "\"\r\n");
+    ASSERT_TRUE(write_chip_sheet_png(material, 512, 512, material_alpha));
+    write_file(work.filePath("QLX.INI"), settings_text({material}, work.filePath("edit.bmp")));
 
     Quillox app(x, work.path());
     ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
