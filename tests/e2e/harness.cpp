@@ -213,6 +213,16 @@ std::string read_file(const QString& path)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::uint32_t over_opaque(std::uint32_t top, std::uint32_t alpha, std::uint32_t under)
+{
+    std::uint32_t out = 0;
+    for (const int shift : {16, 8, 0}) {
+        const std::uint32_t t = (top >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+        out |= ((t * alpha + u * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
 int colour_count(const QImage& image, QRect area)
 {
     if (area.isEmpty())

@@ -232,6 +232,9 @@ inline constexpr std::uint32_t white = 0xFFFFFF;
 inline constexpr std::uint32_t black = 0x000000;
 inline constexpr std::uint32_t silver = 0xC0C0C0;
 inline std::uint32_t inverted(std::uint32_t c) { return c ^ 0xFFFFFFu; }
+// top at straight alpha over the opaque colour under, per channel, rounded:
+// what a translucent pixel shows over the checkerboard or the sheet.
+std::uint32_t over_opaque(std::uint32_t top, std::uint32_t alpha, std::uint32_t under);
 // Number of different colours in a region of an image.
 int colour_count(const QImage& image, QRect area = {});
 

@@ -18,17 +18,6 @@ namespace {
 constexpr std::uint32_t half_alpha = 128;
 bool translucent_chip(int x, int y) { return x / chip == 2 && y / chip == 1; }
 
-// Straight alpha over an opaque pixel, per channel, rounded.
-std::uint32_t over_opaque(std::uint32_t top, std::uint32_t alpha, std::uint32_t under)
-{
-    std::uint32_t out = 0;
-    for (const int shift : {16, 8, 0}) {
-        const std::uint32_t t = (top >> shift) & 0xFF, u = (under >> shift) & 0xFF;
-        out |= ((t * alpha + u * (255 - alpha) + 127) / 255) << shift;
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(Stamp, FlipTurnPickUpAndCompositeAsAUserDoes)

@@ -27,15 +27,6 @@ std::uint32_t material_alpha(int x, int y)
     return 0xFF;
 }
 
-// c over the checkerboard colour b, by alpha a.
-std::uint32_t blend(std::uint32_t c, std::uint32_t b, std::uint32_t a)
-{
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a) + 127) / 255) << shift;
-    return out;
-}
-
 }  // namespace
 
 TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
@@ -59,8 +50,8 @@ TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
     EXPECT_EQ(app.pixel(shot, 400 + 32 + 2, 8 + 2), white);
     EXPECT_EQ(app.pixel(shot, 400 + 40 + 2, 8 + 2), grey);
     EXPECT_EQ(app.pixel(shot, 400 + 32 + 2, 8 + 10), grey);
-    EXPECT_EQ(app.pixel(shot, 400 + 64 + 2, 8 + 2), blend(chip_colour(2, 0), white, half));
-    EXPECT_EQ(app.pixel(shot, 400 + 72 + 2, 8 + 2), blend(chip_colour(2, 0), grey, half));
+    EXPECT_EQ(app.pixel(shot, 400 + 64 + 2, 8 + 2), over_opaque(chip_colour(2, 0), half, white));
+    EXPECT_EQ(app.pixel(shot, 400 + 72 + 2, 8 + 2), over_opaque(chip_colour(2, 0), half, grey));
     EXPECT_EQ(app.pixel(shot, 400 + 96 + 2, 8 + 2), chip_colour(3, 0));
     EXPECT_EQ(app.pixel(shot, 400 + 32 + 2, 8 + 32 + 2), chip_colour(1, 1));
 
@@ -71,7 +62,7 @@ TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
     ASSERT_TRUE(app.wait_for_screen(
         [&](const QImage& s) {
             return app.pixel(s, 8 + 64 + 2, 8 + 32 + 2) == white && app.pixel(s, 8 + 72 + 2, 8 + 32 + 2) == grey &&
-                   app.pixel(s, 8 + 96 + 2, 8 + 32 + 2) == blend(chip_colour(2, 0), white, half);
+                   app.pixel(s, 8 + 96 + 2, 8 + 32 + 2) == over_opaque(chip_colour(2, 0), half, white);
         },
         10000, &shot))
         << "the edit view does not show the stamp over the checkerboard";
