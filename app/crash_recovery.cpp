@@ -8,6 +8,7 @@
 
 #include "app/recovery_copy.h"
 #include "editor/unsaved_changes.h"
+#include "input/file_dialogs.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
@@ -30,11 +31,6 @@ bool writer_of_temporary_runs(const std::string& copy_name)
         return false;
     writer->boot_id = me.boot_id;
     return platform::is_running(*writer);
-}
-
-std::string display_name(const std::string& edit_file_name)
-{
-    return edit_file_name.empty() ? std::string("無題") : edit_file_name;
 }
 
 }  // namespace
@@ -163,7 +159,7 @@ std::string restore_question_text(const recovery::Header& header)
                             : minutes < 60   ? std::to_string(minutes) + " 分前"
                             : minutes < 2880 ? std::to_string(minutes / 60) + " 時間前"
                                              : std::to_string(minutes / 1440) + " 日前";
-    return "保存されていない編集が残っています。\n" + display_name(header.edit_file_name) + "（" + stamp +
+    return "保存されていない編集が残っています。\n" + input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp +
            " 最終変更、" + age + "）\nこの時点までの編集を復元しますか？";
 }
 

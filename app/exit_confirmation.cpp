@@ -4,6 +4,7 @@
 #include "editor/sheet_commands.h"
 #include "editor/commands.h"
 #include "editor/unsaved_changes.h"
+#include "input/file_dialogs.h"
 #include "platform/window/form.h"
 
 namespace app {
@@ -13,10 +14,7 @@ namespace {
 // The last part of a file name, as the questions show it; 無題 for none.
 std::string shown_name(const std::string& file_name)
 {
-    const std::size_t slash = file_name.rfind('/');
-    return file_name.empty() ? std::string("無題")
-           : slash == std::string::npos ? file_name
-                                        : file_name.substr(slash + 1);
+    return input::shown_file_name(file_name, input::NameShown::FileNamePart);
 }
 
 std::string unsaved_line(const editor::EditorState& state)
@@ -64,7 +62,7 @@ bool load_confirmation(editor::EditorState& state)
         return true;
     return state.main_form->ask_yes_no("確認",
                                        unsaved_line(state) + "\n変更を破棄して「" +
-                                           shown_name(state.dialog_file_name) + "」を読み込みますか？",
+                                           shown_name(state.dialog_file_name.value_or(std::string())) + "」を読み込みますか？",
                                        platform::Answer::No) == platform::Answer::Yes;
 }
 

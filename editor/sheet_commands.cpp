@@ -63,8 +63,10 @@ void save_edit_sheet(EditorState& state)
 {
     // The file gets the sheet as it is now; its pixels are shared with the
     // snapshot, not copied, unless the sheet changes while it is written.
-    state.edit_saves.start(state.edit_bitmap.snapshot(), state.dialog_file_name);
-    state.pending_saves.push_back({state.dialog_file_name, state.edit_history.position(), state.edit_sheet_serial});
+    // Posted only with the name the dialog gave.
+    const std::string name = state.dialog_file_name.value_or(std::string());
+    state.edit_saves.start(state.edit_bitmap.snapshot(), name);
+    state.pending_saves.push_back({name, state.edit_history.position(), state.edit_sheet_serial});
 }
 
 void take_finished_saves(EditorState& state)
@@ -122,7 +124,7 @@ void load_edit_sheet_file(EditorState& state)
     if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
         state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
     ++state.edit_sheet_serial;
-    state.edit_file_name = state.dialog_file_name;
+    state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
     mark_saved(state);

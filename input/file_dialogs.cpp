@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "app/settings_format.h"
@@ -39,6 +40,13 @@ std::string file_name_part(std::string_view path)
     return std::string(path.substr(slash + 1));
 }
 
+std::string shown_file_name(std::string_view edit_file_name, NameShown shown)
+{
+    if (edit_file_name.empty())
+        return "無題";
+    return shown == NameShown::FileNamePart ? file_name_part(edit_file_name) : std::string(edit_file_name);
+}
+
 namespace {
 
 // A name the settings file could not hold is refused with a message, since
@@ -70,16 +78,17 @@ bool usable_name(platform::Form& owner, const std::string& name)
 }
 
 // Takes a dialog's result: posts the command for a chosen name, nothing for a
-// cancel or a refused name.
-void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result, std::string_view command)
+// cancel or a refused name (which leaves no name, as a cancel does).
+void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::optional<std::string> result,
+                        std::string_view command)
 {
-    if (result != platform::cancel_marker && !usable_name(owner, result))
-        result = platform::cancel_marker;
+    if (result && !usable_name(owner, *result))
+        result.reset();
     state.dialog_file_name = std::move(result);
-    if (state.dialog_file_name == platform::cancel_marker) {
-        state.pending_command.clear();
-    } else {
+    if (state.dialog_file_name) {
         state.pending_command = command;
+    } else {
+        state.pending_command.clear();
     }
 }
 
@@ -143,7 +152,7 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
                            "フォルダは編集ファイルとして読み込めません。\n"
                            "画像ファイルを一つ選んでください。\n\n" +
                                name);
-        state.dialog_file_name = platform::cancel_marker;
+        state.dialog_file_name.reset();
         state.pending_command.clear();
         return;
     }

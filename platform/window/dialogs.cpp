@@ -86,8 +86,8 @@ auto Dialogs::modal(Run run)
     return result;
 }
 
-std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
-                                 std::string_view filter, int flag)
+std::optional<std::string> Dialogs::choose_file(DialogCall::Kind kind, std::string_view title,
+                                                std::string_view proposed_name, std::string_view filter, int flag)
 {
     if (flag != 0 && flag != 1)
         throw RuntimeError("file dialog flag must be 0 or 1, not " + std::to_string(flag));
@@ -95,8 +95,8 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
     if (script_.enabled) {
         script_.calls.push_back({kind, std::string(title), std::string(proposed_name), std::string(filter), flag, {}});
         if (script_.file_answers.empty())
-            return cancel_marker;
-        std::string answer = std::move(script_.file_answers.front());
+            return std::nullopt;
+        std::optional<std::string> answer = std::move(script_.file_answers.front());
         script_.file_answers.pop_front();
         return answer;
     }
@@ -122,7 +122,7 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
         QDir::setCurrent(current);
     const QStringList files = dialog.selectedFiles();
     if (result != QDialog::Accepted || files.isEmpty())
-        return cancel_marker;
+        return std::nullopt;
     return chosen_file_bytes(files.first(), proposed_name);
 }
 

@@ -321,14 +321,14 @@ void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
 
 bool Form::take_close_request() { return std::exchange(impl_->close_requested, false); }
 
-std::string Form::choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
-                                   int file_may_be_missing)
+std::optional<std::string> Form::choose_open_file(std::string_view title, std::string_view proposed_name,
+                                                  std::string_view filter, int file_may_be_missing)
 {
     return impl_->dialogs->choose_file(DialogCall::Kind::OpenFile, title, proposed_name, filter, file_may_be_missing);
 }
 
-std::string Form::choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
-                                   int no_overwrite_question)
+std::optional<std::string> Form::choose_save_file(std::string_view title, std::string_view proposed_name,
+                                                  std::string_view filter, int no_overwrite_question)
 {
     return impl_->dialogs->choose_file(DialogCall::Kind::SaveFile, title, proposed_name, filter, no_overwrite_question);
 }

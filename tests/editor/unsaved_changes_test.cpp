@@ -23,8 +23,9 @@
 #include "platform/files/file_io.h"
 #include "platform/window/form.h"
 #include "platform/files/run_identity.h"
-#include "render/view_rendering.h"
 #include "support/program.h"
+#include "support/sheet_rig.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -34,36 +35,17 @@ using Kind = platform::DialogCall::Kind;
 
 constexpr const char* plain_question = "終了します、よろしいですか？";
 
-// A started program with a chip-sheet material and a solid edit sheet e.bmp,
-// a one-chip selection that differs from the edit sheet.
-struct Rig {
-    std::unique_ptr<test::Program> owned = std::make_unique<test::Program>();
-    test::Program& p = *owned;
-    editor::EditorState& state = p.state;
-
+// The edit sheet e.bmp (or none) and a one-chip selection that differs from it.
+struct Rig : test::SheetRig {
     explicit Rig(app::RecoveryCopy* recovery = nullptr, bool with_edit_file = true)
+        : SheetRig({.edit_file_named = with_edit_file, .recovery = recovery})
     {
-        test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), 1024, 1024);
-        test::write_solid_bmp(p.work_dir.file("e.bmp"), 640, 640, 0x203040);
-        test::write_bytes(p.work_dir.file("QLX.INI"), "\"" + p.work_dir.file("m.bmp") + "\",END,\"" +
-                                                          (with_edit_file ? p.work_dir.file("e.bmp") : "") + "\"\r\n");
-        state.recovery = recovery;
-        p.start();
-        state.material_scroll_x = 3;
-        state.material_scroll_y = 4;
-        state.drag_start_col = state.drag_start_row = state.drag_end_col = state.drag_end_row = 0;
-        render::redraw_material_view(state);
+        show_material_from(3, 4);
+        select(0, 0, 0, 0);
     }
 
-    Flow run(const char* code) { return static_cast<Flow>(p.dispatch(code)); }
-
-    void stroke(int col, int row)
-    {
-        test::send_pointer(p.form, 8 + 32 * col + 5, 8 + 32 * row + 5, true);
-        p.pass();
-        test::send_pointer(p.form, 8 + 32 * col + 5, 8 + 32 * row + 5, false);
-        p.pass();
-    }
+    // One chip stamped: a press and a release over it.
+    void stroke(int col, int row) { SheetRig::stroke({{col, row}}); }
 
     bool unsaved() const { return editor::has_unsaved_changes(state); }
 };
@@ -346,7 +328,8 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
             << "row " << y;
     EXPECT_TRUE(editor::has_unsaved_changes(r->state));
     r->pass();
-    EXPECT_EQ(r->form.pixel(8 + 32 + 5, 8 + 32 + 5), painted[(32 + 5) * 640 + 32 + 5] & 0xFFFFFFu) << "on screen";
+    EXPECT_EQ(r->form.pixel(test::edit_view_x(1, 5), test::view_y(1, 5)), painted[(32 + 5) * 640 + 32 + 5] & 0xFFFFFFu)
+        << "on screen";
 
     // This run's copy takes over, and the old one goes.
     copy.flush();

@@ -54,6 +54,16 @@ int Program::pass()
     return static_cast<int>(flow);
 }
 
+int Program::pass_with_pointer(int x, int y, bool left_down)
+{
+    if (!left_down && form.left_button_down()) {
+        const platform::PointerPosition here = form.pointer_position();
+        send_pointer(form, here.x, here.y, false);
+    }
+    send_pointer(form, x, y, left_down);
+    return pass();
+}
+
 int Program::dispatch(const char* code)
 {
     state.pending_command = code;

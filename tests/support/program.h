@@ -48,6 +48,10 @@ struct Program {
     // One pass of the main loop; returns the loop's verdict as an int of
     // editor::Flow so that the header needs no more includes.
     int pass();
+    // One pass with the pointer at client (x, y) and the left button as given.
+    // A held button is released where it is before the pointer moves on, so
+    // that a move with the button up is no stroke.
+    int pass_with_pointer(int x, int y, bool left_down);
     // Runs a command code as the dispatch at the end of a pass would, and the
     // loop entry after it when the dispatch asks; returns its editor::Flow.
     int dispatch(const char* code);
