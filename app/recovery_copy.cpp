@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <iomanip>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -205,6 +206,26 @@ void RecoveryCopy::discard()
     superseded_.clear();
 }
 
+std::string RecoveryCopy::take_stop_report()
+{
+    std::lock_guard lock(mutex_);
+    if (stop_reason_.empty() || stop_reported_)
+        return {};
+    stop_reported_ = true;
+    return stop_reason_;
+}
+
+void RecoveryCopy::stop_for_lack_of_memory()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (stop_reason_.empty())
+            stop_reason_ = "メモリが足りません";
+    }
+    wake_.notify_all();
+}
+
 void RecoveryCopy::run()
 {
     for (;;) {
@@ -217,7 +238,17 @@ void RecoveryCopy::run()
             batch.swap(queue_);
             busy_ = true;
         }
-        handle(batch);
+        try {
+            handle(batch);
+        } catch (const std::bad_alloc&) {
+            // Without memory the writer cannot go on; what it wrote stays,
+            // and the user is told.
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (stop_reason_.empty())
+                stop_reason_ = "メモリが足りません";
+            queue_.clear();
+        }
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
@@ -300,11 +331,20 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
             file_.sync();
             journal_bytes_ += records.size();
         }
-    } catch (const platform::RuntimeError&) {
+    } catch (const platform::WriteError& error) {
         // The disk refused (full, gone): the file keeps an earlier state, or
         // none; the next change tries a whole new base.
         file_ = platform::DurableFile();
         on_disk = false;
+        std::lock_guard lock(mutex_);
+        if (stop_reason_.empty())
+            stop_reason_ = error.reason();
+    } catch (const platform::RuntimeError& error) {
+        file_ = platform::DurableFile();
+        on_disk = false;
+        std::lock_guard lock(mutex_);
+        if (stop_reason_.empty())
+            stop_reason_ = error.what();
     }
     if (on_disk) {
         std::vector<std::string> old;

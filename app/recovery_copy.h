@@ -66,6 +66,15 @@ public:
     // A normal end: the copy is removed and the writer stops.
     void discard();
 
+    // The copy stopped following the sheet: the disk refused a write (full,
+    // read-only, the folder gone) or memory ran out. Returns the reason once,
+    // the first time it is asked after that; empty otherwise. What was
+    // written stays; after a refused write the next change tries again.
+    std::string take_stop_report();
+    // The main thread could not get the memory to hand a change over: the
+    // writer stops after what it has, and take_stop_report tells.
+    void stop_for_lack_of_memory();
+
     const std::string& path() const { return path_; }
     const std::string& state_folder() const { return state_folder_; }
     const std::string& working_folder() const { return working_folder_; }
@@ -98,6 +107,8 @@ private:
     bool stopping_ = false;
     bool discarding_ = false;
     std::vector<std::string> superseded_;
+    std::string stop_reason_;  // the first reason the copy stopped, until reported
+    bool stop_reported_ = false;
 
     // The writer thread's own.
     bool unsaved_ = false;

@@ -40,6 +40,37 @@ bool all_opaque(const std::uint32_t* pixels, std::size_t count)
     return (all >> 24) == 0xFF;
 }
 
+// For a file whose size reads as 0 (a pseudo file): the most bytes an image
+// that begins with these bytes can take and still be loaded. The first bytes
+// of a bitmap file or of a header that gives a size tell; anything else gets
+// no more than what was read to see that.
+std::size_t unsized_image_bound(std::span<const std::uint8_t> first)
+{
+    constexpr std::size_t headers = std::size_t{64} << 10;
+    auto bound_for = [](std::int64_t width, std::int64_t height, std::size_t bytes_per_pixel) {
+        width = width < 0 ? -width : width;
+        height = height < 0 ? -height : height;
+        if (!image_size_allowed(width, height))
+            return headers;
+        return headers + static_cast<std::size_t>(width * height) * bytes_per_pixel;
+    };
+    if (bmp::looks_like_bmp(first) && first.size() >= 26) {
+        auto le = [&first](std::size_t at, int size) {
+            std::int64_t v = 0;
+            for (int i = size - 1; i >= 0; --i)
+                v = (v << 8) | first[at + static_cast<std::size_t>(i)];
+            return v;
+        };
+        const std::int64_t header_size = le(14, 4);
+        if (header_size == 12)
+            return bound_for(le(18, 2), le(20, 2), 4);
+        return bound_for(static_cast<std::int32_t>(le(18, 4)), static_cast<std::int32_t>(le(22, 4)), 4);
+    }
+    if (const auto claim = claimed_image_size(first))
+        return bound_for(claim->width, claim->height, 8);
+    return first.size();
+}
+
 bool names_png(const std::string& path)
 {
     if (path.size() < 4)
@@ -229,6 +260,21 @@ void Bitmap::create_filled(int width, int height, std::uint32_t argb)
     holds_ = true;
 }
 
+void Bitmap::adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels)
+{
+    require_empty();
+    if (!image_size_allowed(width, height) ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw RuntimeError("bitmap size out of range");
+    const bool opaque = all_opaque(pixels.data(), pixels.size());
+    adopt(std::move(pixels));
+    changed();
+    known_opaque_ = opaque;
+    width_ = width;
+    height_ = height;
+    holds_ = true;
+}
+
 void Bitmap::load(const std::string& path)
 {
     require_empty();
@@ -246,7 +292,7 @@ void Bitmap::load_file(const std::string& path)
 {
     // Larger than any image the loaders accept: refused before it is read.
     constexpr std::size_t max_file_bytes = max_image_pixels * 4 + (std::size_t{64} << 20);
-    const MappedFile file(path, max_file_bytes);
+    const MappedFile file(path, max_file_bytes, unsized_image_bound);
     const std::span<const std::uint8_t> data = file.bytes();
 
     // Bitmap files go to our own decoder only: the toolkit's reader is not

@@ -75,6 +75,10 @@ public:
     // read, is too large, changes under the reader or needs more memory than
     // can be had is a runtime error and leaves the object empty.
     void load(const std::string& path);
+    // Takes over width x height pixels (0xAARRGGBB, rows top first) without
+    // copying them; a size out of range or a count that does not match is a
+    // runtime error.
+    void adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels);
     void release();
     // Exchanges the images of the two objects (either may be empty) without
     // copying pixels; both count as changed.
