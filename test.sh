@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
 # end-to-end tests, the unit tests again under AddressSanitizer and UBSan, and
-# (with clang 14 at hand) a short run of each fuzz target.
+# (with clang 14 at hand) a short run of each fuzz target. Every step runs even
+# when one before it failed; the script fails when any of them did, and its
+# last line counts the tests of the main run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/setup.sh"
@@ -9,16 +11,35 @@ cd "$here"
 quillox_install "${QUILLOX_TEST_PACKAGES[@]}"
 quillox_build build -DQUILLOX_BENCH=ON
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-(cd build && ctest --output-on-failure -j "$(nproc)") | tee "$log"
-
-"$here/scripts/sanitize.sh"
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+failed_steps=()
+ctest --preset default --test-dir build -j "$(nproc)" --output-junit "$results" || failed_steps+=("the tests")
+"$here/scripts/sanitize.sh" || failed_steps+=("the tests under the sanitizers")
 if command -v clang++-14 >/dev/null; then
-  "$here/scripts/fuzz.sh"
+  "$here/scripts/fuzz.sh" || failed_steps+=("fuzzing")
 fi
 
-# The main run's count, last, where a reader of the log looks for it.
-total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
-failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
-echo "tests: $((total - failed)) passed, ${failed} failed"
+# The main run's count, from ctest's JUnit report. A test that did not run
+# counts as failed (a missing executable, say), unless it was skipped on
+# purpose; no report at all is one failure.
+counts=$(awk '
+  /<testcase / {
+    status = $0; sub(/.* status="/, "", status); sub(/".*/, "", status)
+    if (status == "run") passed++
+    else if (status == "notrun") waiting = 1
+    else if (status != "disabled") failed++
+  }
+  /<skipped / && waiting {
+    if ($0 !~ /message="SKIP_/) failed++
+    waiting = 0
+  }
+  END { printf "%d %d\n", passed, failed }' "$results") || counts="0 1"
+[ -s "$results" ] || counts="0 1"
+read -r passed failed <<<"$counts"
+
+for step in "${failed_steps[@]}"; do
+  echo "test.sh: $step failed" >&2
+done
+echo "tests: ${passed} passed, ${failed} failed"
+[ "${#failed_steps[@]}" -eq 0 ]

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include <filesystem>
+#include <string>
 
 #ifndef QUILLOX_VERSION
 #define QUILLOX_VERSION "unknown"
@@ -35,12 +35,26 @@ CommandLine finish(int exit_code, std::string standard_output, std::string stand
     return result;
 }
 
+// The name made absolute against the current directory. Only "." parts and
+// doubled slashes go: "lnk/.." is where the link leads, then up, which the
+// name's text alone cannot tell, so every ".." stays for the system to follow.
 std::string absolute_name(const std::string& name, std::string_view current_directory)
 {
-    const std::filesystem::path path(name);
-    if (path.is_absolute())
-        return path.lexically_normal().string();
-    return (std::filesystem::path(current_directory) / path).lexically_normal().string();
+    const std::string whole = name.starts_with('/') ? name : std::string(current_directory) + "/" + name;
+    std::string result;
+    std::size_t from = 0;
+    while (from <= whole.size()) {
+        std::size_t slash = whole.find('/', from);
+        if (slash == std::string::npos)
+            slash = whole.size();
+        const std::string_view part(whole.data() + from, slash - from);
+        if (!part.empty() && part != ".")
+            result.append("/").append(part);
+        from = slash + 1;
+    }
+    if (result.empty() || (whole.ends_with('/') && !result.ends_with('/')))
+        result += '/';
+    return result;
 }
 
 }  // namespace

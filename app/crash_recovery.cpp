@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "app/recovery_copy.h"
 #include "editor/unsaved_changes.h"
+#include "input/file_dialogs.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
@@ -31,16 +33,11 @@ bool writer_of_temporary_runs(const std::string& copy_name)
     return platform::is_running(*writer);
 }
 
-std::string display_name(const std::string& edit_file_name)
-{
-    return edit_file_name.empty() ? std::string("無題") : edit_file_name;
-}
-
 }  // namespace
 
-std::unique_ptr<RecoveryCopy> open_recovery_copy()
+std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem)
 {
-    const std::string state_folder = platform::state_folder("quillox");
+    const std::string state_folder = platform::state_folder("quillox", problem);
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (state_folder.empty() || error)
@@ -53,6 +50,19 @@ std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery)
     if (recovery && recovery->holds_unsaved_work())
         return what + "\n" + restorable_note;
     return what;
+}
+
+bool read_pixels(LeftBehind& copy)
+{
+    const platform::MappedFile file(copy.path);
+    recovery::ReadResult result = recovery::read_copy(file.bytes());
+    if (!result.sheet || !copy.sheet || result.sheet->header.width != copy.sheet->header.width ||
+        result.sheet->header.height != copy.sheet->header.height) {
+        copy.problem = result.sheet ? "the copy changed" : result.problem;
+        return false;
+    }
+    copy.sheet = std::move(result.sheet);
+    return true;
 }
 
 std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder)
@@ -81,11 +91,18 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
                 continue;
             if (header && platform::is_running(header->writer))
                 continue;
-            recovery::ReadResult result = recovery::read_copy(file.bytes());
+            recovery::ReadResult result = recovery::read_copy(file.bytes(), false);
             copy.sheet = std::move(result.sheet);
             copy.problem = std::move(result.problem);
         } catch (const platform::RuntimeError& error) {
+            // The file, not its content, failed (no memory to read it, an
+            // I/O error): the copy may be whole, so it stays.
             copy.problem = error.what();
+            copy.unreadable = true;
+        } catch (const std::bad_alloc&) {
+            copy.sheet.reset();
+            copy.problem = "not enough memory to read it";
+            copy.out_of_memory = true;
         }
         found.push_back(std::move(copy));
     }
@@ -94,8 +111,39 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
         const std::int64_t tb = b.sheet ? b.sheet->header.changed_time : 0;
         return ta > tb;
     });
+    // Only the copy offered first has its pixels read now; the others wait
+    // until they are offered, so that no more than one sheet is held.
+    if (!found.empty() && found[0].sheet) {
+        LeftBehind& first = found[0];
+        try {
+            if (!read_pixels(first))
+                first.sheet.reset();
+        } catch (const std::bad_alloc&) {
+            first.sheet->pixels = {};
+            first.problem = "not enough memory to read it";
+            first.out_of_memory = true;
+        } catch (const platform::RuntimeError& error) {
+            first.sheet->pixels = {};
+            first.problem = error.what();
+            first.unreadable = true;
+        }
+    }
     return found;
 }
+
+namespace {
+
+void say_kept(editor::EditorState& state, const LeftBehind& copy)
+{
+    if (copy.out_of_memory)
+        state.main_form->show_message(
+            "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
+    else
+        state.main_form->show_message("復元", "復元用の写しを読み込めませんでした（" + copy.problem +
+                                                  "）。写しは次回の起動時のために残します。");
+}
+
+}  // namespace
 
 std::string restore_question_text(const recovery::Header& header)
 {
@@ -104,8 +152,15 @@ std::string restore_question_text(const recovery::Header& header)
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M", &local);
-    return "保存されていない編集が残っています。\n" + display_name(header.edit_file_name) + "（" + stamp +
-           " 最終変更）\n復元しますか？";
+    // How old the copy is, so that a copy that fell behind (its disk filled
+    // up) is never taken for the latest work.
+    const std::int64_t minutes = std::max<std::int64_t>(0, (std::time(nullptr) - header.changed_time) / 60);
+    const std::string age = minutes < 1      ? "1 分以内"
+                            : minutes < 60   ? std::to_string(minutes) + " 分前"
+                            : minutes < 2880 ? std::to_string(minutes / 60) + " 時間前"
+                                             : std::to_string(minutes / 1440) + " 日前";
+    return "保存されていない編集が残っています。\n" + input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp +
+           " 最終変更、" + age + "）\nこの時点までの編集を復元しますか？";
 }
 
 void offer_recovery(editor::EditorState& state)
@@ -114,20 +169,54 @@ void offer_recovery(editor::EditorState& state)
         return;
     RecoveryCopy& recovery = *state.recovery;
     for (LeftBehind& copy : copies_left_behind(recovery.state_folder(), recovery.working_folder())) {
+        if (copy.out_of_memory || copy.unreadable) {
+            say_kept(state, copy);
+            continue;
+        }
         if (!copy.sheet) {
             state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
             platform::remove_file(copy.path);
             continue;
         }
-        const recovery::Recovered& sheet = *copy.sheet;
-        if (state.main_form->ask_yes_no("復元", restore_question_text(sheet.header)) != platform::Answer::Yes) {
+        recovery::Recovered& sheet = *copy.sheet;
+        std::string question = restore_question_text(sheet.header);
+        if (sheet.name_refused)
+            question += "\n（元のファイル名は使えない文字を含むため、無題として復元します）";
+        // Only an explicit no gives the work up: Esc and the close box put
+        // the question off, and every copy stays for the next start.
+        const platform::Answer answer = state.main_form->ask_yes_no("復元", question, platform::Answer::Yes, true);
+        if (answer == platform::Answer::Dismissed)
+            return;
+        if (answer != platform::Answer::Yes) {
             platform::remove_file(copy.path);
+            copy.sheet.reset();
             continue;
         }
-        state.edit_bitmap.release();
-        state.edit_bitmap.create_blank(sheet.header.width, sheet.header.height);
-        platform::copy_rows_in(sheet.pixels.data(), {0, 0, sheet.header.width, sheet.header.height},
-                               state.edit_bitmap.row(0), sheet.header.width);
+        // Only the copy restored has its pixels read, and they move into the
+        // sheet: a copy of the largest sheet is never held twice. Without
+        // the memory for them the copy stays for another start, and this one
+        // goes on with the sheet it has.
+        try {
+            if (sheet.pixels.empty() && !read_pixels(copy)) {
+                state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
+                platform::remove_file(copy.path);
+                continue;
+            }
+            platform::Bitmap restored;
+            restored.adopt_pixels(copy.sheet->header.width, copy.sheet->header.height,
+                                  std::move(copy.sheet->pixels));
+            state.edit_bitmap.swap_image(restored);
+        } catch (const std::bad_alloc&) {
+            copy.sheet->pixels = {};
+            copy.out_of_memory = true;
+            say_kept(state, copy);
+            return;
+        } catch (const platform::RuntimeError& error) {
+            copy.problem = error.what();
+            copy.unreadable = true;
+            say_kept(state, copy);
+            return;
+        }
         state.edit_file_name = sheet.header.edit_file_name;
         state.saved_position = editor::never_saved;
         // This run's copy takes over; the old one goes once it is on disk.
@@ -136,10 +225,25 @@ void offer_recovery(editor::EditorState& state)
     }
 }
 
+static void hand_over(editor::EditorState& state);
+
 void keep_recovery_current(editor::EditorState& state)
 {
     if (!state.recovery)
         return;
+    // Said once, in one line, when the copy stops following the sheet.
+    if (const std::string reason = state.recovery->take_stop_report(); !reason.empty())
+        state.main_form->show_message("復元用の写し", "復元用の写しを書けなくなりました（" + reason +
+                                                          "）。保存すれば作業は残ります。");
+    try {
+        hand_over(state);
+    } catch (const std::bad_alloc&) {
+        state.recovery->stop_for_lack_of_memory();
+    }
+}
+
+static void hand_over(editor::EditorState& state)
+{
     const editor::EditHistory& history = state.edit_history;
     const std::uint64_t before = state.recovery_position;
     const std::uint64_t now = history.position();
@@ -151,7 +255,10 @@ void keep_recovery_current(editor::EditorState& state)
     state.recovery_file_name = state.edit_file_name;
     RecoveryCopy& copy = *state.recovery;
     if (now == before) {
-        copy.state_changed(state.edit_file_name, unsaved);
+        // A stroke being painted has changed the sheet before it is a step:
+        // no base is written from it.
+        copy.state_changed(state.edit_file_name, unsaved,
+                           history.stroke_open() ? nullptr : &state.edit_bitmap);
         return;
     }
 

@@ -23,19 +23,31 @@ inline constexpr const char* restorable_note = "編集中のシートは、次�
 std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery);
 
 // This run's recovery copy for the current directory, in the desktop's state
-// folder; nothing when there is no such folder.
-std::unique_ptr<RecoveryCopy> open_recovery_copy();
+// folder; nothing when there is no such folder, or (with the reason in
+// problem) when it cannot be made or is not the user's own.
+std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem = nullptr);
 
 struct LeftBehind {
     std::string path;
-    std::optional<recovery::Recovered> sheet;  // nothing when the copy is damaged
+    // The sheet as the copy holds it, its pixels only for the first copy of
+    // the list (see read_pixels); nothing when the copy is damaged.
+    std::optional<recovery::Recovered> sheet;
     std::string problem;
+    bool out_of_memory = false;  // not damaged: there was no memory to read it, it stays
+    bool unreadable = false;     // not damaged: the file could not be read now (problem says why), it stays
 };
 
 // The copies in state_folder that belong with working_folder and whose writer
-// no longer runs, the most recently changed first. Temporaries of runs that
-// are gone are removed on the way.
+// no longer runs, the most recently changed first. Each is checked whole, but
+// only the first has its pixels read: the list costs one sheet at most.
+// Temporaries of runs that are gone are removed on the way.
 std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, const std::string& working_folder);
+
+// Reads the pixels of a copy of that list into its sheet; false, with the
+// reason in its problem, when the copy no longer reads as it did. Throws
+// std::bad_alloc when there is no memory for them, and a RuntimeError when
+// the file cannot be read now.
+bool read_pixels(LeftBehind& copy);
 
 // The restore question's text for a copy.
 std::string restore_question_text(const recovery::Header& header);

@@ -4,11 +4,23 @@
 #include "editor/sheet_commands.h"
 #include "editor/commands.h"
 #include "editor/unsaved_changes.h"
+#include "input/file_dialogs.h"
 #include "platform/window/form.h"
 
 namespace app {
 
 namespace {
+
+// The last part of a file name, as the questions show it; 無題 for none.
+std::string shown_name(const std::string& file_name)
+{
+    return input::shown_file_name(file_name, input::NameShown::FileNamePart);
+}
+
+std::string unsaved_line(const editor::EditorState& state)
+{
+    return "「" + shown_name(state.edit_file_name) + "」の変更は保存されていません。";
+}
 
 // The question; with unsaved changes a second line names the edit file, and
 // no is the default, so that a habitual Enter keeps the work.
@@ -19,12 +31,8 @@ platform::Answer ask_exit_question(editor::EditorState& state)
     editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
         return state.main_form->ask_yes_no("確認", exit_question);
-    const std::size_t slash = state.edit_file_name.rfind('/');
-    const std::string name = state.edit_file_name.empty() ? std::string("無題")
-                             : slash == std::string::npos ? state.edit_file_name
-                                                          : state.edit_file_name.substr(slash + 1);
-    return state.main_form->ask_yes_no(
-        "確認", std::string(exit_question) + "\n「" + name + "」の変更は保存されていません。", platform::Answer::No);
+    return state.main_form->ask_yes_no("確認", std::string(exit_question) + "\n" + unsaved_line(state),
+                                       platform::Answer::No);
 }
 
 }  // namespace
@@ -39,5 +47,23 @@ void exit_confirmation(editor::EditorState& state)
 }
 
 bool close_confirmation(editor::EditorState& state) { return ask_exit_question(state) == platform::Answer::Yes; }
+
+}  // namespace app
+
+namespace app {
+
+bool load_confirmation(editor::EditorState& state)
+{
+    if (!editor::has_unsaved_changes(state))
+        return true;
+    // A save still being written may be saving this very work: it ends first.
+    editor::finish_saves(state);
+    if (!editor::has_unsaved_changes(state))
+        return true;
+    return state.main_form->ask_yes_no("確認",
+                                       unsaved_line(state) + "\n変更を破棄して「" +
+                                           shown_name(state.dialog_file_name.value_or(std::string())) + "」を読み込みますか？",
+                                       platform::Answer::No) == platform::Answer::Yes;
+}
 
 }  // namespace app

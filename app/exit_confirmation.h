@@ -10,7 +10,12 @@ inline constexpr const char* exit_question = "終了します、よろしいで�
 void exit_confirmation(editor::EditorState& state);
 
 // The same question when the window's close box was pressed with unsaved
-// changes: true to end. The settings file is not written, as for any close.
+// changes: true to end. The caller writes the settings file when it ends.
 bool close_confirmation(editor::EditorState& state);
+
+// Before a load replaces the edit sheet (dialog_file_name): true to go on.
+// Asks only while the sheet holds unsaved changes, naming its file, with no
+// as the default; no leaves everything as it was.
+bool load_confirmation(editor::EditorState& state);
 
 }  // namespace app

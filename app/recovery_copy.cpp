@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <iomanip>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -38,10 +39,9 @@ std::string folder_key(const std::string& folder)
     return out.str();
 }
 
-platform::Patch patch_of(const platform::Bitmap& sheet, const platform::PixelRect& wanted,
-                         std::vector<std::uint32_t> buffer = {})
+platform::Patch patch_of(const platform::Bitmap& sheet, const platform::PixelRect& wanted)
 {
-    return platform::patch_of(sheet.row(0), sheet.width(), sheet.height(), wanted, std::move(buffer));
+    return platform::patch_of(sheet.row(0), sheet.width(), sheet.height(), wanted);
 }
 
 }  // namespace
@@ -100,13 +100,21 @@ RecoveryCopy::~RecoveryCopy()
         writer_.join();
 }
 
-void RecoveryCopy::post(Message message)
+void RecoveryCopy::post(const platform::Bitmap* sheet, Message message)
 {
     message.change.changed_time = now_seconds();
+    // Saved work needs no base, so no share of the pixels.
+    if (message.unsaved && sheet && sheet->holds_image())
+        message.sheet = sheet->band_snapshot();
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
+        // A base is written from the newest sheet: the older ones queued are
+        // let go, so that painting does not keep bands aside for them.
+        if (!message.sheet.empty())
+            for (Message& queued : queue_)
+                queued.sheet = {};
         queue_.push_back(std::move(message));
     }
     wake_.notify_one();
@@ -114,16 +122,15 @@ void RecoveryCopy::post(Message message)
 
 void RecoveryCopy::sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved)
 {
+    // No pixels of its own: the writer writes a new base from the sheet's
+    // snapshot.
     Message m;
     m.replaces_sheet = true;
     m.unsaved = unsaved;
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
     m.change.height = sheet.height();
-    // Into fresh memory, freed once written: a buffer kept for the next whole
-    // sheet would hold a sheet's worth of memory for nothing between loads.
-    m.change.pieces.push_back(patch_of(sheet, {0, 0, sheet.width(), sheet.height()}));
-    post(std::move(m));
+    post(&sheet, std::move(m));
 }
 
 void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved)
@@ -134,7 +141,7 @@ void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::strin
     m.change.width = sheet.width();
     m.change.height = sheet.height();
     m.change.blank = true;
-    post(std::move(m));
+    post(&sheet, std::move(m));
 }
 
 void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<platform::PixelRect>& rects,
@@ -150,16 +157,16 @@ void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vect
         if (!piece.pixels.empty())
             m.change.pieces.push_back(std::move(piece));
     }
-    post(std::move(m));
+    post(&sheet, std::move(m));
 }
 
-void RecoveryCopy::state_changed(const std::string& edit_file_name, bool unsaved)
+void RecoveryCopy::state_changed(const std::string& edit_file_name, bool unsaved, const platform::Bitmap* sheet)
 {
     Message m;
     m.unsaved = unsaved;
     m.change.edit_file_name = edit_file_name;
     // Zero: the size the writer already knows.
-    post(std::move(m));
+    post(sheet, std::move(m));
 }
 
 void RecoveryCopy::supersede(std::string old_copy)
@@ -199,6 +206,26 @@ void RecoveryCopy::discard()
     superseded_.clear();
 }
 
+std::string RecoveryCopy::take_stop_report()
+{
+    std::lock_guard lock(mutex_);
+    if (stop_reason_.empty() || stop_reported_)
+        return {};
+    stop_reported_ = true;
+    return stop_reason_;
+}
+
+void RecoveryCopy::stop_for_lack_of_memory()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (stop_reason_.empty())
+            stop_reason_ = "メモリが足りません";
+    }
+    wake_.notify_all();
+}
+
 void RecoveryCopy::run()
 {
     for (;;) {
@@ -211,7 +238,17 @@ void RecoveryCopy::run()
             batch.swap(queue_);
             busy_ = true;
         }
-        handle(batch);
+        try {
+            handle(batch);
+        } catch (const std::bad_alloc&) {
+            // Without memory the writer cannot go on; what it wrote stays,
+            // and the user is told.
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (stop_reason_.empty())
+                stop_reason_ = "メモリが足りません";
+            queue_.clear();
+        }
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
@@ -231,35 +268,53 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
     // What this batch leaves to do: append these records to the open
     // journal, or write a new base (which makes the records pointless).
     std::string records;
-    bool base_due = false;
-    bool journal_usable = file_.is_open();
+    bool records_usable = file_.is_open();
+    bool base_due = !records_usable;
     bool unsaved = unsaved_;
+    platform::BandSnapshot sheet;
     for (Message& m : batch) {
-        recovery::apply_change(m.change, header_.width, header_.height, mirror_);
+        if (m.change.width != 0) {
+            header_.width = m.change.width;
+            header_.height = m.change.height;
+        }
         header_.edit_file_name = m.change.edit_file_name;
         header_.changed_time = m.change.changed_time;
         unsaved = m.unsaved;
+        if (!m.sheet.empty())
+            sheet = std::move(m.sheet);
         if (!unsaved) {
             // Saved: the copy goes; a later change in this batch starts anew.
-            journal_usable = false;
-            base_due = false;
-            records.clear();
-        } else if (!journal_usable || base_due || m.replaces_sheet) {
-            // A whole sheet is a new base rather than a record as large.
+            records_usable = false;
             base_due = true;
-        } else {
+            records.clear();
+        } else if (m.replaces_sheet) {
+            // A whole sheet is a new base rather than a record as large.
+            records_usable = false;
+            base_due = true;
+        } else if (records_usable) {
             recovery::Change change = std::move(m.change);
             if (change.width == 0) {
                 change.width = header_.width;
                 change.height = header_.height;
             }
             records += recovery::encode_record(next_sequence_++, change);
-            m.change = std::move(change);
         }
     }
-    if (unsaved && !base_due &&
-        journal_bytes_ + records.size() > std::max(min_journal_bytes, mirror_.size() * sizeof(std::uint32_t)))
+    const std::size_t base_bytes =
+        static_cast<std::size_t>(header_.width) * static_cast<std::size_t>(header_.height) * sizeof(std::uint32_t);
+    if (journal_bytes_ + records.size() > std::max(min_journal_bytes, base_bytes))
         base_due = true;
+    // A base is written from the newest sheet handed over, which is the
+    // sheet after the batch's last change, or not at all: the records then
+    // go to the journal if it can take them (a base follows with a later
+    // change), else the file keeps an earlier state.
+    if (!unsaved || !base_due || sheet.empty()) {
+        base_due = false;
+        // Held, the sheet makes painting put bands aside for it.
+        sheet = {};
+    }
+    if (!base_due && !records_usable)
+        records.clear();
 
     bool on_disk = file_.is_open();
     try {
@@ -269,18 +324,27 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
             platform::remove_file(path_);
             on_disk = false;
         } else if (base_due) {
-            write_base();
+            write_base(std::move(sheet));
             on_disk = file_.is_open();
         } else if (!records.empty()) {
             file_.append(records);
             file_.sync();
             journal_bytes_ += records.size();
         }
-    } catch (const platform::RuntimeError&) {
+    } catch (const platform::WriteError& error) {
         // The disk refused (full, gone): the file keeps an earlier state, or
         // none; the next change tries a whole new base.
         file_ = platform::DurableFile();
         on_disk = false;
+        std::lock_guard lock(mutex_);
+        if (stop_reason_.empty())
+            stop_reason_ = error.reason();
+    } catch (const platform::RuntimeError& error) {
+        file_ = platform::DurableFile();
+        on_disk = false;
+        std::lock_guard lock(mutex_);
+        if (stop_reason_.empty())
+            stop_reason_ = error.what();
     }
     if (on_disk) {
         std::vector<std::string> old;
@@ -296,15 +360,19 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
     on_disk_ = on_disk;
 }
 
-void RecoveryCopy::write_base()
+void RecoveryCopy::write_base(platform::BandSnapshot sheet)
 {
-    if (mirror_.empty())
+    // Every unsaved change hands its sheet over, so a due base always has
+    // one; without it the file stays as it is.
+    if (sheet.empty())
         return;
+    header_.width = sheet.width();
+    header_.height = sheet.height();
     const std::string head = recovery::base_head(header_);
     std::size_t head_done = 0;
     std::size_t pixel_done = 0;
-    const std::size_t pixel_bytes = mirror_.size() * sizeof(std::uint32_t);
-    const char* pixels = reinterpret_cast<const char*>(mirror_.data());
+    const std::size_t pixel_bytes =
+        static_cast<std::size_t>(sheet.width()) * static_cast<std::size_t>(sheet.height()) * sizeof(std::uint32_t);
     std::uint32_t crc = 0;
     std::string tail;
     std::size_t tail_done = 0;
@@ -315,9 +383,10 @@ void RecoveryCopy::write_base()
             std::memcpy(buffer.data(), head.data() + head_done, n);
             head_done += n;
         } else if (pixel_done < pixel_bytes) {
-            n = std::min(buffer.size(), pixel_bytes - pixel_done);
-            std::memcpy(buffer.data(), pixels + pixel_done, n);
-            crc = recovery::crc32(crc, pixels + pixel_done, n);
+            n = sheet.read(buffer.first(std::min(buffer.size(), pixel_bytes - pixel_done)));
+            if (n == 0)
+                throw platform::RuntimeError("the sheet's snapshot ended early");
+            crc = recovery::crc32(crc, buffer.data(), n);
             pixel_done += n;
         } else {
             if (tail.empty())

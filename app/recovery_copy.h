@@ -4,11 +4,14 @@
 // completed change. A writer thread of its own keeps the file, so the main
 // loop only hands over the pixels a change touched.
 //
-// The writer keeps a mirror of the sheet. When the sheet becomes unsaved it
-// writes the whole mirror as a new base (beside the old file, flushed, renamed
-// over it); each later change is one checksummed record appended to the
-// journal, and once the journal outgrows the base a new base replaces both.
-// A kill at any instant leaves the previous or the new state on disk.
+// The writer keeps no pixels of its own. When the sheet becomes unsaved it
+// writes the whole sheet as a new base (beside the old file, flushed, renamed
+// over it), read from a band snapshot that each change hands over with it
+// and that the writer lets go at once when it needs none; each later change
+// is one checksummed record appended to the journal, made of the pieces the
+// change handed over, and once the journal outgrows the base a new base
+// replaces both. A kill at any instant leaves the previous or the new state
+// on disk.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,11 +24,8 @@
 #include "app/recovery_format.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/bitmap.h"
 #include "platform/image/pixel_rect.h"
-
-namespace platform {
-class Bitmap;
-}
 
 namespace app {
 
@@ -42,13 +42,18 @@ public:
     // After a change, on the main thread: the sheet as it is now, its file
     // name and whether it holds unsaved changes. sheet_replaced hands over
     // every pixel (a load, a new size); pieces_changed only the rectangles
-    // given (clipped to the sheet); state_changed none.
+    // given (clipped to the sheet); state_changed none. Each shares the
+    // sheet's pixels with the writer while they are unsaved, in case it
+    // writes a new base.
     void sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
     // The sheet became white all over (at its size).
     void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
     void pieces_changed(const platform::Bitmap& sheet, const std::vector<platform::PixelRect>& rects,
                         const std::string& edit_file_name, bool unsaved);
-    void state_changed(const std::string& edit_file_name, bool unsaved);
+    // sheet, when given, is as the last completed change left it (no stroke
+    // half painted), for a new base; without it a base waits for the next
+    // change.
+    void state_changed(const std::string& edit_file_name, bool unsaved, const platform::Bitmap* sheet = nullptr);
 
     // A copy of an earlier run that this one took over: it is removed once
     // this run's own copy is on disk, or at a normal end.
@@ -61,6 +66,15 @@ public:
     // A normal end: the copy is removed and the writer stops.
     void discard();
 
+    // The copy stopped following the sheet: the disk refused a write (full,
+    // read-only, the folder gone) or memory ran out. Returns the reason once,
+    // the first time it is asked after that; empty otherwise. What was
+    // written stays; after a refused write the next change tries again.
+    std::string take_stop_report();
+    // The main thread could not get the memory to hand a change over: the
+    // writer stops after what it has, and take_stop_report tells.
+    void stop_for_lack_of_memory();
+
     const std::string& path() const { return path_; }
     const std::string& state_folder() const { return state_folder_; }
     const std::string& working_folder() const { return working_folder_; }
@@ -70,12 +84,15 @@ private:
         bool replaces_sheet = false;
         recovery::Change change;
         bool unsaved = false;
+        // The sheet after this change, for a new base; only the newest
+        // message in the queue keeps one.
+        platform::BandSnapshot sheet;
     };
 
-    void post(Message message);
+    void post(const platform::Bitmap* sheet, Message message);
     void run();
     void handle(std::deque<Message>& batch);
-    void write_base();
+    void write_base(platform::BandSnapshot sheet);
 
     std::string state_folder_;
     std::string working_folder_;
@@ -90,9 +107,10 @@ private:
     bool stopping_ = false;
     bool discarding_ = false;
     std::vector<std::string> superseded_;
+    std::string stop_reason_;  // the first reason the copy stopped, until reported
+    bool stop_reported_ = false;
 
     // The writer thread's own.
-    std::vector<std::uint32_t> mirror_;
     bool unsaved_ = false;
     bool on_disk_ = false;
     platform::DurableFile file_;

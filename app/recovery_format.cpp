@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "app/settings_format.h"
+
 namespace app::recovery {
 
 namespace {
@@ -131,14 +133,44 @@ std::optional<Header> parse_header(Reader& r)
     return h;
 }
 
-// One record's body applied to the sheet, or false (sheet untouched) when it
-// does not hold together.
-bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Recovered& sheet)
+// A name QLX.INI could not hold (a forged copy, or one from before names were
+// checked) does not come back: the sheet does, without a name.
+void take_name(std::string name, Recovered& sheet)
+{
+    if (storable_in_settings(name)) {
+        sheet.header.edit_file_name = std::move(name);
+        sheet.name_refused = false;
+    } else {
+        sheet.header.edit_file_name.clear();
+        sheet.name_refused = true;
+    }
+}
+
+// Whether a change starts a new white sheet before its pieces go in, as the
+// reader rebuilds the sheet.
+bool remakes_sheet(const Change& change, int width, int height)
+{
+    return change.blank || change.width != width || change.height != height;
+}
+
+// A record's body, checked whole: its change without the pixels, and where
+// each piece's pixels lie in the body.
+struct Placed {
+    platform::PixelRect area;
+    const std::uint8_t* pixels;
+};
+struct ParsedRecord {
+    Change change;
+    std::vector<Placed> placed;
+};
+
+// False when the body does not hold together (then nothing of it counts).
+bool parse_record(std::span<const std::uint8_t> body, std::uint32_t sequence, ParsedRecord& out)
 {
     Reader b(body);
     if (b.u32() != sequence)
         return false;
-    Change c;
+    Change& c = out.change;
     c.changed_time = b.i64();
     c.edit_file_name = b.text();
     c.width = b.i32();
@@ -146,29 +178,35 @@ bool apply_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Re
     const std::uint32_t flags = b.u32();
     c.blank = (flags & 1u) != 0;
     const std::uint32_t count = b.u32();
-    if (!b.ok() || (flags & ~1u) != 0 || !platform::image_size_allowed(c.width, c.height))
+    // Each piece takes at least its 16 bytes of place and size.
+    if (!b.ok() || (flags & ~1u) != 0 || !platform::image_size_allowed(c.width, c.height) || count > b.left() / 16)
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        platform::Patch p;
+        Placed p{};
         p.area.x = b.i32();
         p.area.y = b.i32();
         p.area.width = b.i32();
         p.area.height = b.i32();
         if (!b.ok() || !platform::inside(p.area, c.width, c.height))
             return false;
-        const std::uint8_t* pixels = b.take(p.area.pixel_count() * 4);
-        if (!pixels)
+        p.pixels = b.take(p.area.pixel_count() * 4);
+        if (!p.pixels)
             return false;
-        p.pixels.resize(p.area.pixel_count());
-        std::memcpy(p.pixels.data(), pixels, p.pixels.size() * 4);
-        c.pieces.push_back(std::move(p));
+        out.placed.push_back(p);
     }
-    if (b.left() != 0 || !apply_change(c, sheet.header.width, sheet.header.height, sheet.pixels))
-        return false;
-    sheet.header.edit_file_name = c.edit_file_name;
-    sheet.header.changed_time = c.changed_time;
-    sheet.records += 1;
-    return true;
+    return b.left() == 0;
+}
+
+// The pixels of a checked record, straight from the copy's bytes (which need
+// not be aligned for 32-bit values) into the sheet.
+void put_pieces(const ParsedRecord& record, Recovered& sheet)
+{
+    const int width = record.change.width;
+    for (const Placed& p : record.placed)
+        for (int row = 0; row < p.area.height; ++row)
+            std::memcpy(sheet.pixels.data() + static_cast<std::size_t>(p.area.y + row) * width + p.area.x,
+                        p.pixels + static_cast<std::size_t>(row) * p.area.width * 4,
+                        static_cast<std::size_t>(p.area.width) * 4);
 }
 
 }  // namespace
@@ -191,7 +229,7 @@ bool apply_change(const Change& change, int& width, int& height, std::vector<std
     for (const platform::Patch& p : change.pieces)
         if (!platform::inside(p.area, change.width, change.height) || p.pixels.size() != p.area.pixel_count())
             return false;
-    if (change.blank || change.width != width || change.height != height) {
+    if (remakes_sheet(change, width, height)) {
         pixels.assign(static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height), 0xFFFFFFFFu);
         width = change.width;
         height = change.height;
@@ -250,7 +288,7 @@ std::optional<Header> read_header(std::span<const std::uint8_t> bytes)
     return parse_header(r);
 }
 
-ReadResult read_copy(std::span<const std::uint8_t> bytes)
+ReadResult read_copy(std::span<const std::uint8_t> bytes, bool with_pixels)
 {
     Reader r(bytes);
     const std::optional<Header> header = parse_header(r);
@@ -265,13 +303,17 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
     if (crc32(0, pixels, pixel_bytes) != crc)
         return {std::nullopt, "the sheet is damaged"};
 
-    Recovered sheet;
-    sheet.header = *header;
-    sheet.pixels.resize(pixel_bytes / 4);
-    std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
-
     // The journal: a record cut short or failing its checksum is where the
-    // writer was stopped; whatever follows it is not trusted either.
+    // writer was stopped; whatever follows it is not trusted either. Records
+    // are checked first and put in after: a blank sheet or a new size makes
+    // everything before it moot, so only the pixels from the last such record
+    // on are put in, into one sheet made once. Reading costs the sheet it
+    // ends with and time in proportion to the file, whatever it holds.
+    std::vector<ParsedRecord> records;
+    int width = header->width;
+    int height = header->height;
+    std::size_t restart = 0;  // the first record whose sheet is made anew, or none (0 with reset false)
+    bool reset = false;
     for (std::uint32_t sequence = 1;; ++sequence) {
         const std::uint32_t magic = r.u32();
         const std::uint32_t size = r.u32();
@@ -281,8 +323,36 @@ ReadResult read_copy(std::span<const std::uint8_t> bytes)
         const std::uint32_t body_crc = r.u32();
         if (!r.ok() || crc32(0, body, size) != body_crc)
             break;
-        if (!apply_record(std::span<const std::uint8_t>(body, size), sequence, sheet))
+        ParsedRecord record;
+        if (!parse_record(std::span<const std::uint8_t>(body, size), sequence, record))
             break;
+        const Change& c = record.change;
+        if (remakes_sheet(c, width, height)) {
+            restart = records.size();
+            reset = true;
+            width = c.width;
+            height = c.height;
+        }
+        records.push_back(std::move(record));
+    }
+
+    Recovered sheet;
+    sheet.header = *header;
+    take_name(header->edit_file_name, sheet);
+    if (with_pixels && reset) {
+        sheet.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
+    } else if (with_pixels) {
+        sheet.pixels.resize(pixel_bytes / 4);
+        std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
+    }
+    sheet.header.width = width;
+    sheet.header.height = height;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (with_pixels && (!reset || i >= restart))
+            put_pieces(records[i], sheet);
+        take_name(std::move(records[i].change.edit_file_name), sheet);
+        sheet.header.changed_time = records[i].change.changed_time;
+        sheet.records += 1;
     }
     return {std::move(sheet), {}};
 }

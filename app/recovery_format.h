@@ -44,9 +44,9 @@ struct Change {
     std::vector<platform::Patch> pieces;
 };
 
-// The pixels of one change put into a sheet of width x height pixels: the
-// writer keeps its mirror of the sheet with it and the reader rebuilds the
-// sheet with it, so both agree. False, the sheet untouched, when the change
+// The pixels of one change put into a sheet of width x height pixels, as the
+// reader rebuilds the sheet from a base and its records. False, the sheet
+// untouched, when the change
 // does not fit (a size out of range, a piece not inside it or with other than
 // its number of pixels).
 bool apply_change(const Change& change, int& width, int& height, std::vector<std::uint32_t>& pixels);
@@ -62,6 +62,9 @@ struct Recovered {
     Header header;  // as after the last complete record
     std::vector<std::uint32_t> pixels;
     int records = 0;
+    // The copy named the sheet's file with a name that no dialog would take
+    // (a quote, CR, LF or NUL): the name was left out.
+    bool name_refused = false;
 };
 
 // The header alone (who wrote it, for which folder), or nothing when the
@@ -71,10 +74,13 @@ std::optional<Header> read_header(std::span<const std::uint8_t> bytes);
 // The sheet as the copy holds it, or the reason it cannot be read: the base
 // must be whole and sound; the journal ends at its first record that is cut
 // short or fails its checksum.
+// Without pixels, the copy is checked all the same (every checksum, every
+// record) and the result holds all but the pixels: what a question about the
+// copy needs, at no cost in memory.
 struct ReadResult {
     std::optional<Recovered> sheet;
     std::string problem;
 };
-ReadResult read_copy(std::span<const std::uint8_t> bytes);
+ReadResult read_copy(std::span<const std::uint8_t> bytes, bool with_pixels = true);
 
 }  // namespace app::recovery

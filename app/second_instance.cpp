@@ -1,5 +1,7 @@
 #include "app/second_instance.h"
 
+#include <string>
+
 #include "platform/window/application.h"
 
 namespace app {
@@ -8,6 +10,12 @@ InstanceCheck check_for_another_instance()
 {
     InstanceCheck check;
     check.lock = std::make_unique<platform::FileLock>(instance_lock_name);
+    if (check.lock->state() == platform::FileLock::State::Unavailable) {
+        // Nothing guards QLX.INI then; the user should know.
+        platform::Application::show_message("確認", std::string(lock_unavailable_text) + "\n" + instance_lock_name +
+                                                       "\n" + check.lock->reason());
+        return check;
+    }
     if (check.lock->state() != platform::FileLock::State::HeldByAnother)
         return check;
     check.another_runs = true;

@@ -6,6 +6,7 @@
 #include "app/settings_format.h"
 #include "platform/conversions.h"
 #include "platform/files/file_io.h"
+#include "platform/files/file_kind.h"
 #include "platform/files/file_replace.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
@@ -52,6 +53,23 @@ void read_settings(editor::EditorState& state)
         return;
     }
 
+    // A NUL byte ends a name where the system reads it, so such a name would
+    // stand for another file: it is left out, and the user told which.
+    std::string refused;
+    const auto refuse = [&refused](const std::string& name) {
+        if (name.find('\0') == std::string::npos)
+            return false;
+        refused += "\n" + name;
+        return true;
+    };
+    std::erase_if(content.material_files, refuse);
+    if (refuse(content.edit_file_name))
+        content.edit_file_name.clear();
+    if (!refused.empty())
+        state.main_form->show_message("ファイル名", "設定ファイルの次の名前は NUL 文字を含むため使えません。"
+                                                    "一覧から外しました。\n" +
+                                                        std::string(settings_file_name) + "\n" + refused);
+
     state.material_count = 0;
     for (const std::string& name : content.material_files) {
         const std::size_t at = static_cast<std::size_t>(platform::to_index(state.material_count));
@@ -70,6 +88,16 @@ bool write_settings(editor::EditorState& state)
                                       "起動したときに設定ファイルを読み込めなかったため、"
                                       "このファイルは書き換えずにそのまま残しました。\n" +
                                           std::string(settings_file_name) + "\n" + state.settings_read_failure);
+        return false;
+    }
+    // A link in the settings file's place points to a file elsewhere (a folder
+    // unpacked from an archive or a repository may hold one): it is read, but
+    // never written through.
+    if (platform::is_symbolic_link(settings_file_name)) {
+        state.main_form->show_message("設定を保存しません",
+                                      "設定ファイルがシンボリックリンクのため、リンク先のファイルを"
+                                      "書き換えないよう、設定を保存しませんでした。\n" +
+                                          std::string(settings_file_name));
         return false;
     }
     const std::string text = format_settings(

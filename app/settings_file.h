@@ -10,8 +10,8 @@ inline constexpr const char* settings_file_name = "QLX.INI";
 // the list starts empty and write_settings does not replace the file.
 void read_settings(editor::EditorState& state);
 // Returns false (after telling the user) when the file could not be written,
-// or was not, since it could not be read at start-up; the old file is then
-// unchanged.
+// or was not, since it could not be read at start-up or is a symbolic link;
+// the old file is then unchanged.
 bool write_settings(editor::EditorState& state);
 
 }  // namespace app

@@ -71,6 +71,11 @@ std::string format_settings(const std::vector<std::string>& material_files, std:
     return text;
 }
 
-bool storable_in_settings(std::string_view name) { return name.find_first_of("\"\r\n") == std::string_view::npos; }
+bool storable_in_settings(std::string_view name)
+{
+    // A NUL ends the name wherever the system reads it: the file opened would
+    // be another one than the name shown.
+    return name.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string_view::npos;
+}
 
 }  // namespace app

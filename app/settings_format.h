@@ -20,17 +20,18 @@ struct SettingsContent {
 // byte order mark is skipped.
 SettingsContent parse_settings(std::string_view text);
 
-// Names are quoted, except those that hold a quote themselves (which only an
-// unquoted field can give): whatever parse_settings read, written here, reads
-// back the same.
 // How many material names the text holds (the fields before the end marker),
 // counted without storing them; counting stops past limit.
 std::size_t count_material_names(std::string_view text, std::size_t limit);
 
+// Names are quoted, except those that hold a quote themselves (which only an
+// unquoted field can give): whatever parse_settings read, written here, reads
+// back the same.
 std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
                             const std::string& edit_file_name);
 
-// Whether a name can stand in a quoted field of the file (no quote, CR or LF).
+// Whether a name can stand in a quoted field of the file and name one file
+// (no quote, CR, LF or NUL). Every name that comes in is checked with it.
 bool storable_in_settings(std::string_view name);
 
 }  // namespace app

@@ -238,4 +238,7 @@ awk -v s="$seconds" -v n="$rounds" -v blank="$blank_rss" -v large="$large_rss" -
     printf "figure xserver_resting_percent %.3f\n", stat(5)
     printf "figure memory_vs_floor %.3f\n", large / floor_kb
     printf "figure memory_peak_vs_floor %.3f\n", hwm / floor_kb
+    printf "figure memory_mib %.1f\n", large / 1024
+    printf "figure memory_peak_mib %.1f\n", hwm / 1024
+    printf "figure memory_floor_mib %.1f\n", floor_kb / 1024
   }' "$scratch/rounds"

@@ -131,7 +131,7 @@ public:
         work_ = std::make_unique<QTemporaryDir>();
         const QString chips_file = work_->filePath("chips.bmp");
         e2e::write_file(chips_file, e2e::chip_sheet_bmp(512, 512));
-        e2e::write_file(work_->filePath("QLX.INI"), "\"" + chips_file.toStdString() + "\",END,\"\"\r\n");
+        e2e::write_file(work_->filePath("QLX.INI"), e2e::settings_text({chips_file}));
         app_ = std::make_unique<e2e::Quillox>(x_, work_->path());
         if (!app_->wait_ready())
             return false;
@@ -177,11 +177,7 @@ public:
     {
         if (process_.state() == QProcess::NotRunning)
             return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
+        e2e::stop_process(process_);
         e2e::wait_until([&] { return x_.windows_titled(QStringLiteral("bare stamp window")).empty(); }, 3000);
     }
 

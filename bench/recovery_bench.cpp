@@ -61,8 +61,9 @@ void memcpy_sheet(benchmark::State& st, const std::string&)
     }
 }
 
-// The main loop's share: the pixels copied and queued. The writer is let
-// catch up between iterations, outside the measurement.
+// The main loop's share: the pixels copied and queued (for a whole sheet, a
+// snapshot that shares them). The writer is let catch up between
+// iterations, outside the measurement.
 void hand_over_stroke(benchmark::State& st, const std::string& dir)
 {
     Sheet sheet;
@@ -122,16 +123,21 @@ void base_on_disk(benchmark::State& st, const std::string& dir)
 
 void register_recovery_benchmarks(const std::string& dir)
 {
-    const auto add = [dir](const char* name, void (*run)(benchmark::State&, const std::string&)) {
-        benchmark::RegisterBenchmark(name, [dir, run](benchmark::State& st) { run(st, dir); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.5);
+    const auto add = [dir](const char* name, void (*run)(benchmark::State&, const std::string&), int iterations = 0) {
+        auto* b = benchmark::RegisterBenchmark(name, [dir, run](benchmark::State& st) { run(st, dir); })
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (iterations > 0)
+            b->Iterations(iterations);
+        else
+            b->MinTime(0.5);
     };
     add("memcpy/stroke_352x352", memcpy_stroke);
     add("memcpy/sheet_4096", memcpy_sheet);
     add("recovery/hand_over_11x11", hand_over_stroke);
-    add("recovery/hand_over_sheet", hand_over_sheet);
+    // The hand-over takes microseconds and the base written after it, outside
+    // the measurement, a third of a second: a fixed count, not a minimum time.
+    add("recovery/hand_over_sheet", hand_over_sheet, 20);
     add("recovery/11x11_on_disk", stroke_on_disk);
     add("recovery/base_on_disk", base_on_disk);
 }

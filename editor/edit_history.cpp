@@ -1,6 +1,7 @@
 #include "editor/edit_history.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "editor/editor_state.h"
@@ -51,6 +52,10 @@ std::size_t EditStep::bytes() const
 void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
                              std::int64_t height)
 {
+    // A new stroke is the latest step from now on: the one before gives way
+    // to the budget like any older step.
+    if (!stroke_open_)
+        latest_id_ = 0;
     stroke_open_ = true;
     if (stroke_lost_)
         return;
@@ -60,20 +65,28 @@ void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std:
     // Pastes land on whole chips: the stroke keeps the sheet's chips it reaches.
     constexpr std::int64_t chip = chip_pixels;
     bool added = false;
-    for (std::int64_t cy = area.y / chip; cy <= (area.y + area.height - 1) / chip; ++cy) {
-        for (std::int64_t cx = area.x / chip; cx <= (area.x + area.width - 1) / chip; ++cx) {
-            const std::uint64_t key = (static_cast<std::uint64_t>(cy) << 32) | static_cast<std::uint64_t>(cx);
-            if (!stroke_chips_.insert(key).second)
-                continue;
-            stroke_.push_back(copy_of(sheet, clip(sheet, cx * chip, cy * chip, chip, chip)));
-            stroke_bytes_ += patch_bytes(stroke_.back());
-            added = true;
+    bool out_of_memory = false;
+    try {
+        for (std::int64_t cy = area.y / chip; cy <= (area.y + area.height - 1) / chip; ++cy) {
+            for (std::int64_t cx = area.x / chip; cx <= (area.x + area.width - 1) / chip; ++cx) {
+                const std::uint64_t key = (static_cast<std::uint64_t>(cy) << 32) | static_cast<std::uint64_t>(cx);
+                if (stroke_chips_.count(key) != 0)
+                    continue;
+                stroke_.push_back(copy_of(sheet, clip(sheet, cx * chip, cy * chip, chip, chip)));
+                stroke_chips_.insert(key);
+                stroke_bytes_ += patch_bytes(stroke_.back());
+                added = true;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        // The paste needs no memory, its undo does: the stroke goes on
+        // without one.
+        out_of_memory = true;
     }
-    if (!added)
+    if (!added && !out_of_memory)
         return;
     trim(true);
-    if (bytes() > budget_) {
+    if (out_of_memory || bytes() > budget_) {
         // The stroke alone outgrew the budget: it cannot be undone, and
         // neither can anything before it.
         clear();
@@ -117,6 +130,8 @@ void EditHistory::record_area(StepKind kind, const platform::Bitmap& sheet, std:
         lose_change(kind);
         return;
     }
+    // Memory for the copy is had before anything changes: a failure leaves
+    // the history as it was, and the caller the sheet.
     EditStep step;
     step.kind = kind;
     step.patches.push_back(copy_of(sheet, area));
@@ -126,18 +141,48 @@ void EditHistory::record_area(StepKind kind, const platform::Bitmap& sheet, std:
 bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::string& file_name)
 {
     end_stroke(sheet);
-    if (sheet_bytes(sheet) > budget_) {
-        clear();
-        lose_change(kind);
+    // The step moves the image, it copies no pixel: however large, it is
+    // kept as the latest step, and the older ones make room for it.
+    EditStep step;
+    try {
+        step.kind = kind;
+        step.sheet = std::make_unique<platform::Bitmap>();
+        step.file_name = file_name;
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    EditStep step;
-    step.kind = kind;
-    step.sheet = std::make_unique<platform::Bitmap>();
     step.sheet->swap_image(sheet);
-    step.file_name = file_name;
-    add(std::move(step));
+    try {
+        add(std::move(step));
+    } catch (const std::bad_alloc&) {
+        // add leaves a step it could not store as it was.
+        sheet.swap_image(*step.sheet);
+        return false;
+    }
     return true;
+}
+
+void EditHistory::give_back(platform::Bitmap& sheet, std::string& file_name)
+{
+    if (!can_undo() || can_redo() || !steps_.back().replaces_sheet())
+        return;
+    EditStep& step = steps_.back();
+    bytes_ -= step.bytes();
+    sheet.release();
+    sheet.swap_image(*step.sheet);
+    file_name = std::move(step.file_name);
+    const std::uint64_t from = step.id;
+    const StepKind kind = step.kind;
+    steps_.pop_back();
+    --applied_;
+    latest_id_ = 0;
+    // The sheet is back where it was before the step.
+    last_change_.from = from;
+    last_change_.to = position();
+    last_change_.kind = kind;
+    last_change_.undone = true;
+    last_change_.whole_sheet = true;
+    last_change_.areas.clear();
 }
 
 const EditStep* EditHistory::undo(platform::Bitmap& sheet, std::string& file_name)
@@ -149,6 +194,7 @@ const EditStep* EditHistory::undo(platform::Bitmap& sheet, std::string& file_nam
     --applied_;
     exchange(steps_[applied_], sheet, file_name);
     const std::uint64_t id = steps_[applied_].id;
+    latest_id_ = id;
     note_change(from, steps_[applied_], true);
     trim(false);
     last_change_.to = position();
@@ -164,6 +210,7 @@ const EditStep* EditHistory::redo(platform::Bitmap& sheet, std::string& file_nam
     const std::uint64_t from = position();
     EditStep& step = steps_[applied_];
     exchange(step, sheet, file_name);
+    latest_id_ = step.id;
     ++applied_;
     note_change(from, step, false);
     trim(false);
@@ -188,12 +235,12 @@ void EditHistory::clear()
     stroke_lost_ = false;
 }
 
-void EditHistory::add(EditStep step)
+void EditHistory::add(EditStep&& step)
 {
     const std::uint64_t from = position();
     drop_redo();
     step.id = ++last_id_;
-    if (step.bytes() > budget_) {
+    if (step.bytes() > budget_ && !step.replaces_sheet()) {
         // Too large to keep, but the change is made all the same.
         clear();
         base_id_ = step.id;
@@ -201,8 +248,11 @@ void EditHistory::add(EditStep step)
         return;
     }
     note_change(from, step, false);
-    bytes_ += step.bytes();
+    // A push that cannot get memory leaves the step untouched.
+    const std::size_t size = step.bytes();
     steps_.push_back(std::move(step));
+    bytes_ += size;
+    latest_id_ = steps_.back().id;
     applied_ = steps_.size();
     trim(false);
 }
@@ -221,13 +271,14 @@ void EditHistory::trim(bool redo_first)
         drop_redo();
     // The oldest go first; then, when what redo would bring back is itself
     // too large, the newest of those.
-    while (bytes() > budget_ && applied_ > 0) {
+    // The latest step stays whatever its size.
+    while (bytes() > budget_ && applied_ > 0 && steps_.front().id != latest_id_) {
         base_id_ = steps_.front().id;
         bytes_ -= steps_.front().bytes();
         steps_.pop_front();
         --applied_;
     }
-    while (bytes() > budget_ && steps_.size() > applied_) {
+    while (bytes() > budget_ && steps_.size() > applied_ && steps_.back().id != latest_id_) {
         bytes_ -= steps_.back().bytes();
         steps_.pop_back();
     }

@@ -21,7 +21,8 @@
 namespace editor {
 
 // Past this many bytes the oldest steps are dropped; a step larger than all
-// of it is not kept at all.
+// of it is not kept at all, except one that replaced the whole sheet (it moved
+// the old image, which costs nothing new): the latest step always stays.
 inline constexpr std::size_t history_budget_bytes = std::size_t{256} << 20;
 
 enum class StepKind {
@@ -89,10 +90,13 @@ public:
     void record_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
                      std::int64_t height);
     // Before a command replaces the whole sheet: moves its image and its file
-    // name into a step and leaves the sheet empty. An image larger than the
-    // whole budget is not taken (the history is emptied instead, since the
-    // older steps could no longer be reached); then it returns false.
+    // name into a step and leaves the sheet empty. The step is kept however
+    // large (older steps make room); false, with the sheet untouched, only
+    // when there is no memory even for the step's record.
     bool take_sheet(StepKind kind, platform::Bitmap& sheet, const std::string& file_name);
+    // Right after take_sheet, when the command could not go on (no memory
+    // for the new sheet): puts the image and name back and forgets the step.
+    void give_back(platform::Bitmap& sheet, std::string& file_name);
 
     // Each ends an open stroke first. Returns the step undone or redone, or
     // nullptr when there is none.
@@ -120,7 +124,7 @@ public:
     void clear();
 
 private:
-    void add(EditStep step);
+    void add(EditStep&& step);
     void drop_redo();
     // Drops steps until the bytes fit: the oldest first, then what redo would
     // bring back; with redo_first (a stroke, which drops redo when it ends)
@@ -138,6 +142,8 @@ private:
     std::size_t bytes_ = 0;
     std::uint64_t last_id_ = 0;
     std::uint64_t base_id_ = 0;
+    // The step made, undone or redone last, which trimming never drops (0: none).
+    std::uint64_t latest_id_ = 0;
     LastChange last_change_;
 
     // The stroke being painted: its chips' pixels as they were, and which

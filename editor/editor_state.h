@@ -11,6 +11,7 @@
 // exactly); the four scroll positions are 16-bit integers.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ struct EditorState {
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;
-    std::string dialog_file_name;
+    std::optional<std::string> dialog_file_name;  // the last file dialog's name; none after a cancel
     // The size chosen in the last size dialog, in chips, and where the old
     // pixels stay; "NWS" and "RSZ" take it from here.
     platform::SheetSize dialog_sheet_size;

@@ -4,6 +4,7 @@
 
 #include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
+#include "app/settings_file.h"
 #include "editor/commands.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
@@ -111,11 +112,13 @@ Flow main_loop_pass(EditorState& state)
         input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
-    if (state.main_form->closed())
+    // A close that ends the program keeps the material list and the edit
+    // file's name, as the exit button does. Held back while something is
+    // unsaved: the close box asks first.
+    if (state.main_form->closed() || (state.main_form->take_close_request() && app::close_confirmation(state))) {
+        app::write_settings(state);
         return Flow::EndProgram;
-    // Held back while something is unsaved: the close box asks first.
-    if (state.main_form->take_close_request() && app::close_confirmation(state))
-        return Flow::EndProgram;
+    }
 
     if (state.pending_command.empty())
         return Flow::Continue;
@@ -184,6 +187,9 @@ Flow dispatch_command(EditorState& state)
         return Flow::ReenterLoop;
     if (code == command::save)
         save_edit_sheet(state);
+    // A load over unsaved work asks first; no keeps the sheet as it is.
+    if (code == command::load_edit && !app::load_confirmation(state))
+        code.clear();
     if (code == command::load_edit) {
         load_edit_sheet_file(state);
         return Flow::ReenterLoop;

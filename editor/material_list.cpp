@@ -37,7 +37,7 @@ bool append_material(EditorState& state, const std::string& name)
 
 bool add_material(EditorState& state)
 {
-    if (!append_material(state, state.dialog_file_name))
+    if (!append_material(state, state.dialog_file_name.value_or(std::string())))
         return false;
     show_material(state);
     return true;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <new>
+#include <string>
 
 #include "app/start_up.h"
 #include "editor/unsaved_changes.h"
@@ -11,24 +12,48 @@
 
 namespace editor {
 
+namespace {
+
+void say_out_of_memory(EditorState& state, const char* command)
+{
+    state.main_form->show_message("メモリ不足", std::string("メモリが足りないため、") + command +
+                                                  "を実行できませんでした。編集シートはそのままです。");
+}
+
+}  // namespace
+
 void clear_edit_sheet(EditorState& state)
 {
     // The old sheet goes into the history whole, and a white one of its size
-    // takes its place; only a sheet too large to keep is cleared where it is.
+    // takes its place. Should memory not even suffice for the step's record,
+    // that is said before the sheet is cleared where it is, for good.
     const int width = state.edit_bitmap.width();
     const int height = state.edit_bitmap.height();
-    if (state.edit_history.take_sheet(StepKind::Clear, state.edit_bitmap, state.edit_file_name))
-        state.edit_bitmap.create_blank(width, height);
-    else
+    if (!state.edit_history.take_sheet(StepKind::Clear, state.edit_bitmap, state.edit_file_name)) {
+        state.main_form->show_message("元に戻せません", "メモリが足りないため、この新規は元に戻せません。");
         state.edit_bitmap.clear_white();
+        render::redraw_edit_view(state);
+        return;
+    }
+    try {
+        state.edit_bitmap.create_blank(width, height);
+    } catch (const std::bad_alloc&) {
+        state.edit_history.give_back(state.edit_bitmap, state.edit_file_name);
+        say_out_of_memory(state, "新規");
+    }
     render::redraw_edit_view(state);
 }
 
 void copy_material_sheet(EditorState& state)
 {
-    state.edit_history.record_area(StepKind::CopyAll, state.edit_bitmap, 0, 0,
-                                   static_cast<std::int64_t>(state.material_sheet_width),
-                                   static_cast<std::int64_t>(state.material_sheet_height));
+    try {
+        state.edit_history.record_area(StepKind::CopyAll, state.edit_bitmap, 0, 0,
+                                       static_cast<std::int64_t>(state.material_sheet_width),
+                                       static_cast<std::int64_t>(state.material_sheet_height));
+    } catch (const std::bad_alloc&) {
+        say_out_of_memory(state, "全コピー");
+        return;
+    }
     state.edit_bitmap.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width, state.material_sheet_height, 0,
                                 0);
     render::redraw_edit_view(state);
@@ -38,8 +63,10 @@ void save_edit_sheet(EditorState& state)
 {
     // The file gets the sheet as it is now; its pixels are shared with the
     // snapshot, not copied, unless the sheet changes while it is written.
-    state.edit_saves.start(state.edit_bitmap.snapshot(), state.dialog_file_name);
-    state.pending_saves.push_back({state.dialog_file_name, state.edit_history.position(), state.edit_sheet_serial});
+    // Posted only with the name the dialog gave.
+    const std::string name = state.dialog_file_name.value_or(std::string());
+    state.edit_saves.start(state.edit_bitmap.snapshot(), name);
+    state.pending_saves.push_back({name, state.edit_history.position(), state.edit_sheet_serial});
 }
 
 void take_finished_saves(EditorState& state)
@@ -92,11 +119,12 @@ void finish_saves(EditorState& state)
 
 void load_edit_sheet_file(EditorState& state)
 {
-    // The old sheet and its name are kept for undo; when too large to keep,
-    // the sheet is released as it is.
-    state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name);
+    // The old sheet and its name are kept for undo, however large; should
+    // memory not even suffice for that, it is said before the sheet goes.
+    if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
+        state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
     ++state.edit_sheet_serial;
-    state.edit_file_name = state.dialog_file_name;
+    state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
     mark_saved(state);
@@ -123,12 +151,15 @@ bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int heig
     }
 }
 
-// The old sheet and its name go into the history (or, when too large to
-// keep, are let go) and the new sheet takes its place.
+// The old sheet and its name go into the history and the new sheet takes its
+// place. Should memory not even suffice for the step's record, that is said
+// before the old sheet is let go.
 void replace_sheet(EditorState& state, StepKind kind, platform::Bitmap& replacement)
 {
-    if (!state.edit_history.take_sheet(kind, state.edit_bitmap, state.edit_file_name))
+    if (!state.edit_history.take_sheet(kind, state.edit_bitmap, state.edit_file_name)) {
+        state.main_form->show_message("元に戻せません", "メモリが足りないため、この変更は元に戻せません。");
         state.edit_bitmap.release();
+    }
     state.edit_bitmap.swap_image(replacement);
 }
 

@@ -1,11 +1,13 @@
 // Bytes to the recovery copy's reader: whatever it returns must hold together
-// (a header that reads alone, a sheet of its stated size), and reading a copy
-// cut anywhere must never give more records than the whole one.
+// (a header that reads alone, a sheet of its stated size, a name the settings
+// file can hold, a name left out only when said), and reading a copy cut
+// anywhere must never give more records than the whole one.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "app/recovery_format.h"
+#include "app/settings_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -19,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const app::recovery::Recovered& sheet = *result.sheet;
     if (!app::recovery::read_header(bytes) || sheet.header.width <= 0 || sheet.header.height <= 0 ||
         sheet.pixels.size() != static_cast<std::size_t>(sheet.header.width) * sheet.header.height)
+        std::abort();
+    if (!app::storable_in_settings(sheet.header.edit_file_name) ||
+        (sheet.name_refused && !sheet.header.edit_file_name.empty()))
         std::abort();
     const app::recovery::ReadResult shorter = app::recovery::read_copy(bytes.first(size - size / 7));
     if (shorter.sheet && shorter.sheet->records > sheet.records)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "app/settings_format.h"
@@ -39,33 +40,55 @@ std::string file_name_part(std::string_view path)
     return std::string(path.substr(slash + 1));
 }
 
+std::string shown_file_name(std::string_view edit_file_name, NameShown shown)
+{
+    if (edit_file_name.empty())
+        return "無題";
+    return shown == NameShown::FileNamePart ? file_name_part(edit_file_name) : std::string(edit_file_name);
+}
+
 namespace {
 
 // A name the settings file could not hold is refused with a message, since
-// the list and the edit file's name are written there at exit.
+// the list and the edit file's name are written there at exit. Refused names
+// of one batch share one box: a drop of thousands must not open thousands.
+void refuse_names(platform::Form& owner, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    constexpr std::size_t shown = 10;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i)
+        list += (i == 0 ? "" : "\n") + names[i];
+    if (names.size() > shown)
+        list += "\n…ほか " + std::to_string(names.size() - shown) + " 件";
+    owner.show_message("ファイル名",
+                       "このファイル名は使えません。\n"
+                       "二重引用符（\"）、改行や NUL 文字を含む名前は設定ファイルに保存できないため、"
+                       "別の名前を選んでください。\n\n" +
+                           list);
+}
+
 bool usable_name(platform::Form& owner, const std::string& name)
 {
     if (app::storable_in_settings(name))
         return true;
-    owner.show_message("ファイル名",
-                       "このファイル名は使えません。\n"
-                       "二重引用符（\"）や改行を含む名前は設定ファイルに保存できないため、"
-                       "別の名前を選んでください。\n\n" +
-                           name);
+    refuse_names(owner, {name});
     return false;
 }
 
 // Takes a dialog's result: posts the command for a chosen name, nothing for a
-// cancel or a refused name.
-void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::string result, std::string_view command)
+// cancel or a refused name (which leaves no name, as a cancel does).
+void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::optional<std::string> result,
+                        std::string_view command)
 {
-    if (result != platform::cancel_marker && !usable_name(owner, result))
-        result = platform::cancel_marker;
+    if (result && !usable_name(owner, *result))
+        result.reset();
     state.dialog_file_name = std::move(result);
-    if (state.dialog_file_name == platform::cancel_marker) {
-        state.pending_command.clear();
-    } else {
+    if (state.dialog_file_name) {
         state.pending_command = command;
+    } else {
+        state.pending_command.clear();
     }
 }
 
@@ -107,7 +130,14 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
     std::vector<std::string>& names = state.waiting_material_files;
     if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return platform::is_folder(name); }))
         names = with_folders_opened(owner, names);
-    std::erase_if(names, [&owner](const std::string& name) { return !usable_name(owner, name); });
+    std::vector<std::string> refused;
+    std::erase_if(names, [&refused](const std::string& name) {
+        if (app::storable_in_settings(name))
+            return false;
+        refused.push_back(name);
+        return true;
+    });
+    refuse_names(owner, refused);
     if (names.empty()) {
         state.pending_command.clear();
     } else {
@@ -122,7 +152,7 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
                            "フォルダは編集ファイルとして読み込めません。\n"
                            "画像ファイルを一つ選んでください。\n\n" +
                                name);
-        state.dialog_file_name = platform::cancel_marker;
+        state.dialog_file_name.reset();
         state.pending_command.clear();
         return;
     }

@@ -18,8 +18,14 @@ std::string sheet_file_filter();
 // for an empty path or one that ends with "/".
 std::string file_name_part(std::string_view path);
 
+// How a question names the edit file: 無題 (untitled) when it has no name,
+// else the name as held or only its file name part.
+enum class NameShown { WholeName, FileNamePart };
+std::string shown_file_name(std::string_view edit_file_name, NameShown shown);
+
 // The three dialog handlers: each leaves the dialog's result in
-// dialog_file_name and posts its command, or empties pending_command.
+// dialog_file_name and posts its command, or, cancelled, leaves no name there
+// and empties pending_command.
 void choose_material_file(editor::EditorState& state, platform::Form& owner);
 void choose_edit_file(editor::EditorState& state, platform::Form& owner);
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner);

@@ -11,8 +11,8 @@ if ! command -v clang++-14 >/dev/null; then
   echo "fuzz.sh: clang++-14 is needed" >&2
   exit 1
 fi
-CXX=clang++-14 cmake -S "$root" -B "$build" -DQUILLOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bmp_fuzz settings_fuzz recovery_fuzz make_seeds
+# The "fuzz" presets of CMakePresets.json: clang 14, into fuzz-build/, only these targets.
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)")
 
 rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds"

@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the unit tests there (the end-to-end tests, label e2e,
-# are left to the normal build). Any report fails the run.
+# are left to the normal build). Any report fails the run. The sanitizers'
+# options and the leak suppressions (scripts/lsan.supp) come with the
+# "sanitizers" presets of CMakePresets.json.
+#   scripts/sanitize.sh [ctest options, e.g. --output-junit FILE]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-asan
+cd "$(dirname "$0")/.."
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOX_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
-
-# Leaks are checked, except inside the system libraries under the toolkit,
-# which keep caches until exit.
-printf 'leak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\n' >"$build/lsan.supp"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export LSAN_OPTIONS=suppressions=$build/lsan.supp
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build"
-ctest --output-on-failure -LE e2e -j "$(nproc)"
+cmake --preset sanitizers >/dev/null
+cmake --build --preset sanitizers -j "$(nproc)"
+ctest --preset sanitizers -j "$(nproc)" "$@"

@@ -44,8 +44,10 @@ quillox_install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 }
 
+# Configures dir with the default preset of CMakePresets.json (further
+# arguments go to the configure step) and builds it. Run from the source folder.
 quillox_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --preset default -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }

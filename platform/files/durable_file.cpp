@@ -15,20 +15,42 @@ namespace platform {
 
 namespace {
 
-bool make_private_folder(const std::string& folder)
+// Makes the folder and its missing parents (each new one readable by the
+// user only, as the desktop's base folders are to be made); a folder that
+// exists keeps its mode. The folder itself must be the user's own and no
+// link: where the state folder is shared, another user could otherwise
+// point it, or plant a link in it, at a file of ours. Empty when it is
+// usable, else why not.
+std::string make_private_folder(const std::string& folder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (std::filesystem::is_directory(folder, error)) {
-        ::chmod(folder.c_str(), 0700);
-        return true;
+    std::string path;
+    std::size_t from = 1;
+    while (from <= folder.size()) {
+        std::size_t slash = folder.find('/', from);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        path = folder.substr(0, slash);
+        from = slash + 1;
+        if (path.empty() || path.back() == '/')
+            continue;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return path + ": " + system_reason(errno);
     }
-    return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return folder + ": " + system_reason(errno);
+    if (S_ISLNK(info.st_mode))
+        return folder + ": it is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return folder + ": it is not a folder";
+    if (info.st_uid != ::geteuid())
+        return folder + ": it belongs to another user";
+    return {};
 }
 
 }  // namespace
 
-std::string state_folder(const std::string& program)
+std::string state_folder(const std::string& program, std::string* problem)
 {
     std::string base;
     const char* state_home = std::getenv("XDG_STATE_HOME");
@@ -41,7 +63,10 @@ std::string state_folder(const std::string& program)
         base = std::string(home) + "/.local/state";
     }
     const std::string folder = base + "/" + program;
-    return make_private_folder(folder) ? folder : std::string();
+    const std::string refused = make_private_folder(folder);
+    if (problem)
+        *problem = refused;
+    return refused.empty() ? folder : std::string();
 }
 
 std::vector<std::string> files_in_folder(const std::string& folder)
@@ -106,6 +131,11 @@ void DurableFile::sync()
 {
     if (fd_ >= 0 && ::fdatasync(fd_) != 0)
         throw WriteError(path_, system_reason(errno));
+    // Appends to a file whose name was removed (its folder deleted) succeed,
+    // and reach nobody.
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_nlink == 0)
+        throw WriteError(path_, system_reason(ENOENT));
 }
 
 void DurableFile::remove()

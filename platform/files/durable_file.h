@@ -14,9 +14,10 @@ namespace platform {
 
 // Where the desktop keeps a program's state between runs:
 // $XDG_STATE_HOME/<program>, or ~/.local/state/<program> when that is unset
-// or not an absolute path. Made (readable by the user only) when missing;
-// empty when it cannot be made.
-std::string state_folder(const std::string& program);
+// or not an absolute path. Made with its missing parents (readable by the
+// user only) when missing. Empty, with the reason in problem, when it cannot
+// be made or is not the user's own folder (a link, another user's).
+std::string state_folder(const std::string& program, std::string* problem = nullptr);
 
 // The names of the files in a folder (none when it cannot be read).
 std::vector<std::string> files_in_folder(const std::string& folder);
@@ -43,7 +44,8 @@ public:
     // Adds the bytes at the end; throws WriteError. A kill in the middle
     // leaves a prefix of them.
     void append(std::span<const char> bytes);
-    // What was appended reaches the disk; throws WriteError.
+    // What was appended reaches the disk; throws WriteError, also when the
+    // file's name is gone (its folder removed).
     void sync();
     // Removes the file and closes it.
     void remove();

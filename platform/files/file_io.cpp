@@ -37,13 +37,23 @@ Descriptor open_for_reading(const std::string& path, std::size_t max_bytes, stru
     return fd;
 }
 
-std::string read_all(const std::string& path, int fd, std::size_t expected, std::size_t max_bytes)
+std::string read_all(const std::string& path, int fd, std::size_t expected, std::size_t max_bytes,
+                     const ReadBound& unsized_bound = {})
 {
     std::string bytes;
     try {
         bytes.reserve(expected);
         char buffer[65536];
+        bool bounded = expected != 0 || !unsized_bound;
         for (;;) {
+            if (!bounded && bytes.size() >= 1024) {
+                // The first bytes of a file of no size tell how much it can hold.
+                bounded = true;
+                max_bytes = std::min(
+                    max_bytes, unsized_bound({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+                if (bytes.size() > max_bytes)
+                    throw ReadError(path, "the file is too large", false);
+            }
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR)
@@ -138,7 +148,7 @@ std::string read_whole_file(const std::string& path, std::size_t max_bytes)
     return read_all(path, fd.get(), static_cast<std::size_t>(info.st_size), max_bytes);
 }
 
-MappedFile::MappedFile(const std::string& path, std::size_t max_bytes)
+MappedFile::MappedFile(const std::string& path, std::size_t max_bytes, const ReadBound& unsized_bound)
 {
     struct stat info {};
     const Descriptor fd = open_for_reading(path, max_bytes, info);
@@ -156,9 +166,23 @@ MappedFile::MappedFile(const std::string& path, std::size_t max_bytes)
             ::munmap(data, static_cast<std::size_t>(info.st_size));
         }
     }
-    copy_ = read_all(path, fd.get(), static_cast<std::size_t>(info.st_size), max_bytes);
+    copy_ = read_all(path, fd.get(), static_cast<std::size_t>(info.st_size), max_bytes, unsized_bound);
     data_ = reinterpret_cast<const std::uint8_t*>(copy_.data());
     size_ = copy_.size();
+}
+
+void MappedFile::drop(std::size_t begin, std::size_t end) const
+{
+    if (!mapped_)
+        return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t from = (start + std::min(begin, size_) + page - 1) / page * page;
+    const std::uintptr_t to = (start + std::min(end, size_)) / page * page;
+    // Only a hint: the pages of a private read-only mapping come back from
+    // the file if touched, so a failure changes nothing but the memory held.
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 MappedFile::~MappedFile()

@@ -26,6 +26,10 @@ struct ReplaceOptions {
     std::function<bool()> keep_going;
     // The new file stays open after the replacement, for appending.
     bool keep_open = false;
+    // Given the new file before its content, makes it take on what belongs to
+    // the old one (its owner, its extended attributes); when it returns false,
+    // because the new file cannot have all of it, nothing is replaced.
+    std::function<bool(int fd)> carry_over;
 };
 
 struct Replacement {
@@ -43,8 +47,15 @@ Replacement replace_file(const std::string& target, const ContentProducer& produ
 
 // A user's file replaced atomically with the given bytes. A symbolic link is
 // followed; anything but a regular file (or a new name) at the end of it is
-// refused. A replacement keeps the old file's permissions. On failure a
-// WriteError names path and the reason.
+// refused. The file keeps what belongs to it: its permissions, its owner and
+// group, its extended attributes (its ACL among them) and its other names.
+// Where a new file renamed over it cannot keep all of that (the file has more
+// than one name, or an owner or attribute the saver cannot give a new file),
+// the new content is written into the file itself after its old content was
+// copied to a backup beside it (name~, or name~1 and on when that is taken);
+// the backup goes once the new content is on the disk, and on a failure the
+// old content is put back. Should that fail too, the backup stays and the
+// error names it. On failure a WriteError names path and the reason.
 void write_file_atomically(const std::string& path, const std::string& bytes);
 void write_file_atomically(const std::string& path, const ContentProducer& produce);
 

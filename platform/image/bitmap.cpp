@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <span>
 #include <utility>
@@ -37,6 +38,37 @@ bool all_opaque(const std::uint32_t* pixels, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         all &= pixels[i];
     return (all >> 24) == 0xFF;
+}
+
+// For a file whose size reads as 0 (a pseudo file): the most bytes an image
+// that begins with these bytes can take and still be loaded. The first bytes
+// of a bitmap file or of a header that gives a size tell; anything else gets
+// no more than what was read to see that.
+std::size_t unsized_image_bound(std::span<const std::uint8_t> first)
+{
+    constexpr std::size_t headers = std::size_t{64} << 10;
+    auto bound_for = [](std::int64_t width, std::int64_t height, std::size_t bytes_per_pixel) {
+        width = width < 0 ? -width : width;
+        height = height < 0 ? -height : height;
+        if (!image_size_allowed(width, height))
+            return headers;
+        return headers + static_cast<std::size_t>(width * height) * bytes_per_pixel;
+    };
+    if (bmp::looks_like_bmp(first) && first.size() >= 26) {
+        auto le = [&first](std::size_t at, int size) {
+            std::int64_t v = 0;
+            for (int i = size - 1; i >= 0; --i)
+                v = (v << 8) | first[at + static_cast<std::size_t>(i)];
+            return v;
+        };
+        const std::int64_t header_size = le(14, 4);
+        if (header_size == 12)
+            return bound_for(le(18, 2), le(20, 2), 4);
+        return bound_for(static_cast<std::int32_t>(le(18, 4)), static_cast<std::int32_t>(le(22, 4)), 4);
+    }
+    if (const auto claim = claimed_image_size(first))
+        return bound_for(claim->width, claim->height, 8);
+    return first.size();
 }
 
 bool names_png(const std::string& path)
@@ -73,6 +105,117 @@ void Bitmap::copy_shared_pixels()
     bmp::reserve_huge(copy, pixel_count());
     copy.assign(pixels_, pixels_ + pixel_count());
     adopt(std::move(copy));
+}
+
+// What a band snapshot and the bitmap share: the pixels as they are in the
+// bitmap's memory, the bands put aside before the bitmap wrote into them,
+// and how far the reader has come. The reader copies out of the bitmap's
+// memory only under the lock, and only bands the bitmap has not written to
+// since the snapshot (it puts a band aside, under the lock, before its first
+// write there).
+struct BandSnapshot::Shared {
+    std::shared_ptr<const void> owner;
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t band_bytes = 0;
+    std::size_t total_bytes = 0;
+
+    std::mutex mutex;
+    std::size_t read_bytes = 0;
+    std::vector<std::vector<std::uint32_t>> kept;  // by band; empty while not put aside
+
+    // Before the bitmap writes into rows [first_row, end_row).
+    void keep(int first_row, int end_row)
+    {
+        std::lock_guard lock(mutex);
+        const std::size_t unread_band = read_bytes / band_bytes;
+        const std::size_t last_band = static_cast<std::size_t>(end_row - 1) / band_rows;
+        for (std::size_t band = std::max(unread_band, static_cast<std::size_t>(first_row) / band_rows);
+             band <= last_band && band < kept.size(); ++band) {
+            if (!kept[band].empty())
+                continue;
+            const std::size_t first = band * band_rows * static_cast<std::size_t>(width);
+            const std::size_t end = std::min(first + band_rows * static_cast<std::size_t>(width),
+                                             static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            kept[band].assign(pixels + first, pixels + end);
+        }
+    }
+};
+
+int BandSnapshot::width() const { return shared_ ? shared_->width : 0; }
+int BandSnapshot::height() const { return shared_ ? shared_->height : 0; }
+
+std::size_t BandSnapshot::read(std::span<char> out)
+{
+    if (!shared_)
+        return 0;
+    Shared& s = *shared_;
+    std::size_t done = 0;
+    // A band at a time, so the bitmap never waits on the lock for longer
+    // than one band's copy.
+    while (done < out.size()) {
+        std::lock_guard lock(s.mutex);
+        if (s.read_bytes >= s.total_bytes)
+            break;
+        const std::size_t band = s.read_bytes / s.band_bytes;
+        const std::size_t band_start = band * s.band_bytes;
+        const std::size_t band_end = std::min(band_start + s.band_bytes, s.total_bytes);
+        const std::size_t n = std::min(out.size() - done, band_end - s.read_bytes);
+        const char* from = s.kept[band].empty()
+                               ? reinterpret_cast<const char*>(s.pixels) + s.read_bytes
+                               : reinterpret_cast<const char*>(s.kept[band].data()) + (s.read_bytes - band_start);
+        std::memcpy(out.data() + done, from, n);
+        done += n;
+        s.read_bytes += n;
+        if (s.read_bytes == band_end)
+            std::vector<std::uint32_t>().swap(s.kept[band]);
+    }
+    return done;
+}
+
+BandSnapshot Bitmap::band_snapshot() const
+{
+    require_image();
+    auto shared = std::make_shared<BandSnapshot::Shared>();
+    shared->owner = owner_;
+    shared->pixels = pixels_;
+    shared->width = width_;
+    shared->height = height_;
+    shared->band_bytes = static_cast<std::size_t>(BandSnapshot::band_rows) * width_ * sizeof(std::uint32_t);
+    shared->total_bytes = pixel_count() * sizeof(std::uint32_t);
+    shared->kept.resize((static_cast<std::size_t>(height_) + BandSnapshot::band_rows - 1) / BandSnapshot::band_rows);
+    std::erase_if(band_readers_, [](const auto& reader) { return reader.expired(); });
+    band_readers_.push_back(shared);
+    BandSnapshot snapshot;
+    snapshot.shared_ = std::move(shared);
+    return snapshot;
+}
+
+void Bitmap::keep_bands(int first_row, int end_row)
+{
+    // The band snapshots still reading this memory, held while they are
+    // looked at so that each one's share of the memory stays counted.
+    std::vector<std::shared_ptr<BandSnapshot::Shared>> readers;
+    std::erase_if(band_readers_, [&](const auto& reader) {
+        auto live = reader.lock();
+        if (!live)
+            return true;
+        if (live->pixels == pixels_)
+            readers.push_back(std::move(live));
+        return false;
+    });
+    // Shared with something else as well (a save's snapshot, the history):
+    // a copy of its own, which leaves the band snapshots the old memory.
+    if (owner_.use_count() > 1 + static_cast<long>(readers.size())) {
+        copy_shared_pixels();
+        return;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (first_row >= end_row)
+        return;
+    for (const auto& reader : readers)
+        reader->keep(first_row, end_row);
 }
 
 BitmapSnapshot Bitmap::snapshot() const
@@ -117,6 +260,21 @@ void Bitmap::create_filled(int width, int height, std::uint32_t argb)
     holds_ = true;
 }
 
+void Bitmap::adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels)
+{
+    require_empty();
+    if (!image_size_allowed(width, height) ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw RuntimeError("bitmap size out of range");
+    const bool opaque = all_opaque(pixels.data(), pixels.size());
+    adopt(std::move(pixels));
+    changed();
+    known_opaque_ = opaque;
+    width_ = width;
+    height_ = height;
+    holds_ = true;
+}
+
 void Bitmap::load(const std::string& path)
 {
     require_empty();
@@ -134,7 +292,7 @@ void Bitmap::load_file(const std::string& path)
 {
     // Larger than any image the loaders accept: refused before it is read.
     constexpr std::size_t max_file_bytes = max_image_pixels * 4 + (std::size_t{64} << 20);
-    const MappedFile file(path, max_file_bytes);
+    const MappedFile file(path, max_file_bytes, unsized_image_bound);
     const std::span<const std::uint8_t> data = file.bytes();
 
     // Bitmap files go to our own decoder only: the toolkit's reader is not
@@ -142,7 +300,10 @@ void Bitmap::load_file(const std::string& path)
     if (bmp::looks_like_bmp(data)) {
         bmp::Image image;
         std::string reason;
-        if (!bmp::decode(data, image, &reason))
+        // The file's pages are given back as they are decoded, so the file
+        // and the image are not both held whole.
+        if (!bmp::decode(data, image, &reason, max_image_pixels,
+                         [&file](std::size_t begin, std::size_t end) { file.drop(begin, end); }))
             throw RuntimeError(path + ": " + reason);
         if (!file.intact())
             throw RuntimeError(path + ": the file shrank while it was read");
@@ -250,7 +411,7 @@ void Bitmap::clear_white()
         pixels.assign(pixel_count(), white);
         adopt(std::move(pixels));
     } else {
-        make_writable();
+        make_writable(0, height_);
         std::fill(pixels_, pixels_ + pixel_count(), white);
     }
     changed();
@@ -287,7 +448,7 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
             // The first row that differs: from here on the pixels are written.
             // A copy within one image reads from the writable pixels too.
             const bool self = &source == this;
-            make_writable();
+            make_writable(static_cast<int>(dst_y + y0), static_cast<int>(dst_y + y1));
             if (self)
                 from = pixels_ + static_cast<std::size_t>(src_y + r) * width_ + src_x + x0;
         }
@@ -322,7 +483,7 @@ void Bitmap::write_pixels(int x, int y, const std::uint32_t* pixels, int count)
     const std::size_t at = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x + from);
     if (std::memcmp(pixels_ + at, pixels + from, n * sizeof(std::uint32_t)) == 0)
         return;
-    make_writable();
+    make_writable(y, y + 1);
     std::uint32_t* here = pixels_ + at;
     std::memcpy(here, pixels + from, n * sizeof(std::uint32_t));
     if (known_opaque_ && !all_opaque(here, n))
@@ -335,7 +496,7 @@ void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffe
     require_image();
     if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
         throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
-    make_writable();
+    make_writable(y, y + height);
     changed();
     const std::size_t count = static_cast<std::size_t>(width);
     const std::size_t row_bytes = count * sizeof(std::uint32_t);
@@ -405,7 +566,7 @@ void Bitmap::set_pixel(int x, int y, std::uint32_t rgb)
     require_image();
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         throw RuntimeError("pixel outside the bitmap");
-    make_writable();
+    make_writable(y, y + 1);
     pixels_[static_cast<std::size_t>(y) * width_ + x] = rgb | 0xFF000000u;
     changed();
 }

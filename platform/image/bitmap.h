@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,34 @@ struct BitmapSnapshot {
     int width = 0;
     int height = 0;
     bool transparent = false;
+};
+
+// The pixels of a bitmap as they were when it was taken, for one reader in
+// another thread that goes through them once, top to bottom. It shares the
+// bitmap's memory without ever making the bitmap copy the whole image: before
+// the bitmap writes into a band of rows the reader has not passed yet, it puts
+// that band's pixels aside here, and a band is freed once read. Painting while
+// a reader is busy costs a copy of the bands painted on, not of the sheet.
+class BandSnapshot {
+public:
+    // The rows of a band; bands start at row 0.
+    static constexpr int band_rows = 32;
+
+    BandSnapshot() = default;
+    BandSnapshot(BandSnapshot&&) noexcept = default;
+    BandSnapshot& operator=(BandSnapshot&&) noexcept = default;
+
+    bool empty() const { return !shared_; }
+    int width() const;
+    int height() const;
+    // Copies the next bytes of the pixels (0xAARRGGBB values, rows without
+    // padding, top first) into out; how many, 0 at the end.
+    std::size_t read(std::span<char> out);
+
+private:
+    friend class Bitmap;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 // Writes the snapshot as Bitmap::save does; rows_done, when given, counts the
@@ -46,6 +75,10 @@ public:
     // read, is too large, changes under the reader or needs more memory than
     // can be had is a runtime error and leaves the object empty.
     void load(const std::string& path);
+    // Takes over width x height pixels (0xAARRGGBB, rows top first) without
+    // copying them; a size out of range or a count that does not match is a
+    // runtime error.
+    void adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels);
     void release();
     // Exchanges the images of the two objects (either may be empty) without
     // copying pixels; both count as changed.
@@ -75,6 +108,7 @@ public:
     // else 32-bit with an alpha mask.
     void save(const std::string& path) const;
     BitmapSnapshot snapshot() const;
+    BandSnapshot band_snapshot() const;
 
     // 0xAARRGGBB pixels, rows top first; alpha 255 is opaque.
     std::uint32_t pixel(int x, int y) const;
@@ -84,7 +118,7 @@ public:
     // Writable pixels: the content counts as changed, and may be transparent.
     std::uint32_t* row(int y)
     {
-        make_writable();
+        make_writable(0, height_);
         changed();
         known_opaque_ = false;
         return pixels_ + static_cast<std::size_t>(y) * width_;
@@ -107,14 +141,19 @@ private:
     void require_image() const;
     void require_empty() const;
     void changed();
-    // Before any write: pixels that a snapshot still shares are copied first.
-    void make_writable()
+    // Before any write into rows [first_row, end_row): pixels that a snapshot
+    // still shares are copied first (only the bands concerned, for a band
+    // snapshot).
+    void make_writable(int first_row, int end_row)
     {
-        if (owner_.use_count() > 1)
+        if (!band_readers_.empty())
+            keep_bands(first_row, end_row);
+        else if (owner_.use_count() > 1)
             copy_shared_pixels();
         else
             std::atomic_thread_fence(std::memory_order_acquire);  // the last reader's release
     }
+    void keep_bands(int first_row, int end_row);
     void copy_shared_pixels();
     void adopt(std::vector<std::uint32_t> pixels);
     std::size_t pixel_count() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
@@ -128,6 +167,8 @@ private:
     std::uint32_t* pixels_ = nullptr;
     std::uint64_t generation_ = 0;
     mutable bool known_opaque_ = true;
+    // The band snapshots taken and maybe still being read.
+    mutable std::vector<std::weak_ptr<BandSnapshot::Shared>> band_readers_;
 };
 
 }  // namespace platform

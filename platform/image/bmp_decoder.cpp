@@ -249,20 +249,32 @@ void decode_indexed_row(const std::uint8_t* src, std::uint32_t* dst, int width,
 // stays in the cache and then appended: the large buffer is written once,
 // not filled first and decoded into after.
 template <typename RowDecoder>
-void append_rows(const std::uint8_t* base, std::size_t stride, const Header& h, Image& out, RowDecoder decode_row)
+void append_rows(const std::uint8_t* base, std::size_t base_offset, std::size_t stride, const Header& h, Image& out,
+                 RowDecoder decode_row, const BytesDone& done_with)
 {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     reserve_pixels(out.pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+    // The file's rows read are told done a slice at a time.
+    constexpr int slice_rows = 64;
+    int slice_first = 0;
     for (int y = 0; y < height; ++y) {
         const int file_row = h.top_down ? y : height - 1 - y;
         decode_row(base + stride * static_cast<std::size_t>(file_row), row.data(), width);
         out.pixels.insert(out.pixels.end(), row.begin(), row.end());
+        if (done_with && (y + 1 - slice_first == slice_rows || y + 1 == height)) {
+            const int low = h.top_down ? slice_first : height - 1 - y;
+            const int rows = y + 1 - slice_first;
+            done_with(base_offset + stride * static_cast<std::size_t>(low),
+                      base_offset + stride * static_cast<std::size_t>(low + rows));
+            slice_first = y + 1;
+        }
     }
 }
 
-bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, Image& out, std::string* reason)
+bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, Image& out, std::string* reason,
+                         const BytesDone& done_with)
 {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
@@ -275,7 +287,7 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
 
     const std::uint8_t* base = bytes.data() + h.pixel_offset;
     if (h.bpp == 24) {
-        append_rows(base, stride, h, out, decode_24_row);
+        append_rows(base, h.pixel_offset, stride, h, out, decode_24_row, done_with);
         return true;
     }
     Masks masks = h.masks;
@@ -285,9 +297,9 @@ bool decode_uncompressed(std::span<const std::uint8_t> bytes, const Header& h, I
     if (h.bpp == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF &&
         (masks.alpha == 0 || masks.alpha == 0xFF000000)) {
         if (out.alpha)
-            append_rows(base, stride, h, out, decode_32_row<true>);
+            append_rows(base, h.pixel_offset, stride, h, out, decode_32_row<true>, done_with);
         else
-            append_rows(base, stride, h, out, decode_32_row<false>);
+            append_rows(base, h.pixel_offset, stride, h, out, decode_32_row<false>, done_with);
         return true;
     }
 
@@ -422,7 +434,8 @@ bool looks_like_bmp(std::span<const std::uint8_t> bytes)
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason, std::int64_t pixel_limit)
+bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason, std::int64_t pixel_limit,
+            const BytesDone& done_with)
 {
     out = Image{};
     Header h;
@@ -434,7 +447,7 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
     bool ok = false;
     try {
         ok = h.compression == bi_rle8 || h.compression == bi_rle4 ? decode_rle(bytes, h, image, reason)
-                                                                  : decode_uncompressed(bytes, h, image, reason);
+                                                                  : decode_uncompressed(bytes, h, image, reason, done_with);
     } catch (const std::bad_alloc&) {
         return fail(reason, "not enough memory for the image");
     }

@@ -49,6 +49,14 @@ void Application::report_error(const char* what)
     box.exec();
 }
 
+void Application::show_message(std::string_view title, std::string_view text)
+{
+    QMessageBox box(QMessageBox::Information,
+                    QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+    box.exec();
+}
+
 Answer Application::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
 {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),

@@ -19,6 +19,8 @@ public:
 
     // Shows a runtime error that nothing caught, naming it (no owner window).
     static void report_error(const char* what);
+    // A message before there is a main window (information icon, OK).
+    static void show_message(std::string_view title, std::string_view text);
     // A yes/no question before there is a main window (warning icon).
     static Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);
 

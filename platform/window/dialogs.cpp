@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/window/dialog_names.h"
 #include "platform/files/file_names.h"
@@ -85,8 +86,8 @@ auto Dialogs::modal(Run run)
     return result;
 }
 
-std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
-                                 std::string_view filter, int flag)
+std::optional<std::string> Dialogs::choose_file(DialogCall::Kind kind, std::string_view title,
+                                                std::string_view proposed_name, std::string_view filter, int flag)
 {
     if (flag != 0 && flag != 1)
         throw RuntimeError("file dialog flag must be 0 or 1, not " + std::to_string(flag));
@@ -94,8 +95,8 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
     if (script_.enabled) {
         script_.calls.push_back({kind, std::string(title), std::string(proposed_name), std::string(filter), flag, {}});
         if (script_.file_answers.empty())
-            return cancel_marker;
-        std::string answer = std::move(script_.file_answers.front());
+            return std::nullopt;
+        std::optional<std::string> answer = std::move(script_.file_answers.front());
         script_.file_answers.pop_front();
         return answer;
     }
@@ -121,30 +122,41 @@ std::string Dialogs::choose_file(DialogCall::Kind kind, std::string_view title, 
         QDir::setCurrent(current);
     const QStringList files = dialog.selectedFiles();
     if (result != QDialog::Accepted || files.isEmpty())
-        return cancel_marker;
+        return std::nullopt;
     return chosen_file_bytes(files.first(), proposed_name);
 }
 
-Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
+Answer Dialogs::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer, bool dismissable)
 {
     if (script_.enabled) {
-        script_.calls.push_back(
-            {DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text), default_answer});
+        DialogCall call{DialogCall::Kind::YesNo, std::string(title), {}, {}, 0, std::string(text), default_answer};
+        call.dismissable = dismissable;
+        script_.calls.push_back(std::move(call));
         if (script_.answers.empty())
             return Answer::No;
         const Answer answer = script_.answers.front();
         script_.answers.pop_front();
-        return answer;
+        return answer == Answer::Dismissed && !dismissable ? Answer::No : answer;
     }
     QMessageBox box(QMessageBox::Warning, from_utf8(title), from_utf8(text), QMessageBox::Yes | QMessageBox::No,
                     owner_);
     box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     // A fresh Esc answers no. Esc is also the key that asks this question:
-    // held on, its repeats must not answer it too.
-    box.setEscapeButton(QMessageBox::No);
+    // held on, its repeats must not answer it too. Where Esc and the close
+    // box only put the question off, they press a button nobody sees.
+    QPushButton* later = nullptr;
+    if (dismissable) {
+        later = box.addButton(QMessageBox::Cancel);
+        later->hide();
+        box.setEscapeButton(later);
+    } else {
+        box.setEscapeButton(QMessageBox::No);
+    }
     EscapeRepeatFilter ignore_repeats(&box);
     qApp->installEventFilter(&ignore_repeats);
     const int result = modal([&box] { return box.exec(); });
+    if (later != nullptr && (result == QMessageBox::Cancel || box.clickedButton() == later))
+        return Answer::Dismissed;
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

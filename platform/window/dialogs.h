@@ -14,10 +14,9 @@ class QWidget;
 
 namespace platform {
 
-// What a cancelled (or failed) file dialog returns: one character, code 27.
-inline const std::string cancel_marker = std::string(1, '\x1b');
-
-enum class Answer { Yes, No };
+// Dismissed: Esc or the close box, where a question takes them to mean "not
+// now" rather than no (elsewhere they answer no).
+enum class Answer { Yes, No, Dismissed };
 
 // What a size dialog asks for: a new sheet's size, or a canvas's new size
 // and where its pixels stay.
@@ -47,12 +46,13 @@ struct DialogCall {
     SizeQuestion size{};                  // size dialog
     std::vector<std::string> refusals{};  // size dialog: the reasons shown
     std::vector<std::string> items{};     // choice
+    bool dismissable = false;             // question
 };
 
 class DialogScript {
 public:
     bool enabled = false;
-    std::deque<std::string> file_answers;  // a path, or cancel_marker
+    std::deque<std::optional<std::string>> file_answers;  // a path, or none for a cancel
     std::deque<Answer> answers;
     std::deque<std::optional<SheetSize>> size_answers;  // nullopt: cancelled
     std::deque<int> choices;                            // an item's index, or -1: none
@@ -63,7 +63,11 @@ public:
         enabled = true;
         file_answers.push_back(std::move(path));
     }
-    void answer_cancel() { answer_file(cancel_marker); }
+    void answer_cancel()
+    {
+        enabled = true;
+        file_answers.push_back(std::nullopt);
+    }
     void answer(Answer a)
     {
         enabled = true;
@@ -91,10 +95,12 @@ public:
 
     // The flag is 0 or 1, anything else a runtime error, like a malformed
     // filter text. Open: 1 accepts a missing file. Save: 1 asks no question
-    // before replacing a file.
-    std::string choose_file(DialogCall::Kind kind, std::string_view title, std::string_view proposed_name,
-                            std::string_view filter, int flag);
-    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer);  // warning icon, Esc no
+    // before replacing a file. The chosen file's full path, or no name when
+    // the dialog was cancelled or could not be shown.
+    std::optional<std::string> choose_file(DialogCall::Kind kind, std::string_view title,
+                                           std::string_view proposed_name, std::string_view filter, int flag);
+    // Warning icon. Esc and the close box answer no, or Dismissed when dismissable.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer, bool dismissable = false);
     void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
     // The size, or nothing when cancelled.
     std::optional<SheetSize> ask_size(const SizeQuestion& question);

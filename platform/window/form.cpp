@@ -357,21 +357,21 @@ void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
 
 bool Form::take_close_request() { return std::exchange(impl_->close_requested, false); }
 
-std::string Form::choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
-                                   int file_may_be_missing)
+std::optional<std::string> Form::choose_open_file(std::string_view title, std::string_view proposed_name,
+                                                  std::string_view filter, int file_may_be_missing)
 {
     return impl_->dialogs->choose_file(DialogCall::Kind::OpenFile, title, proposed_name, filter, file_may_be_missing);
 }
 
-std::string Form::choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
-                                   int no_overwrite_question)
+std::optional<std::string> Form::choose_save_file(std::string_view title, std::string_view proposed_name,
+                                                  std::string_view filter, int no_overwrite_question)
 {
     return impl_->dialogs->choose_file(DialogCall::Kind::SaveFile, title, proposed_name, filter, no_overwrite_question);
 }
 
-Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer)
+Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer default_answer, bool dismissable)
 {
-    return impl_->dialogs->ask_yes_no(title, text, default_answer);
+    return impl_->dialogs->ask_yes_no(title, text, default_answer, dismissable);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
 std::optional<SheetSize> Form::ask_size(const SizeQuestion& question) { return impl_->dialogs->ask_size(question); }

@@ -128,14 +128,16 @@ public:
     bool take_close_request();
 
     // Modal dialogs owned by this window. With a script set, they answer from
-    // it at once and record the call instead of opening.
-    std::string choose_open_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
-                                 int file_may_be_missing);
-    std::string choose_save_file(std::string_view title, std::string_view proposed_name, std::string_view filter,
-                                 int no_overwrite_question);
+    // it at once and record the call instead of opening. A file dialog gives
+    // no name when cancelled.
+    std::optional<std::string> choose_open_file(std::string_view title, std::string_view proposed_name,
+                                                std::string_view filter, int file_may_be_missing);
+    std::optional<std::string> choose_save_file(std::string_view title, std::string_view proposed_name,
+                                                std::string_view filter, int no_overwrite_question);
     // Warning icon; yes is the default button unless told otherwise, a fresh
-    // Esc answers no.
-    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes);
+    // Esc (and the close box) answers no, or Dismissed when dismissable.
+    Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes,
+                      bool dismissable = false);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     // A progress bar over the box (client pixels, corners included) with the
     // text and the percentage in it, until hidden; not modal.

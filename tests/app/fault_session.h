@@ -13,6 +13,7 @@
 #include "platform/image/bitmap.h"
 #include "render/view_rendering.h"
 #include "support/program.h"
+#include "support/view_points.h"
 
 namespace fault {
 
@@ -66,7 +67,7 @@ private:
 
     void pointer_at(int col, int row, bool down)
     {
-        test::send_pointer(p_.form, 8 + 32 * col + 9, 8 + 32 * row + 9, down);
+        test::send_pointer(p_.form, test::edit_view_x(col, 9), test::view_y(row, 9), down);
         p_.pass();
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 #include "support/program.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -209,6 +212,34 @@ TEST(HostileFiles, RunningOutOfMemoryWhileLoadingIsALoadFailure)
     }
 }
 
+// A file whose size reads as 0 though it holds gigabytes (a pseudo file) is
+// read no further than an image that begins as it does could need: here not
+// past what shows it is no image. Measured in a child by its peak memory.
+TEST(HostileFiles, AFileOfNoSizeIsReadNoFurtherThanAnImageCouldNeed)
+{
+    if (::access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/pagemap to read";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        platform::Bitmap bitmap;
+        try {
+            bitmap.load("/proc/self/pagemap");
+        } catch (const platform::RuntimeError&) {
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            ::_exit(after.ru_maxrss - before.ru_maxrss < 64 * 1024 ? 0 : 3);  // KiB
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it loaded, 3: it took more than 64 MB to refuse";
+}
+
 struct SettingsCase {
     const char* name;
     std::function<void(const std::string& dir)> make;  // makes QLX.INI in dir
@@ -330,6 +361,62 @@ TEST(HostileFiles, TheSettingsReaderKeepsNamesOrLeavesTheFileAlone)
             EXPECT_EQ(next.edit_file_name, c.edit_file);
         }
     }
+}
+
+// A QLX.INI that is a link to a file elsewhere (a project unpacked from an
+// archive) is read, but neither the exit button nor the close box writes
+// through it: each says why the settings are not saved.
+TEST(HostileFiles, TheSettingsFileAsALinkIsReadButNeverWrittenThrough)
+{
+    for (const bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box" : "exit answered no");
+        test::Program p;
+        ::mkdir(p.work_dir.file("elsewhere").c_str(), 0700);
+        const std::string target = p.work_dir.file("elsewhere/profile");
+        const std::string bytes = "\"/chips/town.bmp\",END,\"\"\r\n# the user's own file\n";
+        test::write_bytes(target, bytes);
+        ASSERT_EQ(::symlink("elsewhere/profile", p.work_dir.file("QLX.INI").c_str()), 0);
+        p.start();
+        EXPECT_EQ(messages(p), 0);
+        EXPECT_EQ(p.state.material_count, 1.0f);
+        EXPECT_EQ(p.state.material_files[0], "/chips/town.bmp");
+
+        if (close_box) {
+            p.pass();
+            p.form.widget()->close();
+            EXPECT_EQ(p.pass(), static_cast<int>(editor::Flow::EndProgram));
+        } else {
+            p.dialogs().answer(platform::Answer::No);
+            p.state.pending_command = "END";
+            EXPECT_EQ(editor::dispatch_command(p.state), editor::Flow::Continue);
+        }
+        ASSERT_EQ(messages(p), 1);
+        EXPECT_EQ(p.dialogs().calls.back().title, "設定を保存しません");
+        EXPECT_NE(p.dialogs().calls.back().text.find("シンボリックリンク"), std::string::npos);
+        EXPECT_EQ(kind(p.work_dir.file("QLX.INI")), "link");
+        EXPECT_EQ(test::read_bytes(target), bytes);
+    }
+}
+
+// A NUL byte in a name of QLX.INI would stand for another file: the name is
+// left out and said, the others are kept, and the exit writes them alone.
+TEST(HostileFiles, NamesWithANulByteInTheSettingsFileAreLeftOutAndSaid)
+{
+    test::Program p;
+    test::write_bytes(p.work_dir.file("QLX.INI"),
+                      std::string("\"/chips/a\0b.bmp\",\"/chips/c.bmp\",END,\"/maps/e\0.bmp\"\r\n", 52));
+    p.start();
+    ASSERT_EQ(messages(p), 1);
+    EXPECT_NE(p.dialogs().calls[0].text.find(std::string("/chips/a\0b.bmp", 14)), std::string::npos);
+    EXPECT_NE(p.dialogs().calls[0].text.find(std::string("/maps/e\0.bmp", 12)), std::string::npos);
+    EXPECT_EQ(p.state.material_count, 1.0f);
+    EXPECT_EQ(p.state.material_files[0], "/chips/c.bmp");
+    EXPECT_EQ(p.state.edit_file_name, "");
+
+    p.dialogs().answer(platform::Answer::No);
+    p.state.pending_command = "END";
+    editor::dispatch_command(p.state);
+    EXPECT_EQ(test::read_bytes(p.work_dir.file("QLX.INI")), "\"/chips/c.bmp\",END,\"\"\r\n");
 }
 
 // A save counts only once its new name is on the disk: when the folder cannot

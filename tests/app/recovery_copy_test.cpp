@@ -3,7 +3,15 @@
 #include <QDir>
 #include <QStringList>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +20,7 @@
 #include "app/recovery_copy.h"
 #include "app/recovery_format.h"
 #include "fuzz/seeds.h"
+#include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/run_identity.h"
 #include "platform/image/bitmap.h"
@@ -130,8 +139,147 @@ TEST(RecoveryFormat, ReadsBackTheBaseWithEveryCompleteRecord)
     }
 }
 
-// The writer's mirror and the reader's sheet both change through
-// apply_change: a change that does not fit the sheet leaves it as it was.
+// A name QLX.INI could not hold is not restored: the pixels are, nameless,
+// and a later good name counts again.
+TEST(RecoveryFormat, NamesNoDialogWouldTakeAreLeftOut)
+{
+    struct Case {
+        const char* what;
+        std::string base_name;
+        std::vector<std::string> record_names;
+        std::string restored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"CR LF and quotes in the base", "/maps/a\r\n\"b\",\"c", {}, "", true},
+        {"a NUL in a record", "/maps/a.bmp", {std::string("/maps/b\0.bmp", 12)}, "", true},
+        {"refused, then a good one", "/maps/a\n", {"/maps/c.bmp"}, "/maps/c.bmp", false},
+        {"all good", "/maps/a.bmp", {"/maps/c.bmp"}, "/maps/c.bmp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Change> changes;
+        for (const std::string& name : c.record_names)
+            changes.push_back(change_of(8, 4, name, {solid_piece(0, 0, 1, 1, red)}));
+        const auto result = app::recovery::read_copy(bytes_of(copy_bytes(header_of(8, 4, c.base_name), white, changes)));
+        ASSERT_TRUE(result.sheet) << result.problem;
+        EXPECT_EQ(result.sheet->header.edit_file_name, c.restored);
+        EXPECT_EQ(result.sheet->name_refused, c.refused);
+        EXPECT_EQ(result.sheet->records, static_cast<int>(c.record_names.size()));
+    }
+}
+
+// A forged copy of a few kilobytes whose records make the largest sheet blank
+// again and again costs one sheet, the one it ends with: here a tiny one, read
+// in a child whose address space holds far less than one large sheet.
+TEST(RecoveryFormat, ReadingCostsTheSheetItEndsWithWhateverTheRecordsClaim)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#endif
+    std::vector<Change> changes;
+    for (int i = 0; i < 200; ++i) {
+        Change big = change_of(16384, 16384, "", {});
+        big.blank = true;
+        changes.push_back(std::move(big));
+        changes.push_back(change_of(2, 2, "", {}));
+    }
+    changes.push_back(change_of(2, 2, "/maps/last.bmp", {solid_piece(1, 1, 1, 1, red)}));
+    const std::string bytes = copy_bytes(header_of(2, 2), blue, changes);
+    ASSERT_LT(bytes.size(), 20000u);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        limit.rlim_cur = (std::size_t{256} << 20) + static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE);
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const auto result = app::recovery::read_copy(bytes_of(bytes));
+            const bool right = result.sheet && result.sheet->records == 401 && result.sheet->header.width == 2 &&
+                               result.sheet->pixels == std::vector<std::uint32_t>{white, white, white, red} &&
+                               result.sheet->header.edit_file_name == "/maps/last.bmp";
+            ::_exit(right ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read wrong, 2: it ran out of memory";
+}
+
+// The state folder is the user's own or none: a link in its place, or a
+// folder of another user, is refused with the reason. Missing parents are
+// made readable by the user only; an existing folder keeps its mode; a link
+// planted at the copy's temporary name is not written through.
+TEST(StateFolder, OnlyTheUsersOwnFolderIsUsed)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const char* old_home = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old_home ? old_home : "";
+    auto folder_with = [](const std::string& home, std::string* problem) {
+        ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+        return platform::state_folder("quillox", problem);
+    };
+    auto mode_of = [](const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    std::string problem;
+
+    EXPECT_EQ(folder_with(base + "/new/state", &problem), base + "/new/state/quillox") << problem;
+    for (const char* made : {"/new", "/new/state", "/new/state/quillox"})
+        EXPECT_EQ(mode_of(base + made), 0700u) << made;
+    ::mkdir((base + "/open").c_str(), 0755);
+    ::mkdir((base + "/open/quillox").c_str(), 0755);
+    EXPECT_EQ(folder_with(base + "/open", &problem), base + "/open/quillox") << problem;
+    EXPECT_EQ(mode_of(base + "/open/quillox"), 0755u) << "an existing folder keeps its mode";
+
+    ::mkdir((base + "/linked").c_str(), 0700);
+    ::symlink((base + "/open/quillox").c_str(), (base + "/linked/quillox").c_str());
+    EXPECT_EQ(folder_with(base + "/linked", &problem), "");
+    EXPECT_NE(problem.find("symbolic link"), std::string::npos) << problem;
+    if (::geteuid() == 0) {
+        ::mkdir((base + "/shared").c_str(), 0777);
+        ::mkdir((base + "/shared/quillox").c_str(), 0777);
+        ASSERT_EQ(::chown((base + "/shared/quillox").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(folder_with(base + "/shared", &problem), "");
+        EXPECT_NE(problem.find("another user"), std::string::npos) << problem;
+    }
+    if (old_home)
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+
+    // A link planted at the temporary's name: the victim keeps its bytes.
+    const std::string victim = base + "/victim";
+    test::write_bytes(victim, "keep");
+    ::symlink(victim.c_str(), (base + "/open/quillox/copy.qlxr.tmp").c_str());
+    std::string content = "new copy";
+    std::size_t done = 0;
+    platform::DurableFile::replace(base + "/open/quillox/copy.qlxr", [&](std::span<char> buffer) {
+        const std::size_t n = std::min(buffer.size(), content.size() - done);
+        std::memcpy(buffer.data(), content.data() + done, n);
+        done += n;
+        return n;
+    });
+    EXPECT_EQ(test::read_bytes(victim), "keep");
+    EXPECT_EQ(test::read_bytes(base + "/open/quillox/copy.qlxr"), "new copy");
+}
+
+// The reader's sheet changes through apply_change: a change that does not
+// fit the sheet leaves it as it was.
 TEST(RecoveryFormat, AChangeThatDoesNotFitLeavesTheSheetAlone)
 {
     struct Case {
@@ -431,6 +579,36 @@ TEST_F(RecoveryWriter, FollowsEveryStepOfAPaintingSession)
         }
         copy.discard();
     }
+}
+
+// A stroke being painted on a saved sheet makes it unsaved before it is a
+// step: the copy holds no half-painted stroke, only the sheet before it or
+// after it.
+TEST_F(RecoveryWriter, AStrokeBeingPaintedIsNoBase)
+{
+    app::RecoveryCopy copy(state, folder, platform::current_run());
+    test::Program program;
+    program.state.recovery = &copy;
+    fault::Session(program, 1).start();
+    const platform::Bitmap& sheet = program.state.edit_bitmap;
+    const std::uint32_t before = fault::sheet_hash(sheet);
+    test::send_pointer(program.form, 8 + 9, 8 + 9, true);
+    program.pass();
+    test::send_pointer(program.form, 8 + 32 * 3 + 9, 8 + 9, true);
+    program.pass();
+    ASSERT_TRUE(program.state.edit_history.stroke_open());
+    ASSERT_NE(fault::sheet_hash(sheet), before) << "the stroke has painted";
+    if (copy.holds_unsaved_work()) {
+        const app::recovery::Recovered read = on_disk(copy);
+        EXPECT_EQ(fault::sheet_hash(read.header.width, read.header.height, read.pixels.data()), before);
+    }
+    test::send_pointer(program.form, 8 + 32 * 3 + 9, 8 + 9, false);
+    program.pass();
+    program.pass();
+    ASSERT_FALSE(program.state.edit_history.stroke_open());
+    ASSERT_TRUE(copy.holds_unsaved_work());
+    expect_same(on_disk(copy), sheet);
+    copy.discard();
 }
 
 // ---- Left behind at start-up -----------------------------------------------

@@ -1,7 +1,10 @@
 // The recovery copy under SIGKILL at random moments of a painting session:
 // whatever instant the kill hits (a stroke, a record being appended, a new
 // base being written), the copy left behind must read back as the sheet after
-// a completed step, never older than the step before the kill, and never torn.
+// a completed step, never torn. Its writer may be any number of steps behind
+// the painting (on a busy disk one flush can take longer than many steps), so
+// the step it holds lies between the last one the session saw on disk and
+// the one after the last it handed over.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -62,15 +65,17 @@ struct Child {
     QElapsedTimer since_ready;
     bool ready = false;
     int last_done = 0;
+    int last_flushed = 0;
 };
 
-// The last "done N" the session said, 0 when none.
-int last_done(const QString& output)
+// The last "WHAT N" the session said, 0 when none.
+int last_said(const QString& output, const QString& what)
 {
+    const QString start = what + ' ';
     int last = 0;
     for (const QString& line : output.split('\n'))
-        if (line.startsWith("done "))
-            last = line.mid(5).toInt();
+        if (line.startsWith(start))
+            last = line.mid(start.size()).toInt();
     return last;
 }
 
@@ -87,8 +92,8 @@ TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
     ASSERT_TRUE(root.isValid());
     Expected expected;
 
-    int tried = 0, exact = 0, nothing_left = 0;
-    std::map<int, int> lag;  // restored step minus the last step reported, and how often
+    int tried = 0, exact = 0, nothing_left = 0, behind = 0, farthest_behind = 0;
+    std::map<int, int> lag;  // restored step minus the last step handed over, and how often
     for (int round = 0; round < rounds; ++round) {
         std::vector<Child> children(at_once);
         for (int i = 0; i < at_once; ++i) {
@@ -137,7 +142,10 @@ TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
                          " ms after it was ready");
             ++tried;
             ASSERT_TRUE(c.ready) << c.process->readAllStandardError().toStdString();
-            c.last_done = last_done(QString::fromUtf8(c.process->readAllStandardOutput()));
+            const QString said = QString::fromUtf8(c.process->readAllStandardOutput());
+            c.last_done = last_said(said, "done");
+            c.last_flushed = last_said(said, "flushed");
+            ASSERT_LE(c.last_flushed, c.last_done);
 
             const std::vector<app::LeftBehind> left = app::copies_left_behind(c.state, c.folder);
             ASSERT_LE(left.size(), 1u);
@@ -149,23 +157,28 @@ TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
                 const app::recovery::Recovered& sheet = *left[0].sheet;
                 restored = fault::sheet_hash(sheet.header.width, sheet.header.height, sheet.pixels.data());
             }
-            // The step reported last, the one before it, or one completed
-            // and handed over but not reported yet.
+            // No older than what the session last saw on disk; at most the
+            // step after the last one it said it handed over (handed over,
+            // killed before it could say so). The latest such step counts,
+            // as steps that undo each other leave the same sheet.
             bool found = false;
-            for (int step = std::max(0, c.last_done - 1); step <= c.last_done + 1 && !found; ++step) {
+            for (int step = c.last_done + 1; step >= c.last_flushed && !found; --step) {
                 if (expected.after(c.seed, step) == restored) {
                     found = true;
-                    ++lag[step - c.last_done];
+                    ++lag[std::max(-2, step - c.last_done)];
                 }
             }
-            EXPECT_TRUE(found) << "the copy is no sheet of the steps " << std::max(0, c.last_done - 1) << " to "
-                               << c.last_done + 1;
+            EXPECT_TRUE(found) << "the copy is no sheet of the steps " << c.last_flushed << " (on disk) to "
+                               << c.last_done + 1 << " (handed over)";
             exact += found ? 1 : 0;
+            behind += c.last_done > c.last_flushed ? 1 : 0;
+            farthest_behind = std::max(farthest_behind, c.last_done - c.last_flushed);
         }
     }
     std::printf(
         "Recovery under SIGKILL (moments seed %u): %d kills tried, %d restores exact "
-        "(%d at the step reported last, %d one before, %d one after; %d with nothing to restore)\n",
-        moments_seed, tried, exact, lag[0], lag[-1], lag[1], nothing_left);
+        "(%d at the step handed over last, %d one before, %d further back, %d one after; "
+        "%d with nothing to restore; the writer behind at %d kills, by up to %d steps)\n",
+        moments_seed, tried, exact, lag[0], lag[-1], lag[-2], lag[1], nothing_left, behind, farthest_behind);
     EXPECT_EQ(exact, tried);
 }

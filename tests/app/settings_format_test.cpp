@@ -103,9 +103,9 @@ TEST(FormatSettings, WritesOneLine)
 
 TEST(Settings, EveryStorableNameSurvivesARoundTrip)
 {
-    // Every byte value but quote, CR and LF, commas, colons and spaces included.
+    // Every byte value but quote, CR, LF and NUL, commas, colons and spaces included.
     std::string every_byte;
-    for (int b = 0; b < 256; ++b)
+    for (int b = 1; b < 256; ++b)
         if (b != '"' && b != '\r' && b != '\n')
             every_byte += static_cast<char>(b);
     const Names names = {every_byte, " leading and trailing ", "", "END ", "end", "a:b,c"};
@@ -114,7 +114,7 @@ TEST(Settings, EveryStorableNameSurvivesARoundTrip)
     EXPECT_EQ(content.material_files, names);
     EXPECT_EQ(content.edit_file_name, every_byte);
 
-    for (const char* name : {"a\"b", "a\rb", "a\nb"})
+    for (const std::string& name : std::vector<std::string>{"a\"b", "a\rb", "a\nb", std::string("a\0b", 3), std::string(1, '\0')})
         EXPECT_FALSE(app::storable_in_settings(name)) << name;
 }
 

@@ -88,8 +88,7 @@ TEST(CommandLine, NamedFilesJoinTheMaterialListAndTheLastIsShown)
     QImage second_of_two;
     {
         QTemporaryDir reference;
-        write_file(reference.filePath("QLX.INI"),
-                   "\"" + a.toStdString() + "\",\"" + b.toStdString() + "\",END,\"\"\r\n");
+        write_file(reference.filePath("QLX.INI"), settings_text({a, b}));
         Quillox app(x, reference.path());
         ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
         ASSERT_TRUE(app.click(next_button.x(), next_button.y()));
@@ -113,15 +112,10 @@ TEST(CommandLine, NamedFilesJoinTheMaterialListAndTheLastIsShown)
         << "material view shows " << std::hex << shown(app, shot);
     EXPECT_NE(position_box_of(app, shot), second_of_two);
 
-    ASSERT_TRUE(app.click(exit_button.x(), exit_button.y()));
-    const auto question = x.wait_for_window("確認");
-    ASSERT_TRUE(question) << "no exit question";
-    ASSERT_TRUE(x.focus(*question));
-    ASSERT_TRUE(x.key("Return"));
-    const auto code = app.wait_exit();
-    ASSERT_TRUE(code) << "still running after yes";
-    EXPECT_EQ(*code, 0) << app.log().toStdString();
-    EXPECT_EQ(read_file(dir + "/QLX.INI"), "\"" + a.toStdString() + "\",\"" + b.toStdString() + "\",END,\"\"\r\n");
+    int code = -1;
+    ASSERT_TRUE(app.exit_answering_yes(&code));
+    EXPECT_EQ(code, 0) << app.log().toStdString();
+    EXPECT_EQ(read_file(dir + "/QLX.INI"), settings_text({a, b}));
 }
 
 TEST(CommandLine, ANamedFolderAddsTheImagesDirectlyInItInNameOrder)
@@ -143,14 +137,8 @@ TEST(CommandLine, ANamedFolderAddsTheImagesDirectlyInItInNameOrder)
     EXPECT_TRUE(app.wait_for_screen([&](const QImage& s) { return shown(app, s) == b_colour; }, 10000, &shot))
         << "material view shows " << std::hex << shown(app, shot);
 
-    ASSERT_TRUE(app.click(exit_button.x(), exit_button.y()));
-    const auto question = x.wait_for_window("確認");
-    ASSERT_TRUE(question) << "no exit question";
-    ASSERT_TRUE(x.focus(*question));
-    ASSERT_TRUE(x.key("Return"));
-    const auto code = app.wait_exit();
-    ASSERT_TRUE(code) << "still running after yes";
-    EXPECT_EQ(*code, 0) << app.log().toStdString();
-    EXPECT_EQ(read_file(dir + "/QLX.INI"), "\"" + (dir + "/tiles/b9.bmp").toStdString() + "\",\"" +
-                                               (dir + "/tiles/b10.bmp").toStdString() + "\",END,\"\"\r\n");
+    int code = -1;
+    ASSERT_TRUE(app.exit_answering_yes(&code));
+    EXPECT_EQ(code, 0) << app.log().toStdString();
+    EXPECT_EQ(read_file(dir + "/QLX.INI"), settings_text({dir + "/tiles/b9.bmp", dir + "/tiles/b10.bmp"}));
 }

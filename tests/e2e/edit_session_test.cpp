@@ -13,19 +13,6 @@ using namespace e2e;
 
 namespace {
 
-std::uint32_t u32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-std::uint32_t u16(const std::string& bytes, std::size_t at)
-{
-    return static_cast<std::uint8_t>(bytes[at]) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8);
-}
-
 // A stamp of material chips in the edit sheet.
 struct Stamp {
     QPoint at;       // edit sheet chip of its top-left
@@ -150,23 +137,19 @@ TEST(EditSession, MaterialSelectionPaintSaveExitAndRestart)
     const std::string bmp = read_file(saved);
     ASSERT_EQ(bmp.size(), file_size);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(u32(bmp, 2), file_size);
-    EXPECT_EQ(u32(bmp, 6), 0u) << "reserved words";
-    EXPECT_EQ(u32(bmp, 10), 54u) << "pixel data offset";
-    EXPECT_EQ(u32(bmp, 14), 40u) << "information header size";
-    EXPECT_EQ(static_cast<std::int32_t>(u32(bmp, 18)), 512);
-    EXPECT_EQ(static_cast<std::int32_t>(u32(bmp, 22)), 512) << "height positive: bottom row first";
-    EXPECT_EQ(u16(bmp, 26), 1u) << "planes";
-    EXPECT_EQ(u16(bmp, 28), 24u) << "bits per pixel";
-    EXPECT_EQ(u32(bmp, 30), 0u) << "compression";
+    EXPECT_EQ(le32(bmp, 2), file_size);
+    EXPECT_EQ(le32(bmp, 6), 0u) << "reserved words";
+    EXPECT_EQ(le32(bmp, 10), 54u) << "pixel data offset";
+    EXPECT_EQ(le32(bmp, 14), 40u) << "information header size";
+    EXPECT_EQ(static_cast<std::int32_t>(le32(bmp, 18)), 512);
+    EXPECT_EQ(static_cast<std::int32_t>(le32(bmp, 22)), 512) << "height positive: bottom row first";
+    EXPECT_EQ(le16(bmp, 26), 1u) << "planes";
+    EXPECT_EQ(le16(bmp, 28), 24u) << "bits per pixel";
+    EXPECT_EQ(le32(bmp, 30), 0u) << "compression";
     int wrong = 0;
     for (int y = 0; y < 512; ++y) {
-        const std::size_t row = 54 + row_bytes * static_cast<std::size_t>(511 - y);
         for (int px = 0; px < 512; ++px) {
-            const std::size_t at = row + 3 * static_cast<std::size_t>(px);
-            const std::uint32_t colour = (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 2])) << 16) |
-                                         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 1])) << 8) |
-                                         static_cast<std::uint8_t>(bmp[at]);
+            const std::uint32_t colour = bmp_pixel(bmp, 512, 512, px, y);
             if (colour != expected_edit_pixel(stamps, px, y) && wrong++ < 5)
                 ADD_FAILURE() << "saved pixel " << px << ", " << y << " is " << std::hex << colour;
         }
@@ -174,16 +157,10 @@ TEST(EditSession, MaterialSelectionPaintSaveExitAndRestart)
     EXPECT_EQ(wrong, 0) << "saved pixels that differ";
 
     // Exit, answering the question with Return (yes is the default).
-    ASSERT_TRUE(app->click(exit_button.x(), exit_button.y()));
-    const auto question = x.wait_for_window("確認");
-    ASSERT_TRUE(question) << "no exit question";
-    ASSERT_TRUE(x.focus(*question));
-    ASSERT_TRUE(x.key("Return"));
-    const auto code = app->wait_exit();
-    ASSERT_TRUE(code) << "still running after yes";
-    EXPECT_EQ(*code, 0) << app->log().toStdString();
-    const std::string expected_ini = "\"" + material.toStdString() + "\",END,\"" + saved.toStdString() + "\"\r\n";
-    EXPECT_EQ(read_file(work.filePath("QLX.INI")), expected_ini);
+    int code = -1;
+    ASSERT_TRUE(app->exit_answering_yes(&code));
+    EXPECT_EQ(code, 0) << app->log().toStdString();
+    EXPECT_EQ(read_file(work.filePath("QLX.INI")), settings_text({material}, saved));
 
     // The next start shows the same material and the saved edit sheet.
     app = std::make_unique<Quillox>(x, work.path());

@@ -83,7 +83,7 @@ TEST(FileDrop, FilesFromAnotherClientLoadOnTheEditViewAndJoinTheMaterialsElsewhe
     for (const auto& [name, colour] : {std::pair{a, a_colour}, std::pair{b, b_colour}, std::pair{c, c_colour},
                                        std::pair{d, d_colour}, std::pair{e, e_colour}})
         write_file(name, chip_sheet_bmp(64, 64, [colour](int, int) { return colour; }));
-    write_file(dir + "/QLX.INI", "\"" + a.toStdString() + "\",END,\"" + e.toStdString() + "\"\r\n");
+    write_file(dir + "/QLX.INI", settings_text({a}, e));
 
     Quillox app(x, dir);
     ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
@@ -119,14 +119,8 @@ TEST(FileDrop, FilesFromAnotherClientLoadOnTheEditViewAndJoinTheMaterialsElsewhe
     EXPECT_EQ(edit_shown(app, shot), b_colour);
     EXPECT_EQ(material_shown(app, shot), d_colour);
 
-    ASSERT_TRUE(app.click(exit_button.x(), exit_button.y()));
-    question = x.wait_for_window("確認");
-    ASSERT_TRUE(question) << "no exit question";
-    ASSERT_TRUE(x.focus(*question));
-    ASSERT_TRUE(x.key("Return"));
-    const auto code = app.wait_exit();
-    ASSERT_TRUE(code) << "still running after yes";
-    EXPECT_EQ(*code, 0) << app.log().toStdString();
-    EXPECT_EQ(read_file(dir + "/QLX.INI"), "\"" + a.toStdString() + "\",\"" + c.toStdString() + "\",\"" +
-                                               d.toStdString() + "\",END,\"" + b.toStdString() + "\"\r\n");
+    int code = -1;
+    ASSERT_TRUE(app.exit_answering_yes(&code));
+    EXPECT_EQ(code, 0) << app.log().toStdString();
+    EXPECT_EQ(read_file(dir + "/QLX.INI"), settings_text({a, c, d}, b));
 }

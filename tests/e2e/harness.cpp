@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,17 +25,6 @@ namespace {
 // Windows come and go while we look at them; a request on a vanished one is
 // answered by an error that must not end the test.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
 
 QString window_title(Display* x, Window window)
 {
@@ -147,6 +138,58 @@ std::vector<std::uint8_t> chip_sheet_bmp(int width, int height,
     return platform::bmp::encode_24bit(width, height, pixels.data());
 }
 
+void stop_process(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool write_chip_sheet_png(const QString& path, int width, int height,
+                          const std::function<std::uint32_t(int x, int y)>& alpha)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, alpha(x, y) << 24 | chip_colour(x / chip, y / chip));
+    return image.save(path, "PNG");
+}
+
+std::uint32_t bmp_pixel(const std::string& bmp, int width, int height, int x, int y)
+{
+    const std::size_t row_bytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t at = 54 + row_bytes * static_cast<std::size_t>(height - 1 - y) + 3 * static_cast<std::size_t>(x);
+    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 2])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 1])) << 8) |
+           static_cast<std::uint8_t>(bmp[at]);
+}
+
+std::uint32_t le16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint8_t>(bytes[at]) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8);
+}
+
+std::uint32_t le32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+std::string settings_text(const QStringList& materials, const QString& edit_file)
+{
+    std::string text;
+    for (const QString& material : materials)
+        text += "\"" + material.toStdString() + "\",";
+    return text + "END,\"" + edit_file.toStdString() + "\"\r\n";
+}
+
 void write_file(const QString& path, const std::vector<std::uint8_t>& bytes)
 {
     QFile file(path);
@@ -168,6 +211,16 @@ std::string read_file(const QString& path)
         return {};
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::uint32_t over_opaque(std::uint32_t top, std::uint32_t alpha, std::uint32_t under)
+{
+    std::uint32_t out = 0;
+    for (const int shift : {16, 8, 0}) {
+        const std::uint32_t t = (top >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+        out |= ((t * alpha + u * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
 }
 
 int colour_count(const QImage& image, QRect area)
@@ -289,10 +342,10 @@ bool XServer::start_window_manager()
 
 XServer::~XServer()
 {
-    stop(window_manager_);
+    stop_process(window_manager_);
     if (x_ != nullptr)
         XCloseDisplay(x_);
-    stop(xvfb_);
+    stop_process(xvfb_);
 }
 
 QProcessEnvironment XServer::environment() const
@@ -482,6 +535,23 @@ bool XServer::key_down(const QString& name) const { return xdotool({"keydown", n
 bool XServer::key_up(const QString& name) const { return xdotool({"keyup", name}); }
 bool XServer::type(const QString& text) const { return xdotool({"type", "--delay", "15", "--", text}); }
 
+bool XServer::hold_key(const QString& name, int ms) const
+{
+    const bool down = key_down(name);
+    sleep_ms(ms);
+    const bool up = key_up(name);
+    sleep_ms(hold_ms);
+    return down && up;
+}
+
+bool XServer::ctrl_chord(const QString& name) const
+{
+    const bool control_down = key_down("Control_L");
+    sleep_ms(hold_ms);
+    const bool held = hold_key(name);
+    return key_up("Control_L") && control_down && held;
+}
+
 void XServer::send_delete_window(unsigned long window) const
 {
     XEvent event{};
@@ -573,6 +643,28 @@ std::uint32_t Quillox::pixel(const QImage& shot, int cx, int cy) const
 bool Quillox::move(int cx, int cy) const { return x_.move_pointer(root(cx, cy)); }
 
 bool Quillox::click(int cx, int cy) const { return move(cx, cy) && x_.button(true) && x_.button(false); }
+
+bool Quillox::edit_chip_shows(const QImage& shot, QPoint view_chip, std::uint32_t colour) const
+{
+    const QPoint c = edit_chip_centre(view_chip);
+    return pixel(shot, c.x(), c.y()) == colour;
+}
+
+testing::AssertionResult Quillox::exit_answering_yes(int* code)
+{
+    if (!click(exit_button.x(), exit_button.y()))
+        return testing::AssertionFailure() << "Exit not clicked";
+    const auto question = x_.wait_for_window("確認");
+    if (!question)
+        return testing::AssertionFailure() << "no exit question";
+    if (!x_.focus(*question) || !x_.key("Return"))
+        return testing::AssertionFailure() << "the exit question not answered";
+    const auto exit_code = wait_exit();
+    if (!exit_code)
+        return testing::AssertionFailure() << "still running after yes";
+    *code = *exit_code;
+    return testing::AssertionSuccess();
+}
 
 bool Quillox::wait_for_screen(const std::function<bool(const QImage&)>& pred, int timeout_ms, QImage* last) const
 {

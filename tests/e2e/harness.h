@@ -21,15 +21,24 @@
 
 struct _XDisplay;
 
+namespace testing {
+class AssertionResult;
+}
+
 namespace e2e {
 
 // Polls pred every interval_ms until it holds or timeout_ms have passed.
 bool wait_until(const std::function<bool()>& pred, int timeout_ms, int interval_ms = 20);
 void sleep_ms(int ms);
+// Asks the process to end, and kills it if it has not within 3 s.
+void stop_process(QProcess& process);
 
 // ---- Sheets whose chips tell where they came from --------------------------
 
 inline constexpr int chip = 32;
+
+// Held presses: the program samples the pointer and the keys every 30 ms.
+inline constexpr int hold_ms = 150;
 
 // A different colour for each chip of a sheet up to 32 x 32 chips, 0xRRGGBB:
 // never white, black or the window's grey, and neighbours differ in every
@@ -40,6 +49,20 @@ std::optional<QPoint> chip_at_colour(std::uint32_t rgb);
 // A width x height sheet of chip_colour chips; pixel may override any pixel.
 std::vector<std::uint8_t> chip_sheet_bmp(int width, int height,
                                          const std::function<std::optional<std::uint32_t>(int x, int y)>& pixel = {});
+// A width x height PNG of chip_colour chips whose alpha is alpha(x, y), as
+// tilesets with transparent chips are exported. False if it was not written.
+bool write_chip_sheet_png(const QString& path, int width, int height,
+                          const std::function<std::uint32_t(int x, int y)>& alpha);
+// Pixel (x, y) of a 24-bit bitmap file's bytes as 0xRRGGBB: a 54-byte header,
+// then rows of width pixels from the bottom up, blue green red, each row
+// padded to four bytes.
+std::uint32_t bmp_pixel(const std::string& bmp, int width, int height, int x, int y);
+// Little-endian numbers in a file's bytes, as bitmap headers hold them.
+std::uint32_t le16(const std::string& bytes, std::size_t at);
+std::uint32_t le32(const std::string& bytes, std::size_t at);
+// The settings file's text for a material list and an edit file (empty for
+// none): every name quoted, END after the list, on one CR LF line.
+std::string settings_text(const QStringList& materials, const QString& edit_file = {});
 void write_file(const QString& path, const std::vector<std::uint8_t>& bytes);
 void write_file(const QString& path, const std::string& bytes);
 std::string read_file(const QString& path);
@@ -105,6 +128,11 @@ public:
     bool key_down(const QString& name) const;
     bool key_up(const QString& name) const;
     bool type(const QString& text) const;
+    // A key held for ms and let go, then hold_ms before what comes next.
+    bool hold_key(const QString& name, int ms = hold_ms) const;
+    // A shortcut as people press it: Ctrl down, the key held and let go,
+    // then Ctrl up, hold_ms between each.
+    bool ctrl_chord(const QString& name) const;
 
     // Asks the window to close as a window manager's close box does.
     void send_delete_window(unsigned long window) const;
@@ -148,6 +176,8 @@ public:
 
     bool move(int cx, int cy) const;
     bool click(int cx, int cy) const;  // left button down and up
+    // Whether edit view chip view_chip shows colour at its centre in shot.
+    bool edit_chip_shows(const QImage& shot, QPoint view_chip, std::uint32_t colour) const;
 
     // Grabs the client area until pred holds for it; the last grab in *last.
     bool wait_for_screen(const std::function<bool(const QImage&)>& pred, int timeout_ms = 10000,
@@ -163,6 +193,11 @@ public:
     // Holds the left button over edit view chip until its centre shows colour.
     // The chip must show the same colour at its top-left corner and centre.
     bool paint_at(QPoint chip, std::uint32_t colour) const;
+
+    // Clicks Exit and answers the question with Return (yes is its default).
+    // Succeeds once the program has ended, its exit code in *code; else says
+    // which step did not come.
+    testing::AssertionResult exit_answering_yes(int* code);
 
     bool running() const;
     qint64 pid() const { return process_.processId(); }
@@ -191,15 +226,15 @@ inline constexpr QPoint edit_load_button{99, 427};
 inline constexpr QPoint material_load_button{483, 427};
 inline constexpr QPoint exit_button{743, 427};
 
-// Held presses: the program samples the pointer and the keys every 30 ms.
-inline constexpr int hold_ms = 150;
-
 // Pixel helpers.
 inline std::uint32_t rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
 inline constexpr std::uint32_t white = 0xFFFFFF;
 inline constexpr std::uint32_t black = 0x000000;
 inline constexpr std::uint32_t silver = 0xC0C0C0;
 inline std::uint32_t inverted(std::uint32_t c) { return c ^ 0xFFFFFFu; }
+// top at straight alpha over the opaque colour under, per channel, rounded:
+// what a translucent pixel shows over the checkerboard or the sheet.
+std::uint32_t over_opaque(std::uint32_t top, std::uint32_t alpha, std::uint32_t under);
 // Number of different colours in a region of an image.
 int colour_count(const QImage& image, QRect area = {});
 

@@ -72,8 +72,7 @@ TEST(HighDpi, ViewsShowSharpBlocksAndControlsKeepTheirLayout)
     QTemporaryDir work;
     write_file(work.filePath("chips.bmp"), chip_sheet_bmp(512, 512));
     write_file(work.filePath("edit.bmp"), chip_sheet_bmp(512, 512, checker));
-    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("chips.bmp").toStdString() + "\",END,\"" +
-                                             work.filePath("edit.bmp").toStdString() + "\"\r\n");
+    write_file(work.filePath("QLX.INI"), settings_text({work.filePath("chips.bmp")}, work.filePath("edit.bmp")));
 
     // The same window at scale 1 first: where the controls draw there.
     QImage normal;

@@ -24,7 +24,7 @@ protected:
         x.move_pointer({0, 0});
         // A chip sheet as the material, a blank white edit sheet.
         write_file(work.filePath("chips.bmp"), chip_sheet_bmp(512, 512));
-        write_file(work.filePath("QLX.INI"), "\"" + work.filePath("chips.bmp").toStdString() + "\",END,\"\"\r\n");
+        write_file(work.filePath("QLX.INI"), settings_text({work.filePath("chips.bmp")}));
         app = std::make_unique<Quillox>(x, work.path());
         ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
         ASSERT_TRUE(x.focus(app->window()));

@@ -145,3 +145,59 @@ TEST(Recovery, ASecondProgramInTheFolderAsksAndOpensOffset)
     EXPECT_EQ(b->topLeft() - a->topLeft(), QPoint(40, 40));
     EXPECT_TRUE(first.running());
 }
+
+// A load over unsaved work asks first (no keeps the sheet), and the close box
+// still asks after it. A killed program's copy survives Esc on the restore
+// question: the next start asks again.
+TEST(Recovery, ALoadOverUnsavedWorkAsksAndEscKeepsTheCopyForTheNextStart)
+{
+    XServer x({.window_manager = true});
+    ASSERT_TRUE(x.ok()) << x.error().toStdString();
+    x.move_pointer({0, 0});
+    QTemporaryDir work;
+    write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
+    write_file(work.filePath("other.bmp"), chip_sheet_bmp(64, 64));
+    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"\"\r\n");
+
+    auto app = std::make_unique<Quillox>(x, work.path());
+    ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
+    ASSERT_TRUE(x.focus(app->window()));
+    ASSERT_TRUE(app->drag_material({2, 1}, {2, 1}));
+    ASSERT_TRUE(app->paint_at({1, 1}, chip_colour(2, 1)));
+
+    ASSERT_TRUE(app->choose_file(edit_load_button, "編集ファイルの読込", work.filePath("other.bmp")));
+    auto load_question = x.wait_for_window("確認");
+    ASSERT_TRUE(load_question) << "the load did not ask";
+    ASSERT_TRUE(x.focus(*load_question));
+    ASSERT_TRUE(x.key("Return")) << "no is the default";
+    ASSERT_TRUE(x.wait_window_gone(*load_question));
+    ASSERT_TRUE(x.focus(app->window()));
+    EXPECT_EQ(rgb(edit_view(*app), 32 + 16, 32 + 16), chip_colour(2, 1)) << "the painted sheet stays";
+
+    ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
+    auto close_question = x.wait_for_window("確認");
+    ASSERT_TRUE(close_question) << "the close box did not ask";
+    ASSERT_TRUE(x.focus(*close_question));
+    ASSERT_TRUE(x.key("Return"));
+    ASSERT_TRUE(x.wait_window_gone(*close_question));
+    sleep_ms(1200);
+    ASSERT_TRUE(app->running());
+    EXPECT_EQ(copies(x).size(), 1) << copies(x).join(' ').toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(app->pid()), SIGKILL), 0);
+    ASSERT_TRUE(app->wait_exit());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        app = std::make_unique<Quillox>(x, work.path());
+        const auto question = x.wait_for_window("復元");
+        ASSERT_TRUE(question) << "no restore question\n" << app->log().toStdString();
+        ASSERT_TRUE(x.focus(*question));
+        ASSERT_TRUE(x.key("Escape"));
+        ASSERT_TRUE(x.wait_window_gone(*question));
+        ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
+        EXPECT_EQ(copies(x).size(), 1) << "Esc keeps the copy: " << copies(x).join(' ').toStdString();
+        ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
+        const auto code = app->wait_exit();
+        ASSERT_TRUE(code) << "nothing unsaved: the close box ends it";
+    }
+}

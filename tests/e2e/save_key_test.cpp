@@ -12,20 +12,6 @@
 
 using namespace e2e;
 
-namespace {
-
-// The 24-bit pixel at (x, y) of a bottom-up bitmap file with rows of width pixels.
-std::uint32_t bmp_pixel(const std::string& bmp, int width, int height, int x, int y)
-{
-    const std::size_t row_bytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t at = 54 + row_bytes * static_cast<std::size_t>(height - 1 - y) + 3 * static_cast<std::size_t>(x);
-    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 1])) << 8) |
-           static_cast<std::uint8_t>(bmp[at]);
-}
-
-}  // namespace
-
 TEST(SaveKey, CtrlSWritesTheNamedEditFileAtOnceWithoutADialog)
 {
     XServer x({.window_manager = true});
@@ -36,8 +22,7 @@ TEST(SaveKey, CtrlSWritesTheNamedEditFileAtOnceWithoutADialog)
     write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
     write_file(edit, chip_sheet_bmp(512, 512, [](int, int) { return white; }));
     const std::string original = read_file(edit);
-    write_file(work.filePath("QLX.INI"),
-               "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"" + edit.toStdString() + "\"\r\n");
+    write_file(work.filePath("QLX.INI"), settings_text({work.filePath("m.bmp")}, edit));
     Quillox app(x, work.path());
     ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
     ASSERT_TRUE(x.focus(app.window()));
@@ -47,13 +32,7 @@ TEST(SaveKey, CtrlSWritesTheNamedEditFileAtOnceWithoutADialog)
     x.move_pointer({0, 0});
     ASSERT_EQ(read_file(edit), original) << "saved before Ctrl+S";
 
-    ASSERT_TRUE(x.key_down("Control_L"));
-    sleep_ms(hold_ms);
-    ASSERT_TRUE(x.key_down("s"));
-    sleep_ms(hold_ms);
-    ASSERT_TRUE(x.key_up("s"));
-    sleep_ms(hold_ms);
-    ASSERT_TRUE(x.key_up("Control_L"));
+    ASSERT_TRUE(x.ctrl_chord("s"));
 
     ASSERT_TRUE(wait_until([&] { return read_file(edit) != original; }, 10000)) << "not saved";
     const std::string saved = read_file(edit);
@@ -77,13 +56,8 @@ TEST(SaveKey, CtrlSWritesTheNamedEditFileAtOnceWithoutADialog)
     EXPECT_EQ(x.focused_window(), app.window());
 
     // Saved: the exit question does not speak of unsaved work, and yes is its default.
-    ASSERT_TRUE(app.click(exit_button.x(), exit_button.y()));
-    const auto question = x.wait_for_window("確認");
-    ASSERT_TRUE(question) << "no exit question";
-    ASSERT_TRUE(x.focus(*question));
-    ASSERT_TRUE(x.key("Return"));
-    const auto code = app.wait_exit();
-    ASSERT_TRUE(code) << "still running after Enter";
-    EXPECT_EQ(*code, 0);
+    int code = -1;
+    ASSERT_TRUE(app.exit_answering_yes(&code));
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(read_file(edit), saved);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -23,7 +22,7 @@ protected:
         x.move_pointer({0, 0});
         write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
         write_file(work.filePath("QLX.INI"),
-                   "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"" + edit_file + "\"\r\n");
+                   settings_text({work.filePath("m.bmp")}, QString::fromStdString(edit_file)));
         app = std::make_unique<Quillox>(x, work.path());
         ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
         ASSERT_TRUE(x.focus(app->window()));
@@ -31,8 +30,7 @@ protected:
 
     bool shows(const QImage& shot, QPoint view_chip, std::uint32_t colour) const
     {
-        const QPoint c = edit_chip_centre(view_chip);
-        return app->pixel(shot, c.x(), c.y()) == colour;
+        return app->edit_chip_shows(shot, view_chip, colour);
     }
     bool wait_shows(QPoint view_chip, std::uint32_t colour, QImage* last = nullptr) const
     {
@@ -40,19 +38,10 @@ protected:
     }
 
     // Held keys, as people press them: each down for a while, then let go.
-    void hold(const QString& key, int ms = hold_ms) const
-    {
-        ASSERT_TRUE(x.key_down(key));
-        sleep_ms(ms);
-        ASSERT_TRUE(x.key_up(key));
-        sleep_ms(hold_ms);
-    }
+    void hold(const QString& key, int ms = hold_ms) const { ASSERT_TRUE(x.hold_key(key, ms)); }
     void chord(const QString& key) const
     {
-        ASSERT_TRUE(x.key_down("Control_L"));
-        sleep_ms(hold_ms);
-        hold(key);
-        ASSERT_TRUE(x.key_up("Control_L"));
+        ASSERT_TRUE(x.ctrl_chord(key));
         sleep_ms(hold_ms);
     }
 
@@ -78,13 +67,6 @@ protected:
     QTemporaryDir work;
     std::unique_ptr<Quillox> app;
 };
-
-std::uint32_t le32(const std::string& b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
 
 }  // namespace
 
@@ -201,12 +183,7 @@ TEST_F(SheetSize, ANewSheetIsPaintedGrownUndoneRedoneAndSaved)
     EXPECT_EQ(le32(bytes, 18), 960u);
     EXPECT_EQ(le32(bytes, 22), 640u);
     // Rows bottom first, blue green red: sheet pixel (x, y).
-    const auto at = [&](int px, int py) {
-        const std::size_t i = 54 + static_cast<std::size_t>(639 - py) * 960 * 3 + static_cast<std::size_t>(px) * 3;
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 2])) << 16 |
-               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8 |
-               static_cast<std::uint8_t>(bytes[i]);
-    };
+    const auto at = [&](int px, int py) { return bmp_pixel(bytes, 960, 640, px, py); };
     EXPECT_EQ(at(2 * chip + 5, 2 * chip + 5), chip_colour(0, 0));
     EXPECT_EQ(at(959, 639), white);
     EXPECT_EQ(at(0, 0), white);

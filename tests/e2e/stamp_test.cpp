@@ -18,17 +18,6 @@ namespace {
 constexpr std::uint32_t half_alpha = 128;
 bool translucent_chip(int x, int y) { return x / chip == 2 && y / chip == 1; }
 
-// Straight alpha over an opaque pixel, per channel, rounded.
-std::uint32_t over_opaque(std::uint32_t top, std::uint32_t alpha, std::uint32_t under)
-{
-    std::uint32_t out = 0;
-    for (const int shift : {16, 8, 0}) {
-        const std::uint32_t t = (top >> shift) & 0xFF, u = (under >> shift) & 0xFF;
-        out |= ((t * alpha + u * (255 - alpha) + 127) / 255) << shift;
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(Stamp, FlipTurnPickUpAndCompositeAsAUserDoes)
@@ -38,28 +27,17 @@ TEST(Stamp, FlipTurnPickUpAndCompositeAsAUserDoes)
     x.move_pointer({0, 0});
     QTemporaryDir work;
     const QString material = work.filePath("tiles.png");
-    QImage image(512, 512, QImage::Format_ARGB32);
-    for (int y = 0; y < 512; ++y)
-        for (int px = 0; px < 512; ++px)
-            image.setPixel(px, y,
-                           (translucent_chip(px, y) ? half_alpha : 255u) << 24 | chip_colour(px / chip, y / chip));
-    ASSERT_TRUE(image.save(material, "PNG"));
-    write_file(work.filePath("QLX.INI"),
-               "\"" + material.toStdString() + "\",END,\"" + work.filePath("edit.bmp").toStdString() + "\"\r\n");
+    ASSERT_TRUE(write_chip_sheet_png(material, 512, 512,
+                                     [](int px, int y) { return translucent_chip(px, y) ? half_alpha : 255u; }));
+    write_file(work.filePath("QLX.INI"), settings_text({material}, work.filePath("edit.bmp")));
     Quillox app(x, work.path());
     ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
     ASSERT_TRUE(x.focus(app.window()));
 
     const auto shows = [&](const QImage& shot, QPoint view_chip, std::uint32_t colour) {
-        const QPoint c = edit_chip_centre(view_chip);
-        return app.pixel(shot, c.x(), c.y()) == colour;
+        return app.edit_chip_shows(shot, view_chip, colour);
     };
-    const auto press = [&](const char* key) {
-        EXPECT_TRUE(x.key_down(key));
-        sleep_ms(hold_ms);
-        EXPECT_TRUE(x.key_up(key));
-        sleep_ms(hold_ms);
-    };
+    const auto press = [&](const char* key) { EXPECT_TRUE(x.hold_key(key)); };
     const std::uint32_t c0 = chip_colour(0, 0), c1 = chip_colour(1, 0);
 
     // Chips (0, 0) and (1, 0), flipped left-right: the selection frame turns

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     const QString material = work.filePath("tiles.bmp");
     write_file(material, chip_sheet_bmp(512, 512, [](int px, int py) { return tile_pixel(px, py); }));
-    write_file(work.filePath("QLX.INI"), "\"" + material.toStdString() + "\",END,\"\"\r\n");
+    write_file(work.filePath("QLX.INI"), settings_text({material}));
 
     Quillox app(x, work.path());
     if (!app.wait_ready())

@@ -27,15 +27,6 @@ std::uint32_t material_alpha(int x, int y)
     return 0xFF;
 }
 
-// c over the checkerboard colour b, by alpha a.
-std::uint32_t blend(std::uint32_t c, std::uint32_t b, std::uint32_t a)
-{
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a) + 127) / 255) << shift;
-    return out;
-}
-
 }  // namespace
 
 TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
@@ -46,13 +37,8 @@ TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
     QTemporaryDir work;
     const QString material = work.filePath("tiles.png");
     const QString saved = work.filePath("stamped.png");
-    QImage image(512, 512, QImage::Format_ARGB32);
-    for (int y = 0; y < 512; ++y)
-        for (int px = 0; px < 512; ++px)
-            image.setPixel(px, y, material_alpha(px, y) << 24 | chip_colour(px / chip, y / chip));
-    ASSERT_TRUE(image.save(material, "PNG"));
-    write_file(work.filePath("QLX.INI"),
-               "\"" + material.toStdString() + "\",END,\"" + work.filePath("edit.bmp").toStdString() + "\"\r\n");
+    ASSERT_TRUE(write_chip_sheet_png(material, 512, 512, material_alpha));
+    write_file(work.filePath("QLX.INI"), settings_text({material}, work.filePath("edit.bmp")));
 
     Quillox app(x, work.path());
     ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
@@ -64,8 +50,8 @@ TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
     EXPECT_EQ(app.pixel(shot, 400 + 32 + 2, 8 + 2), white);
     EXPECT_EQ(app.pixel(shot, 400 + 40 + 2, 8 + 2), grey);
     EXPECT_EQ(app.pixel(shot, 400 + 32 + 2, 8 + 10), grey);
-    EXPECT_EQ(app.pixel(shot, 400 + 64 + 2, 8 + 2), blend(chip_colour(2, 0), white, half));
-    EXPECT_EQ(app.pixel(shot, 400 + 72 + 2, 8 + 2), blend(chip_colour(2, 0), grey, half));
+    EXPECT_EQ(app.pixel(shot, 400 + 64 + 2, 8 + 2), over_opaque(chip_colour(2, 0), half, white));
+    EXPECT_EQ(app.pixel(shot, 400 + 72 + 2, 8 + 2), over_opaque(chip_colour(2, 0), half, grey));
     EXPECT_EQ(app.pixel(shot, 400 + 96 + 2, 8 + 2), chip_colour(3, 0));
     EXPECT_EQ(app.pixel(shot, 400 + 32 + 2, 8 + 32 + 2), chip_colour(1, 1));
 
@@ -76,7 +62,7 @@ TEST(Transparency, TransparentChipsShowOverACheckerboardAndSaveWithTheirAlpha)
     ASSERT_TRUE(app.wait_for_screen(
         [&](const QImage& s) {
             return app.pixel(s, 8 + 64 + 2, 8 + 32 + 2) == white && app.pixel(s, 8 + 72 + 2, 8 + 32 + 2) == grey &&
-                   app.pixel(s, 8 + 96 + 2, 8 + 32 + 2) == blend(chip_colour(2, 0), white, half);
+                   app.pixel(s, 8 + 96 + 2, 8 + 32 + 2) == over_opaque(chip_colour(2, 0), half, white);
         },
         10000, &shot))
         << "the edit view does not show the stamp over the checkerboard";

@@ -20,8 +20,7 @@ TEST(Undo, CtrlZTakesBackAStrokeAndLeavesTheViewWhereItWas)
     // shows which one it is.
     write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
     write_file(work.filePath("e.bmp"), chip_sheet_bmp(1024, 1024));
-    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"" +
-                                             work.filePath("e.bmp").toStdString() + "\"\r\n");
+    write_file(work.filePath("QLX.INI"), settings_text({work.filePath("m.bmp")}, work.filePath("e.bmp")));
     Quillox app(x, work.path());
     ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
     ASSERT_TRUE(x.focus(app.window()));
@@ -30,8 +29,7 @@ TEST(Undo, CtrlZTakesBackAStrokeAndLeavesTheViewWhereItWas)
     ASSERT_TRUE(app.click(320, 368));
     x.move_pointer({0, 0});
     const auto shows = [&](const QImage& shot, QPoint view_chip, std::uint32_t colour) {
-        const QPoint c = edit_chip_centre(view_chip);
-        return app.pixel(shot, c.x(), c.y()) == colour;
+        return app.edit_chip_shows(shot, view_chip, colour);
     };
     ASSERT_TRUE(app.wait_for_screen([&](const QImage& shot) {
         return shows(shot, {0, 0}, chip_colour(14, 0));
@@ -43,13 +41,7 @@ TEST(Undo, CtrlZTakesBackAStrokeAndLeavesTheViewWhereItWas)
     x.move_pointer({0, 0});
 
     // Ctrl goes down first, then Z, as people press it.
-    ASSERT_TRUE(x.key_down("Control_L"));
-    sleep_ms(hold_ms);
-    ASSERT_TRUE(x.key_down("z"));
-    sleep_ms(hold_ms);
-    ASSERT_TRUE(x.key_up("z"));
-    sleep_ms(hold_ms);
-    ASSERT_TRUE(x.key_up("Control_L"));
+    ASSERT_TRUE(x.ctrl_chord("z"));
 
     // The last stroke is gone, the first is still there, and the view is at
     // column 14 again.

@@ -1,5 +1,5 @@
 // Closing the main window from outside the program ends it at once, with no
-// question and without touching the settings file.
+// question, and writes the settings file as the exit button does.
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -12,14 +12,14 @@
 
 using namespace e2e;
 
-TEST(WindowClose, EndsWithoutAskingAndWithoutWritingSettings)
+TEST(WindowClose, EndsWithoutAskingAndWritesTheSettings)
 {
     struct Case {
         const char* name;
         bool window_manager;                  // close box of openbox, asked for by wmctrl
         std::optional<std::string> settings;  // QLX.INI before the start
     };
-    // One field per line: the program reads this layout but never writes it.
+    // One field per line: the program reads this layout but writes its own.
     const Case cases[] = {
         {"window manager's close", true, std::string("END\r\n\"\"\r\n")},
         {"WM_DELETE_WINDOW, no window manager", false, std::nullopt},
@@ -44,11 +44,7 @@ TEST(WindowClose, EndsWithoutAskingAndWithoutWritingSettings)
         EXPECT_TRUE(x.windows_titled("確認").empty());
 
         const QStringList left = QDir(work.path()).entryList(QDir::Files);
-        if (c.settings) {
-            EXPECT_EQ(left, QStringList{"QLX.INI"});
-            EXPECT_EQ(read_file(work.filePath("QLX.INI")), *c.settings);
-        } else {
-            EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
-        }
+        EXPECT_EQ(left, QStringList{"QLX.INI"});
+        EXPECT_EQ(read_file(work.filePath("QLX.INI")), "END,\"\"\r\n");
     }
 }

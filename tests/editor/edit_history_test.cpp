@@ -9,8 +9,9 @@
 #include "editor/main_loop.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/form.h"
-#include "render/view_rendering.h"
 #include "support/program.h"
+#include "support/sheet_rig.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -50,58 +51,21 @@ Sheet snapshot(const editor::EditorState& state)
     return ::testing::AssertionSuccess();
 }
 
-// A started program: a chip-sheet material, so that every pasted chip tells
-// where it came from, and a solid 640 x 640 edit sheet.
-struct Rig : ::testing::Test {
-    test::Program p;
-    editor::EditorState& state = p.state;
-
-    void SetUp() override
+// The 640 x 640 edit sheet e.bmp, a smaller sheet small.bmp to load, and a
+// 2 x 2 chip selection that differs from the edit sheet.
+struct Rig : ::testing::Test, test::SheetRig {
+    Rig()
     {
-        test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), 1024, 1024);
-        test::write_solid_bmp(p.work_dir.file("e.bmp"), 640, 640, 0x203040);
         test::write_solid_bmp(p.work_dir.file("small.bmp"), 400, 300, 0x405060);
-        test::write_bytes(p.work_dir.file("QLX.INI"),
-                          "\"" + p.work_dir.file("m.bmp") + "\",END,\"" + p.work_dir.file("e.bmp") + "\"\r\n");
-        p.start();
-        // Show the material from chip (3, 4) on, so that what is pasted differs from the edit sheet.
-        state.material_scroll_x = 3;
-        state.material_scroll_y = 4;
+        show_material_from(3, 4);
         select(0, 0, 1, 1);
-    }
-
-    void select(float left, float top, float right, float bottom)
-    {
-        state.drag_start_col = left;
-        state.drag_start_row = top;
-        state.drag_end_col = right;
-        state.drag_end_row = bottom;
-        render::redraw_material_view(state);
-    }
-
-    // Runs a code as the dispatch of a pass would, with the loop entry after it when asked.
-    Flow run(const char* code) { return static_cast<Flow>(p.dispatch(code)); }
-
-    // One pass with the pointer over edit view chip (col, row), the left button as given.
-    void pass_at(int col, int row, bool left_down)
-    {
-        test::send_pointer(p.form, 8 + 32 * col + 5, 8 + 32 * row + 5, left_down);
-        p.pass();
-    }
-
-    // A stroke along the chips, one pass each, then the release.
-    void stroke(const std::vector<std::pair<int, int>>& chips)
-    {
-        for (const auto& [col, row] : chips)
-            pass_at(col, row, true);
-        pass_at(chips.back().first, chips.back().second, false);
     }
 
     // The edit view shows the sheet's chip (c, r) at view chip (c, r) (not scrolled).
     void expect_view_shows_sheet()
     {
         for (auto [c, r] : {std::pair{0, 0}, {1, 1}, {4, 2}, {10, 8}})
-            EXPECT_EQ(p.form.pixel(8 + 32 * c + 20, 8 + 32 * r + 20),
+            EXPECT_EQ(p.form.pixel(test::edit_view_x(c, 20), test::view_y(r, 20)),
                       state.edit_bitmap.pixel(32 * c + 20, 32 * r + 20) & 0xFFFFFFu)
                 << "view chip " << c << ", " << r;
     }
@@ -269,12 +233,27 @@ TEST_F(History, PastTheBudgetTheOldestStepsGoFirst)
     EXPECT_EQ(sheet.row(3 * 32 + 40)[3 * 3 * 32 + 5], 0x05000028u);
     EXPECT_EQ(sheet.row(470)[700], 0xFFFFFFFFu);
 
-    // A sheet larger than the whole budget is not kept, and nothing before it either.
-    EXPECT_FALSE(history.take_sheet(StepKind::Clear, sheet, name));
-    EXPECT_TRUE(sheet.holds_image());
-    EXPECT_FALSE(history.can_undo());
+    // A sheet larger than the whole budget is moved, not copied: it stays as
+    // the latest step, and everything before it makes room.
+    const std::uint32_t corner = sheet.row(0)[0];
+    ASSERT_TRUE(history.take_sheet(StepKind::Clear, sheet, name));
+    EXPECT_FALSE(sheet.holds_image());
+    EXPECT_EQ(history.undo_count(), 1u);
     EXPECT_FALSE(history.can_redo());
     EXPECT_NE(history.position(), positions[4]);
+    sheet.create_blank(64, 64);
+    // Undone and redone it is still the latest step, whatever its size.
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(0)[0], corner);
+    ASSERT_NE(history.redo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.width(), 64);
+    ASSERT_NE(history.undo(sheet, name), nullptr);
+    EXPECT_EQ(sheet.row(0)[0], corner);
+
+    // The next step is the latest one: the large one gives way to it.
+    stroke(history, 0, 0);
+    EXPECT_LE(history.bytes(), history.budget());
+    EXPECT_EQ(history.undo_count(), 1u);
 }
 
 TEST_F(History, AStrokeThatOutgrowsTheBudgetIsNoStep)
@@ -354,9 +333,9 @@ TEST_F(History, TheLastChangeSaysWhatChangedAndBetweenWhichPositions)
         SCOPED_TRACE("a change too large to keep still moves the position, over the whole sheet");
         editor::EditHistory small(1024);
         const std::uint64_t before = small.position();
-        EXPECT_FALSE(small.take_sheet(StepKind::Load, sheet, name));
+        small.record_area(StepKind::CopyAll, sheet, 0, 0, sheet.width(), sheet.height());
         EXPECT_NE(small.position(), before);
-        expect(small, before, StepKind::Load, false, true, {});
+        expect(small, before, StepKind::CopyAll, false, true, {});
     }
 }
 

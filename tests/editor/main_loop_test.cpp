@@ -107,13 +107,13 @@ TEST_F(MainLoop, ReenteringAThousandTimesDoesNotGrowTheStackAndEndReturnsZero)
     EXPECT_LT(highest - lowest, 4096u);
 }
 
-TEST_F(MainLoop, ClosingTheWindowEndsTheLoopWithoutTheQuestion)
+TEST_F(MainLoop, ClosingTheWindowEndsTheLoopWithoutTheQuestionAndWritesTheSettings)
 {
     start_with_materials(0);
     QTimer::singleShot(0, [&] { program.form.widget()->close(); });
     EXPECT_EQ(editor::run_main_loop(program.state), 0);
     EXPECT_TRUE(program.dialogs().calls.empty());
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(program.work_dir.file("QLX.INI"))));
+    EXPECT_EQ(test::read_bytes(program.work_dir.file("QLX.INI")), "END,\"\"\r\n");
 }
 
 TEST_F(MainLoop, ARuntimeErrorOutsideTheRecoveriesLeavesTheLoop)

@@ -12,6 +12,7 @@
 #include "platform/image/bitmap.h"
 #include "platform/window/form.h"
 #include "support/program.h"
+#include "support/sheet_rig.h"
 
 namespace {
 
@@ -24,45 +25,22 @@ std::uint32_t le32(const std::string& b, std::size_t at)
     return v;
 }
 
-// A started program with a chip-sheet material and a solid edit sheet.
-struct Rig {
-    // Material and edit sheet from files of the given sizes.
-    void start(int material_w, int material_h, int edit_w = 512, int edit_h = 512)
-    {
-        test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), material_w, material_h);
-        test::write_solid_bmp(p.work_dir.file("e.bmp"), edit_w, edit_h, 0x203040);
-        test::write_bytes(p.work_dir.file("QLX.INI"),
-                          "\"" + p.work_dir.file("m.bmp") + "\",END,\"" + p.work_dir.file("e.bmp") + "\"\r\n");
-        p.start();
-    }
-    Flow run(const char* code, const std::string& file = {})
-    {
-        if (!file.empty())
-            p.state.dialog_file_name = file;
-        p.state.pending_command = code;
-        const Flow flow = editor::dispatch_command(p.state);
-        editor::finish_saves(p.state);
-        if (flow == Flow::ReenterLoop)
-            editor::enter_main_loop(p.state);
-        return flow;
-    }
-    std::uint32_t edit(int x, int y) const { return p.state.edit_bitmap.pixel(x, y); }
-
-    test::Program p;
-};
+// Material and edit sheet from files of the given sizes.
+test::SheetFiles sizes(int material_w, int material_h, int edit_w = 512, int edit_h = 512)
+{
+    return {.material_width = material_w, .material_height = material_h, .edit_width = edit_w, .edit_height = edit_h};
+}
 
 TEST(SheetCommands, CopyAllKeepsTheEditSheetsSizeAndOnlyChangesWhatItCovers)
 {
-    Rig t;
+    test::SheetRig t(sizes(1024, 1024));
     auto& p = t.p;
-    t.start(1024, 1024);
     t.run("COP");
     EXPECT_EQ(p.state.edit_bitmap.width(), 512);
     EXPECT_EQ(t.edit(511, 511), test::chip_colour(15, 15));
     EXPECT_EQ(p.form.pixel(8 + 40, 8 + 40), test::chip_colour(1, 1) & 0xFFFFFF);  // shown at once
 
-    Rig small;
-    small.start(320, 200);
+    test::SheetRig small(sizes(320, 200));
     small.run("COP");
     EXPECT_EQ(small.edit(319, 199), test::chip_colour(9, 6));
     EXPECT_EQ(small.edit(320, 0), 0xFF203040u);
@@ -77,8 +55,7 @@ TEST(SheetCommands, CopyAllKeepsTheEditSheetsSizeAndOnlyChangesWhatItCovers)
 
 TEST(SheetCommands, CopyAllCopiesAlpha)
 {
-    Rig t;
-    t.start(64, 64, 64, 64);
+    test::SheetRig t(sizes(64, 64, 64, 64));
     QImage material(32, 32, QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -101,8 +78,7 @@ TEST(SheetCommands, SaveWritesAnUncompressed24BitFileThatLoadsBackTheSame)
     } cases[] = {{512, 512, 1536}, {498, 37, 1496}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        Rig t;
-        t.start(64, 64, c.width, c.height);
+        test::SheetRig t(sizes(64, 64, c.width, c.height));
         t.run("COP");
         const std::string out = t.p.work_dir.file("out.bmp");
         EXPECT_EQ(t.run("SAV", out), Flow::Continue);
@@ -128,6 +104,7 @@ TEST(SheetCommands, SaveWritesAnUncompressed24BitFileThatLoadsBackTheSame)
             for (int x = 0; x < c.width; x += 5)
                 before.push_back(t.edit(x, y));
         t.run("NEW");
+        t.p.dialogs().answer(platform::Answer::Yes);  // the 新規 is not saved
         EXPECT_EQ(t.run("RDL", out), Flow::ReenterLoop);
         std::vector<std::uint32_t> after;
         for (int y = 0; y < c.height; y += 7)
@@ -139,9 +116,8 @@ TEST(SheetCommands, SaveWritesAnUncompressed24BitFileThatLoadsBackTheSame)
 
 TEST(SheetCommands, LoadingAFileThatIsNotABitmapGivesABlankSheetAndKeepsTheName)
 {
-    Rig t;
+    test::SheetRig t(sizes(64, 64, 1024, 1024));
     auto& p = t.p;
-    t.start(64, 64, 1024, 1024);
     p.state.edit_scroll_x = 12;
     test::write_bytes(p.work_dir.file("notes.txt"), "hello");
     EXPECT_EQ(t.run("RDL", p.work_dir.file("notes.txt")), Flow::ReenterLoop);
@@ -155,9 +131,8 @@ TEST(SheetCommands, LoadingAFileThatIsNotABitmapGivesABlankSheetAndKeepsTheName)
 
 TEST(SheetCommands, AFailedSaveKeepsTheOldFileTheSheetAndTheName)
 {
-    Rig t;
+    test::SheetRig t(sizes(64, 64));
     auto& p = t.p;
-    t.start(64, 64);
     t.run("COP");
     const std::string good = p.work_dir.file("good.bmp");
     t.run("SAV", good);
@@ -182,9 +157,8 @@ TEST(SheetCommands, AFailedSaveKeepsTheOldFileTheSheetAndTheName)
 
 TEST(SheetCommands, ANewSheetOfAChosenSizeIsWhiteUnnamedAtItsTopLeftAndOneStep)
 {
-    Rig t;
+    test::SheetRig t(sizes(64, 64, 1000, 1024));
     auto& p = t.p;
-    t.start(64, 64, 1000, 1024);
     p.state.edit_scroll_x = p.state.ctrl_origin_x = 20;
     p.state.edit_scroll_y = p.state.ctrl_origin_y = 7;
     const std::string old_name = p.state.edit_file_name;
@@ -248,9 +222,8 @@ TEST(SheetCommands, AResizedCanvasKeepsThePixelsWhereTheAnchorSays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.anchor_x << ", " << c.anchor_y);
-        Rig t;
+        test::SheetRig t(sizes(64, 64, 64, 64));
         auto& p = t.p;
-        t.start(64, 64, 64, 64);
         t.run("COP");
         const std::string name = p.state.edit_file_name;
         p.state.dialog_sheet_size = {4, 3, c.anchor_x, c.anchor_y};
@@ -277,9 +250,8 @@ TEST(SheetCommands, AResizedCanvasKeepsThePixelsWhereTheAnchorSays)
 
 TEST(SheetCommands, AResizeIsOneStepAndTheSameSizeIsNone)
 {
-    Rig t;
-    auto& p = t.p;
-    t.start(64, 64, 48, 40);  // a partial last chip each way
+    test::SheetRig t(sizes(64, 64, 48, 40));
+    auto& p = t.p;  // a partial last chip each way
     t.run("COP");
     p.state.dialog_sheet_size = {2, 2, 2, 2};
     EXPECT_EQ(t.run("RSZ"), Flow::ReenterLoop);
@@ -303,9 +275,8 @@ TEST(SheetCommands, AResizeIsOneStepAndTheSameSizeIsNone)
 
 TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
 {
-    Rig t;
+    test::SheetRig t(sizes(64, 64, 64, 64));
     auto& p = t.p;
-    t.start(64, 64, 64, 64);
     QImage sheet(64, 64, QImage::Format_ARGB32);
     sheet.fill(0xFF336699u);
     sheet.setPixel(5, 5, 0x80112233u);
@@ -324,13 +295,46 @@ TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
     EXPECT_EQ(saved.pixel(5, 5), 0x80112233u);
 }
 
+// A command that cannot get the memory it needs says so and leaves the sheet
+// as it was (its pixels, its size, and nothing to undo), in a child whose
+// address space has far less room than one more sheet of 64 MB.
+TEST(SheetCommands, ACommandWithoutMemoryLeavesTheSheetAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#endif
+    struct Case {
+        const char* code;
+        const char* command;  // as the message names it
+        int material_side;
+    };
+    const Case cases[] = {{"NEW", "新規", 64}, {"COP", "全コピー", 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        test::SheetRig t(sizes(c.material_side, c.material_side, 4096, 4096));
+        const int code = test::in_small_address_space(std::size_t{16} << 20, [&] {
+            t.run(c.code);
+            const std::vector<platform::DialogCall>& calls = t.p.dialogs().calls;
+            if (calls.empty() || calls.back().title != "メモリ不足" ||
+                calls.back().text.find(c.command) == std::string::npos)
+                return 1;
+            if (t.p.state.edit_bitmap.width() != 4096 || t.edit(0, 0) != 0xFF203040u ||
+                t.edit(4095, 4095) != 0xFF203040u)
+                return 2;
+            if (editor::has_unsaved_changes(t.p.state) || t.p.state.edit_history.can_undo())
+                return 3;
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: not said, 2: the sheet changed, 3: a step was left, 100: an exception, -1: a signal";
+    }
+}
+
 }  // namespace
 
 TEST(SheetCommands, ASaveWritesTheSheetAsAskedAndCountsOnlyOnceItEnds)
 {
-    Rig t;
+    test::SheetRig t(sizes(64, 64));
     auto& p = t.p;
-    t.start(64, 64);
     // Dispatched without waiting for the save, as a pass does.
     const auto dispatch = [&p](const char* code, const std::string& file = {}) {
         if (!file.empty())

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,13 +17,15 @@
 #include "app/crash_recovery.h"
 #include "app/recovery_copy.h"
 #include "editor/main_loop.h"
+#include "faults/failing_calls.h"
 #include "editor/unsaved_changes.h"
 #include "platform/image/bitmap.h"
 #include "platform/files/file_io.h"
 #include "platform/window/form.h"
 #include "platform/files/run_identity.h"
-#include "render/view_rendering.h"
 #include "support/program.h"
+#include "support/sheet_rig.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -28,36 +35,17 @@ using Kind = platform::DialogCall::Kind;
 
 constexpr const char* plain_question = "終了します、よろしいですか？";
 
-// A started program with a chip-sheet material and a solid edit sheet e.bmp,
-// a one-chip selection that differs from the edit sheet.
-struct Rig {
-    std::unique_ptr<test::Program> owned = std::make_unique<test::Program>();
-    test::Program& p = *owned;
-    editor::EditorState& state = p.state;
-
+// The edit sheet e.bmp (or none) and a one-chip selection that differs from it.
+struct Rig : test::SheetRig {
     explicit Rig(app::RecoveryCopy* recovery = nullptr, bool with_edit_file = true)
+        : SheetRig({.edit_file_named = with_edit_file, .recovery = recovery})
     {
-        test::write_chip_sheet_bmp(p.work_dir.file("m.bmp"), 1024, 1024);
-        test::write_solid_bmp(p.work_dir.file("e.bmp"), 640, 640, 0x203040);
-        test::write_bytes(p.work_dir.file("QLX.INI"), "\"" + p.work_dir.file("m.bmp") + "\",END,\"" +
-                                                          (with_edit_file ? p.work_dir.file("e.bmp") : "") + "\"\r\n");
-        state.recovery = recovery;
-        p.start();
-        state.material_scroll_x = 3;
-        state.material_scroll_y = 4;
-        state.drag_start_col = state.drag_start_row = state.drag_end_col = state.drag_end_row = 0;
-        render::redraw_material_view(state);
+        show_material_from(3, 4);
+        select(0, 0, 0, 0);
     }
 
-    Flow run(const char* code) { return static_cast<Flow>(p.dispatch(code)); }
-
-    void stroke(int col, int row)
-    {
-        test::send_pointer(p.form, 8 + 32 * col + 5, 8 + 32 * row + 5, true);
-        p.pass();
-        test::send_pointer(p.form, 8 + 32 * col + 5, 8 + 32 * row + 5, false);
-        p.pass();
-    }
+    // One chip stamped: a press and a release over it.
+    void stroke(int col, int row) { SheetRig::stroke({{col, row}}); }
 
     bool unsaved() const { return editor::has_unsaved_changes(state); }
 };
@@ -96,10 +84,64 @@ TEST(UnsavedChanges, FollowStepsUndoRedoLoadsAndSaves)
 
     // A load makes the loaded sheet the saved one; undoing it brings the unsaved work back.
     r.state.dialog_file_name = r.p.work_dir.file("e.bmp");
+    r.p.dialogs().answer(Answer::Yes);
     EXPECT_EQ(r.run("RDL"), Flow::ReenterLoop);
     EXPECT_FALSE(r.unsaved());
     r.run("UND");
     EXPECT_TRUE(r.unsaved());
+}
+
+// A load, chosen in the dialog or dropped on the edit view, would replace the
+// unsaved sheet: it asks first, and no leaves everything as it was.
+TEST(UnsavedChanges, ALoadOverUnsavedWorkAsksFirst)
+{
+    struct Case {
+        const char* what;
+        bool unsaved;
+        std::optional<Answer> answer;  // nothing: not asked
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"nothing unsaved: loads at once", false, std::nullopt, true},
+        {"unsaved, yes: loads", true, Answer::Yes, true},
+        {"unsaved, no: all stays", true, Answer::No, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        test::write_solid_bmp(r.p.work_dir.file("f.bmp"), 96, 96, 0x405060);
+        if (c.unsaved)
+            r.stroke(1, 1);
+        r.p.pass();
+        const std::uint32_t painted = r.state.edit_bitmap.pixel(32 + 5, 32 + 5);
+        const std::size_t steps = r.state.edit_history.steps().size();
+        if (c.answer)
+            r.p.dialogs().answer(*c.answer);
+        // A drop on the edit view takes the path of the dialog.
+        r.p.form.post_file_drop({{200, 150}, {r.p.work_dir.file("f.bmp")}});
+        r.p.passes(2);
+
+        const std::vector<platform::DialogCall>& calls = r.p.dialogs().calls;
+        ASSERT_EQ(calls.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(calls[0].kind, Kind::YesNo);
+            EXPECT_EQ(calls[0].title, "確認");
+            EXPECT_TRUE(calls[0].text.starts_with("「e.bmp」の変更は保存されていません。\n")) << calls[0].text;
+            EXPECT_NE(calls[0].text.find("「f.bmp」"), std::string::npos) << calls[0].text;
+            EXPECT_EQ(calls[0].default_answer, Answer::No);
+        }
+        if (c.loaded) {
+            EXPECT_EQ(r.state.edit_file_name, r.p.work_dir.file("f.bmp"));
+            EXPECT_EQ(r.state.edit_bitmap.width(), 96);
+            EXPECT_FALSE(r.unsaved());
+        } else {
+            EXPECT_EQ(r.state.edit_file_name, r.p.work_dir.file("e.bmp"));
+            EXPECT_EQ(r.state.edit_bitmap.width(), 640);
+            EXPECT_EQ(r.state.edit_bitmap.pixel(32 + 5, 32 + 5), painted);
+            EXPECT_EQ(r.state.edit_history.steps().size(), steps);
+            EXPECT_TRUE(r.unsaved());
+        }
+    }
 }
 
 TEST(UnsavedChanges, TheExitQuestionNamesTheFileAndDefaultsToNo)
@@ -144,12 +186,15 @@ TEST(UnsavedChanges, TheExitQuestionNamesTheFileAndDefaultsToNo)
 TEST(UnsavedChanges, TheCloseBoxAsksOnlyWhenSomethingIsUnsaved)
 {
     {
-        SCOPED_TRACE("nothing unsaved: ends at once");
+        SCOPED_TRACE("nothing unsaved: ends at once, and keeps the settings");
         Rig r;
         r.p.pass();
+        const std::string settings = test::read_bytes(r.p.work_dir.file("QLX.INI"));
+        test::write_bytes(r.p.work_dir.file("QLX.INI"), "END\r\n\"\"\r\n");
         r.p.form.widget()->close();
         EXPECT_EQ(r.p.pass(), static_cast<int>(Flow::EndProgram));
         EXPECT_TRUE(r.p.dialogs().calls.empty());
+        EXPECT_EQ(test::read_bytes(r.p.work_dir.file("QLX.INI")), settings);
     }
     SCOPED_TRACE("unsaved: asks, no keeps the program");
     Rig r;
@@ -165,10 +210,11 @@ TEST(UnsavedChanges, TheCloseBoxAsksOnlyWhenSomethingIsUnsaved)
     EXPECT_TRUE(r.p.form.widget()->isVisible());
     EXPECT_EQ(r.p.pass(), static_cast<int>(Flow::Continue)) << "asked once";
 
+    test::write_bytes(r.p.work_dir.file("QLX.INI"), "END\r\n\"\"\r\n");
     r.p.dialogs().answer(Answer::Yes);
     r.p.form.widget()->close();
     EXPECT_EQ(r.p.pass(), static_cast<int>(Flow::EndProgram));
-    EXPECT_EQ(test::read_bytes(r.p.work_dir.file("QLX.INI")), settings) << "a close writes no settings";
+    EXPECT_EQ(test::read_bytes(r.p.work_dir.file("QLX.INI")), settings) << "a close that ends writes the settings";
 }
 
 // ---- Restoring what a run left behind ---------------------------------------
@@ -205,6 +251,56 @@ struct Restore : ::testing::Test {
     std::vector<app::LeftBehind> left() const { return app::copies_left_behind(state, folder); }
 };
 
+// When the copy can no longer be written (the disk full, its folder gone),
+// the user is told once, in one line with the reason, that saving keeps the work.
+TEST_F(Restore, ACopyThatStopsIsSaidOnce)
+{
+    struct Case {
+        const char* what;
+        bool remove_folder;  // else every write there fails with ENOSPC
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the folder removed", true, std::strerror(ENOENT)},
+        {"the disk full", false, std::strerror(ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder_path = dir.path().toStdString() + "/state";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder_path)));
+        app::RecoveryCopy copy(folder_path, folder, platform::current_run());
+        Rig r(&copy);
+        r.stroke(1, 1);
+        r.p.pass();
+        copy.flush();
+        ASSERT_TRUE(copy.holds_unsaved_work());
+
+        std::unique_ptr<test::FailingCall> failing;
+        if (c.remove_folder)
+            ASSERT_TRUE(QDir(QString::fromStdString(folder_path)).removeRecursively());
+        else
+            failing = std::make_unique<test::FailingCall>(test::Call::write, folder_path, ENOSPC);
+        for (int col = 2; col < 5; ++col) {
+            r.stroke(col, 1);
+            r.stroke(col, 3);  // a new whole copy is tried after a refused record
+            r.p.pass();
+            copy.flush();
+            r.p.pass();
+        }
+        std::vector<platform::DialogCall> messages;
+        for (const platform::DialogCall& call : r.p.dialogs().calls)
+            if (call.kind == Kind::Message)
+                messages.push_back(call);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text.find('\n'), std::string::npos) << "one line";
+        EXPECT_NE(messages[0].text.find(c.reason), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find("保存すれば作業は残ります"), std::string::npos);
+        failing.reset();
+        copy.discard();
+    }
+}
+
 TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
 {
     std::string name;
@@ -232,7 +328,8 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
             << "row " << y;
     EXPECT_TRUE(editor::has_unsaved_changes(r->state));
     r->pass();
-    EXPECT_EQ(r->form.pixel(8 + 32 + 5, 8 + 32 + 5), painted[(32 + 5) * 640 + 32 + 5] & 0xFFFFFFu) << "on screen";
+    EXPECT_EQ(r->form.pixel(test::edit_view_x(1, 5), test::view_y(1, 5)), painted[(32 + 5) * 640 + 32 + 5] & 0xFFFFFFu)
+        << "on screen";
 
     // This run's copy takes over, and the old one goes.
     copy.flush();
@@ -243,10 +340,24 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
     EXPECT_TRUE(left().empty());
 }
 
-TEST_F(Restore, NoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
+TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
 {
     std::string name;
     leave_a_copy(&name);
+    // Esc or the close box: the question is put off, the copy stays and is
+    // offered at the next start.
+    for (int start = 0; start < 2; ++start) {
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program r;
+        r.dialogs().answer(Answer::Dismissed);
+        r.state.recovery = &copy;
+        r.start();
+        ASSERT_EQ(r.dialogs().calls.size(), 1u);
+        EXPECT_TRUE(r.dialogs().calls[0].dismissable);
+        EXPECT_FALSE(editor::has_unsaved_changes(r.state));
+        EXPECT_EQ(left().size(), 1u);
+        copy.discard();
+    }
     {
         app::RecoveryCopy copy(state, folder, platform::current_run());
         test::Program r;
@@ -274,6 +385,56 @@ TEST_F(Restore, NoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
     EXPECT_FALSE(editor::has_unsaved_changes(r.state));
     copy.discard();
+}
+
+// The list of copies left behind holds none of their pixels; a copy whose
+// pixels there is no memory for when it is restored is kept and said, and
+// start-up goes on with the sheet it has. Tried in a child whose address
+// space has room to check the copy of 64 MB but not to build its sheet too.
+TEST_F(Restore, ACopyWithoutMemoryToRestoreIsKeptAndSaid)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#endif
+    for (int run = 0; run < 2; ++run) {
+        platform::RunIdentity writer = ended_run();
+        writer.start_ticks += run;
+        app::RecoveryCopy copy(state, folder, writer);
+        platform::Bitmap big;
+        big.create_filled(4096, 4096, 0xFF112233u);
+        copy.sheet_replaced(big, "/maps/big.bmp", true);
+        copy.flush();
+    }
+    {
+        const std::vector<app::LeftBehind> copies = left();
+        ASSERT_EQ(copies.size(), 2u);
+        ASSERT_TRUE(copies[0].sheet && copies[1].sheet);
+        EXPECT_EQ(copies[0].sheet->pixels.size(), std::size_t{4096} * 4096) << "the first one offered";
+        EXPECT_TRUE(copies[1].sheet->pixels.empty()) << "one sheet at most";
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(copies[1].path)));
+    }
+    const std::string path = left()[0].path;
+
+    test::Program r;
+    const int code = test::in_small_address_space(std::size_t{100} << 20, [&] {
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        r.dialogs().answer(Answer::Yes);
+        r.state.recovery = &copy;
+        r.start();
+        const std::vector<platform::DialogCall>& calls = r.dialogs().calls;
+        if (calls.empty() || calls.back().kind != Kind::Message ||
+            calls.back().text.find("写しは次回の起動時のために残します") == std::string::npos)
+            return 1;
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            return 2;
+        if (r.state.edit_bitmap.width() == 4096 || r.state.edit_bitmap.pixel(0, 0) != 0xFFFFFFFFu ||
+            editor::has_unsaved_changes(r.state))
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not said, 2: the copy went, 3: the sheet is not the one started with, "
+                          "100: an exception, -1: a signal";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(WaitingMaterialFiles, JoinTheListInOrderInTheFirstPassAndTheLastIsShown)
     EXPECT_EQ(p.shown(), Started::colour("c"));
 }
 
-TEST(WaitingMaterialFiles, NamesTheSettingsFileCannotHoldAreRefusedOneByOne)
+TEST(WaitingMaterialFiles, NamesTheSettingsFileCannotHoldAreRefusedInOneBox)
 {
     struct Case {
         const char* what;
@@ -72,6 +72,7 @@ TEST(WaitingMaterialFiles, NamesTheSettingsFileCannotHoldAreRefusedOneByOne)
         {"a quote among good names", {"c", "x\"y", "d"}, {"c", "d"}, {"x\"y"}},
         {"line feed and carriage return", {"p\nq", "c", "r\rs"}, {"c"}, {"p\nq", "r\rs"}},
         {"all refused", {"\"", "\n"}, {}, {"\"", "\n"}},
+        {"a NUL byte", {std::string("c\0d", 3), "d"}, {"d"}, {std::string("c\0d", 3)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,16 +84,28 @@ TEST(WaitingMaterialFiles, NamesTheSettingsFileCannotHoldAreRefusedOneByOne)
             expected.push_back(p.work_dir.file(name));
         EXPECT_EQ(p.list(), expected);
         EXPECT_EQ(p.shown(), Started::colour(c.added.empty() ? "a" : c.added.back()));
-        ASSERT_EQ(p.calls().size(), c.refused.size());
-        for (std::size_t i = 0; i < c.refused.size(); ++i) {
-            EXPECT_EQ(p.calls()[i].kind, platform::DialogCall::Kind::Message);
-            EXPECT_EQ(p.calls()[i].title, "ファイル名");
-            EXPECT_NE(p.calls()[i].text.find("このファイル名は使えません。"), std::string::npos);
-            EXPECT_TRUE(p.calls()[i].text.ends_with("\n\n" + p.work_dir.file(c.refused[i])));
-        }
+        ASSERT_EQ(p.calls().size(), 1u);
+        std::string names;
+        for (const std::string& name : c.refused)
+            names += (names.empty() ? "" : "\n") + p.work_dir.file(name);
+        EXPECT_EQ(p.calls()[0].kind, platform::DialogCall::Kind::Message);
+        EXPECT_EQ(p.calls()[0].title, "ファイル名");
+        EXPECT_NE(p.calls()[0].text.find("このファイル名は使えません。"), std::string::npos);
+        EXPECT_TRUE(p.calls()[0].text.ends_with("\n\n" + names));
         EXPECT_TRUE(p.state.waiting_material_files.empty());
         EXPECT_TRUE(p.state.pending_command.empty());
     }
+}
+
+TEST(WaitingMaterialFiles, ThousandsOfRefusedNamesShareOneBox)
+{
+    std::vector<std::string> waiting(10000, "x\"y");
+    waiting.push_back("c");
+    Started p(waiting);
+    p.passes(2);
+    ASSERT_EQ(p.calls().size(), 1u);
+    EXPECT_TRUE(p.calls()[0].text.ends_with("…ほか 9990 件"));
+    EXPECT_EQ(p.shown(), Started::colour("c"));
 }
 
 TEST(WaitingMaterialFiles, WaitWhileAnotherCommandIsPending)

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -164,6 +165,16 @@ int rename(const char* from, const char* to) noexcept
         return -1;
     }
     return real(from, to);
+}
+
+int flock(int fd, int operation) noexcept
+{
+    static const auto real = next_definition<int (*)(int, int)>("flock");
+    if (const Rule* rule = applies(test::Call::flock, nullptr, fd)) {
+        errno = rule->error;
+        return -1;
+    }
+    return real(fd, operation);
 }
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) noexcept

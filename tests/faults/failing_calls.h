@@ -16,6 +16,7 @@ enum class Call {
     fsync,  // the program flushes folders with it (files with fdatasync)
     close,
     rename,
+    flock,
     truncate_after_mmap,  // not a failure: the file is cut to its first 4096 bytes right after it is mapped
 };
 

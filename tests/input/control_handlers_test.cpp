@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/window/dialogs.h"
@@ -86,7 +87,7 @@ TEST_F(HandlerFixture, CancelledDialogPostsNothing)
         p.state.pending_command = "COP";
         p.dialogs().answer_cancel();
         raise(event);
-        EXPECT_EQ(p.state.dialog_file_name, platform::cancel_marker);
+        EXPECT_EQ(p.state.dialog_file_name, std::optional<std::string>());
         EXPECT_EQ(p.state.pending_command, "");
     }
 }
@@ -104,7 +105,7 @@ TEST_F(HandlerFixture, CancelledDialogAfterACopyPassDoesNotRepeatTheCopy)
         p.form.post_event(event);
         p.pass();
         EXPECT_EQ(p.state.pending_command, "");
-        EXPECT_EQ(p.state.dialog_file_name, platform::cancel_marker);
+        EXPECT_EQ(p.state.dialog_file_name, std::optional<std::string>());
         EXPECT_EQ(p.state.edit_bitmap.pixel(0, 0) & 0xFFFFFF, 0x123456u);
     }
 }

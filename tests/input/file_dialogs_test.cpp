@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,27 @@ TEST(FileNamePart, FollowsTheLastSlash)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(input::file_name_part(c.path), c.part);
+    }
+}
+
+TEST(ShownFileName, UntitledOnlyWithoutAName)
+{
+    using input::NameShown;
+    struct Case {
+        const char* name;
+        NameShown shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", NameShown::WholeName, "無題"},
+        {"", NameShown::FileNamePart, "無題"},
+        {"/home/user/maps/town.bmp", NameShown::WholeName, "/home/user/maps/town.bmp"},
+        {"/home/user/maps/town.bmp", NameShown::FileNamePart, "town.bmp"},
+        {"/home/user/maps/", NameShown::FileNamePart, ""},  // a name, though its part is empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(input::shown_file_name(c.name, c.shown), c.text);
     }
 }
 
@@ -130,7 +152,7 @@ TEST_F(DialogFixture, NameTheSettingsFileCannotHoldIsRefused)
         p.dialogs().answer_file(c.name);
         raise(c.event);
         EXPECT_EQ(p.state.pending_command, "");
-        EXPECT_EQ(p.state.dialog_file_name, platform::cancel_marker);
+        EXPECT_EQ(p.state.dialog_file_name, std::optional<std::string>());
         ASSERT_EQ(p.dialogs().calls.size(), 2u);
         const platform::DialogCall& message = p.dialogs().calls[1];
         EXPECT_EQ(message.kind, Kind::Message);

@@ -127,14 +127,37 @@ TEST(FileDrops, FilesDroppedOnTheEditViewLoadTheFirstOneAndElsewhereJoinTheMater
         EXPECT_EQ(p.material_view(), Started::colour(c.materials.empty() ? "a" : c.materials.back()));
         EXPECT_TRUE(p.state.waiting_material_files.empty());
 
+        // The refused names of one drop share one box.
         const std::vector<platform::DialogCall>& calls = p.dialogs().calls;
-        ASSERT_EQ(calls.size(), c.refused.size());
-        for (std::size_t i = 0; i < c.refused.size(); ++i) {
-            EXPECT_EQ(calls[i].kind, platform::DialogCall::Kind::Message);
-            EXPECT_EQ(calls[i].title, "ファイル名");
-            EXPECT_NE(calls[i].text.find("このファイル名は使えません。"), std::string::npos);
-            EXPECT_TRUE(calls[i].text.ends_with("\n\n" + p.work_dir.file(c.refused[i])));
-        }
+        ASSERT_EQ(calls.size(), c.refused.empty() ? 0u : 1u);
+        if (c.refused.empty())
+            continue;
+        std::string names;
+        for (const std::string& name : c.refused)
+            names += (names.empty() ? "" : "\n") + p.work_dir.file(name);
+        EXPECT_EQ(calls[0].kind, platform::DialogCall::Kind::Message);
+        EXPECT_EQ(calls[0].title, "ファイル名");
+        EXPECT_NE(calls[0].text.find("このファイル名は使えません。"), std::string::npos);
+        EXPECT_TRUE(calls[0].text.ends_with("\n\n" + names));
+    }
+}
+
+// A %00 in a dropped address would put a NUL in the name: the system would
+// open (and a save overwrite) the file named by the bytes before it.
+TEST(FileDrops, ANameWithANulByteIsRefusedWhereverItLands)
+{
+    for (const QPoint at : {QPoint{200, 150}, QPoint{500, 100}}) {
+        SCOPED_TRACE(at.x());
+        Started p;
+        QMimeData data;
+        data.setUrls({QUrl(QString::fromStdString("file://" + p.work_dir.file("b") + "%00.png"))});
+        ASSERT_TRUE(test::drag_and_drop(p.form, at.x(), at.y(), data).dropped);
+        p.passes(2);
+        EXPECT_EQ(p.state.edit_file_name, p.work_dir.file("e"));
+        EXPECT_EQ(p.list(), std::vector<std::string>{p.work_dir.file("a")});
+        ASSERT_EQ(p.dialogs().calls.size(), 1u);
+        EXPECT_EQ(p.dialogs().calls[0].title, "ファイル名");
+        EXPECT_NE(p.dialogs().calls[0].text.find(std::string("b\0.png", 6)), std::string::npos);
     }
 }
 

@@ -179,6 +179,82 @@ TEST_F(BitmapTest, ASnapshotKeepsThePixelsAsTheyWereWhateverWritesLater)
     }
 }
 
+// A band snapshot is read while the bitmap is written behind the reader, in
+// the band being read and ahead of it: it reads the pixels as they were, and
+// the bitmap keeps its memory (it puts bands aside instead of copying itself).
+TEST_F(BitmapTest, ABandSnapshotReadsThePixelsAsTheyWereWhileTheBitmapIsWritten)
+{
+    constexpr int width = 40, height = 100;  // bands of 32, 32, 32 and 4 rows
+    platform::Bitmap other;
+    other.create_filled(4, height, 0xFF00FF00u);
+    std::vector<std::uint32_t> swapped(static_cast<std::size_t>(4) * 60, 0xFF0000FFu);
+    struct Case {
+        const char* name;
+        std::function<void(platform::Bitmap&)> write;
+        int changed_x, changed_y;  // a pixel the write changes
+        bool keeps_memory = true;
+    };
+    const Case cases[] = {
+        {"set_pixel", [](platform::Bitmap& b) { for (int y : {10, 40, 50, 99}) b.set_pixel(3, y, 0x123456u); }, 3, 99},
+        {"write_pixels", [&](platform::Bitmap& b) { for (int y : {0, 47, 64}) b.write_pixels(2, y, swapped.data(), 4); },
+         2, 64},
+        {"copy_rect", [&](platform::Bitmap& b) { b.copy_rect(other, 0, 0, 4, height, 2, 0); }, 2, 0},
+        {"copy_rect within", [](platform::Bitmap& b) { b.copy_rect(b, 0, 0, width, 60, 1, 35); }, 5, 50},
+        {"swap_rect", [&](platform::Bitmap& b) { b.swap_rect(2, 30, 4, 60, swapped.data()); }, 2, 30},
+        {"row", [](platform::Bitmap& b) { b.row(70)[2] = 0xFF123456u; }, 2, 70},
+        {"clear_white", [](platform::Bitmap& b) { b.clear_white(); }, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Bitmap b;
+        fill_distinct(b, width, height);
+        const std::uint32_t* memory = std::as_const(b).row(0);
+        platform::BandSnapshot snapshot = b.band_snapshot();
+        EXPECT_EQ(snapshot.width(), width);
+        EXPECT_EQ(snapshot.height(), height);
+        // Halfway into the second band, not on a pixel's edge, then the rest
+        // in pieces of odd sizes.
+        std::vector<std::uint32_t> read(static_cast<std::size_t>(width) * height);
+        char* to = reinterpret_cast<char*>(read.data());
+        std::size_t done = snapshot.read({to, std::size_t{48} * width * 4 + 6});
+        c.write(b);
+        while (const std::size_t n = snapshot.read({to + done, std::min<std::size_t>(1001, read.size() * 4 - done)}))
+            done += n;
+        EXPECT_EQ(done, read.size() * 4);
+        EXPECT_EQ(snapshot.read({to, 4}), 0u) << "read to the end";
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(read[static_cast<std::size_t>(y) * width + x], distinct(x, y)) << x << ", " << y;
+        EXPECT_NE(b.pixel(c.changed_x, c.changed_y), distinct(c.changed_x, c.changed_y))
+            << "the write reached the bitmap";
+        if (c.keeps_memory) {
+            EXPECT_EQ(std::as_const(b).row(0), memory);
+        }
+    }
+}
+
+// Shared with a save's snapshot too, the bitmap copies itself on a write, and
+// both snapshots keep the old pixels; a band snapshot let go costs nothing.
+TEST_F(BitmapTest, ABandSnapshotBesideASaveSnapshotAndAfterItGoes)
+{
+    platform::Bitmap b;
+    fill_distinct(b, 8, 40);
+    std::vector<std::uint32_t> read(8 * 40);
+    {
+        platform::BandSnapshot band = b.band_snapshot();
+        const platform::BitmapSnapshot save = b.snapshot();
+        b.set_pixel(1, 1, 0x123456u);
+        EXPECT_NE(std::as_const(b).row(0), save.pixels) << "a copy of its own";
+        EXPECT_EQ(save.pixels[8 + 1], distinct(1, 1));
+        EXPECT_EQ(band.read({reinterpret_cast<char*>(read.data()), read.size() * 4}), read.size() * 4);
+        EXPECT_EQ(read[8 + 1], distinct(1, 1));
+    }
+    const std::uint32_t* memory = std::as_const(b).row(0);
+    b.set_pixel(2, 2, 0x123456u);
+    EXPECT_EQ(std::as_const(b).row(0), memory);
+    EXPECT_EQ(b.pixel(2, 2), 0xFF123456u);
+}
+
 TEST_F(BitmapTest, FilesThatAreNoImageLeaveTheObjectEmpty)
 {
     test::write_bytes(dir.file("notes.txt"), "\"a.bmp\",END,\"b.bmp\"\r\n");

@@ -221,6 +221,42 @@ TEST(BmpDecode, ShortChannelsReachFullIntensity)
     EXPECT_EQ(image.pixels[2], 0xFF840000u);
 }
 
+// The bytes the decoder says it is done with are never read again: scribbled
+// over as they are told, they leave the image as it is; and together they are
+// all the pixel rows, each once.
+TEST(BmpDecode, BytesToldDoneAreNotReadAgain)
+{
+    for (unsigned bpp : {24u, 32u})
+        for (bool top_down : {false, true})
+            for (int height : {1, 64, 150}) {
+                SCOPED_TRACE(std::to_string(bpp) + " bits, " + std::to_string(height) + " rows" +
+                             (top_down ? ", top-down" : ""));
+                const int width = 5;
+                auto value = [](int x, int y) { return static_cast<std::uint32_t>(x * 0x10305 + y * 0x302010); };
+                Layout s;
+                s.width = width;
+                s.height = top_down ? -height : height;
+                s.bpp = bpp;
+                s.pixel_data = pack_rows(width, height, bpp, top_down,
+                                         [&](int x, int y) { return value(x, y) & 0xFFFFFF; });
+                Bytes file = build(s);
+                const std::size_t pixels_at = file.size() - s.pixel_data.size();
+                std::vector<int> told(file.size(), 0);
+                bmp::Image image;
+                ASSERT_TRUE(bmp::decode(file, image, nullptr, platform::max_image_pixels,
+                                        [&](std::size_t begin, std::size_t end) {
+                                            ASSERT_LE(end, file.size());
+                                            for (std::size_t i = begin; i < end; ++i) {
+                                                ++told[i];
+                                                file[i] = 0x5A;
+                                            }
+                                        }));
+                expect_pixels(image, width, height, [&](int x, int y) { return black | (value(x, y) & 0xFFFFFF); });
+                for (std::size_t i = 0; i < file.size(); ++i)
+                    ASSERT_EQ(told[i], i >= pixels_at ? 1 : 0) << "byte " << i;
+            }
+}
+
 TEST(BmpDecode, TwentyFourBitsEveryPaddingAndRowOrder)
 {
     // Widths around the four-pixel groups of the row loop and their tails;

@@ -8,24 +8,24 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <deque>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/main_form_description.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "support/modal_driver.h"
 #include "support/program.h"
 
 namespace {
 
 using platform::Answer;
-using platform::cancel_marker;
+// What a cancelled file dialog gives.
+const std::optional<std::string> cancelled;
 using Kind = platform::DialogCall::Kind;
 
 const char* const filter = "ビットマップファイル(*.BMP);すべてのファイル(*.*)";
@@ -43,7 +43,7 @@ TEST_F(Dialogs, AScriptAnswersAtOnceAndRecordsEachCall)
     script.answer_file("/tmp/a.bmp");
     script.answer(Answer::Yes);
     EXPECT_EQ(form.choose_open_file("素材の読込", "*.*", filter, 1), "/tmp/a.bmp");
-    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0), cancel_marker);  // none queued
+    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0), cancelled);  // none queued
     EXPECT_EQ(form.ask_yes_no("確認", "終了しますか？"), Answer::Yes);
     EXPECT_EQ(form.ask_yes_no("確認", "again"), Answer::No);  // none queued
     form.show_message("エラー", "text");
@@ -67,30 +67,7 @@ TEST_F(Dialogs, AScriptAnswersAtOnceAndRecordsEachCall)
     EXPECT_EQ(script.calls.size(), 5u);
 }
 
-// Runs one step against whichever modal window is up, one step per tick, so
-// that a step may open a nested box.
-class ModalDriver {
-public:
-    using Step = std::function<void(QWidget*)>;
-    explicit ModalDriver(std::vector<Step> steps) : steps_(steps.begin(), steps.end())
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || steps_.empty())
-                return;
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            step(modal);
-        });
-        timer_.start();
-    }
-    bool finished() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-};
+using test::ModalDriver;
 
 void later(QObject* object, const char* slot) { QMetaObject::invokeMethod(object, slot, Qt::QueuedConnection); }
 
@@ -116,7 +93,7 @@ TEST_F(Dialogs, TheSaveDialogReturnsTheNameAsTypedAndLeavesTheCurrentDirectory)
         name_edit(dialog)->setText(here + QStringLiteral("/sheet1"));
         later(dialog, "accept");
     }});
-    const std::string result = form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0);
+    const std::optional<std::string> result = form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0);
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(title, QStringLiteral("編集ファイルの保存"));
     EXPECT_EQ(labels,
@@ -182,14 +159,14 @@ TEST_F(Dialogs, ReplacingAFileIsAskedAndAMissingFolderRefused)
             later(dialog, "reject");
         },
     });
-    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0), cancel_marker);
+    EXPECT_EQ(form.choose_save_file("編集ファイルの保存", "town.bmp", filter, 0), cancelled);
     EXPECT_TRUE(driver.finished());
     EXPECT_TRUE(question.contains(QStringLiteral("town.bmp"))) << question.toStdString();
     EXPECT_TRUE(refusal.contains(QStringLiteral("nofolder"))) << refusal.toStdString();
     EXPECT_TRUE(still_open);
 }
 
-TEST_F(Dialogs, TheOpenDialogAcceptsAMissingFileAndCancelGivesTheMarker)
+TEST_F(Dialogs, TheOpenDialogAcceptsAMissingFileAndCancelGivesNoName)
 {
     QString name_box = QStringLiteral("unset");
     ModalDriver driver({
@@ -202,7 +179,7 @@ TEST_F(Dialogs, TheOpenDialogAcceptsAMissingFileAndCancelGivesTheMarker)
     });
     EXPECT_EQ(form.choose_open_file("素材の読込", "*.*", filter, 1), work_dir.file("missing.bmp"));
     EXPECT_EQ(name_box, QString());
-    EXPECT_EQ(form.choose_open_file("編集ファイルの読込", "*.*", filter, 1), cancel_marker);
+    EXPECT_EQ(form.choose_open_file("編集ファイルの読込", "*.*", filter, 1), cancelled);
     EXPECT_TRUE(driver.finished());
 }
 

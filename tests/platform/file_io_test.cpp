@@ -9,10 +9,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/file_io.h"
 #include "platform/files/file_replace.h"
@@ -291,6 +295,147 @@ TEST_F(TextFileTest, FullFileSystemLeavesTheOldFile)
     }
     EXPECT_EQ(test::read_bytes(target), old_bytes);
     EXPECT_EQ(entries(mount_point), QStringList{"sheet.bmp"});
+}
+
+// An extended attribute's value, or nothing when the file has none of that name.
+std::optional<std::string> attribute(const std::string& path, const char* name)
+{
+    char value[4096];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+}
+
+struct stat stat_of(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+// A saved file keeps what belongs to it, by rename where a new file can be
+// given all of it, else written in place: its mode, attributes, ACL, owner
+// and other names, and no backup or temporary stays.
+TEST_F(TextFileTest, ASavedFileKeepsWhatBelongsToIt)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& target)> prepare;  // false: not possible here
+        std::function<void(const std::string& target, const struct stat& before)> check;
+    };
+    const Case cases[] = {
+        {"its mode", [](const std::string& t) { return ::chmod(t.c_str(), 0640) == 0; },
+         [](const std::string& t, const struct stat&) { EXPECT_EQ(stat_of(t).st_mode & 07777, 0640u); }},
+        {"a user attribute",
+         [](const std::string& t) { return ::setxattr(t.c_str(), "user.origin", "town", 4, 0) == 0; },
+         [](const std::string& t, const struct stat&) { EXPECT_EQ(attribute(t, "user.origin"), "town"); }},
+        {"an ACL with a named user",
+         [](const std::string& t) {
+             // Version 2, then (tag, permissions, id): the owner rw, user 65534 r, the
+             // group r, the mask r, others nothing.
+             const std::uint32_t none = 0xFFFFFFFFu;
+             const std::vector<std::uint32_t> words = {2,      1 | 6u << 16, none, 2 | 4u << 16, 65534, 4 | 4u << 16,
+                                                       none,   16 | 4u << 16, none, 32,           none};
+             return ::setxattr(t.c_str(), "system.posix_acl_access", words.data(), words.size() * 4, 0) == 0;
+         },
+         [](const std::string& t, const struct stat&) {
+             const std::optional<std::string> acl = attribute(t, "system.posix_acl_access");
+             ASSERT_TRUE(acl);
+             EXPECT_EQ(acl->size(), 44u) << "the named user's entry is kept";
+             EXPECT_EQ(stat_of(t).st_mode & 0777, 0640u);
+         }},
+        {"another owner and group",
+         [](const std::string& t) { return ::geteuid() == 0 && ::chown(t.c_str(), 65534, 65534) == 0; },
+         [](const std::string& t, const struct stat&) {
+             EXPECT_EQ(stat_of(t).st_uid, 65534u);
+             EXPECT_EQ(stat_of(t).st_gid, 65534u);
+         }},
+        {"a second name",
+         [this](const std::string& t) { return ::link(t.c_str(), dir.file("other name").c_str()) == 0; },
+         [this](const std::string& t, const struct stat& before) {
+             EXPECT_EQ(test::read_bytes(dir.file("other name")), "new bytes");
+             EXPECT_EQ(stat_of(t).st_ino, before.st_ino);
+             EXPECT_EQ(stat_of(t).st_nlink, 2u);
+             ::unlink(dir.file("other name").c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file("sheet.bmp");
+        ::unlink(target.c_str());
+        test::write_bytes(target, "old bytes");
+        if (!c.prepare(target)) {
+            std::printf("not possible here, left out: %s (%s)\n", c.what, std::strerror(errno));
+            continue;
+        }
+        const struct stat before = stat_of(target);
+        platform::write_file_atomically(target, "new bytes");
+        EXPECT_EQ(test::read_bytes(target), "new bytes");
+        c.check(target, before);
+        const QStringList left = entries(dir.path());
+        EXPECT_EQ(left, QStringList{"sheet.bmp"});
+    }
+}
+
+// Written in place, a save that fails midway puts the old content back; when
+// that cannot be done either, the backup with the old content stays and the
+// error names it. When no backup can be made, nothing is written.
+TEST_F(TextFileTest, AFailedSaveInPlaceKeepsTheOldContent)
+{
+    const std::string target = dir.file("sheet.bmp");
+    const std::string other = dir.file("other name");
+    const std::string backup = target + "~";
+    const std::string old_bytes(3000, 'o');
+    enum class Fault { ContentFails, ContentAndRestoreFail, BackupFails };
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool backup_stays;
+    };
+    const Case cases[] = {
+        {"the content fails after a first piece", Fault::ContentFails, false},
+        {"and then the disk refuses the old content too", Fault::ContentAndRestoreFail, true},
+        {"no backup can be written", Fault::BackupFails, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(target.c_str());
+        ::unlink(other.c_str());
+        ::unlink(backup.c_str());
+        test::write_bytes(target, old_bytes);
+        ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+
+        std::optional<test::FailingCall> failing;
+        if (c.fault == Fault::BackupFails)
+            failing.emplace(test::Call::write, target, ENOSPC);
+        int pieces = 0;
+        try {
+            platform::write_file_atomically(target, [&](std::span<char> buffer) -> std::size_t {
+                if (++pieces == 1) {
+                    std::memset(buffer.data(), 'n', buffer.size());
+                    return buffer.size();
+                }
+                if (c.fault == Fault::ContentAndRestoreFail)
+                    failing.emplace(test::Call::write, target, EIO);
+                throw platform::WriteError(target, "the encoder gave up");
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const platform::WriteError& e) {
+            EXPECT_EQ(e.file(), target);
+            const std::string expected = c.fault == Fault::BackupFails ? std::strerror(ENOSPC) : "the encoder gave up";
+            EXPECT_NE(e.reason().find(expected), std::string::npos) << e.reason();
+            EXPECT_EQ(e.reason().find(backup) != std::string::npos, c.backup_stays) << e.reason();
+        }
+        failing.reset();
+        if (c.backup_stays) {
+            EXPECT_EQ(test::read_bytes(backup), old_bytes);
+        } else {
+            EXPECT_EQ(test::read_bytes(target), old_bytes);
+            EXPECT_EQ(test::read_bytes(other), old_bytes);
+            EXPECT_EQ(entries(dir.path()), (QStringList{"other name", "sheet.bmp"}));
+        }
+    }
 }
 
 }  // namespace

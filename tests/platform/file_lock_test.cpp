@@ -2,12 +2,18 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "faults/failing_calls.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/run_identity.h"
 #include "support/program.h"
@@ -32,6 +38,50 @@ TEST(FileLock, OneHolderAtATimeAndTheFileGoesWithIt)
 
     platform::FileLock nowhere(dir.file("missing/.lock"));
     EXPECT_EQ(nowhere.state(), platform::FileLock::State::Unavailable);
+}
+
+// A lock that cannot be taken says why; a link at its name is never
+// followed, so a dangling one does not get its target created.
+TEST(FileLock, ALockThatCannotBeTakenSaysWhyAndFollowsNoLink)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const test::ScopedWorkDir& dir)> make;  // at .lock
+        bool no_locks;                                             // the file system has none (ENOLCK)
+        std::string reason;                                        // a part of it
+    };
+    const Case cases[] = {
+        {"a dangling link", [](const auto& d) { ::symlink(d.file("target").c_str(), d.file(".lock").c_str()); }, false,
+         "symbolic link"},
+        {"a link to a file",
+         [](const auto& d) {
+             test::write_bytes(d.file("target"), "keep");
+             ::symlink(d.file("target").c_str(), d.file(".lock").c_str());
+         },
+         false, "symbolic link"},
+        {"a folder", [](const auto& d) { ::mkdir(d.file(".lock").c_str(), 0700); }, false, "folder"},
+        {"a named pipe", [](const auto& d) { ::mkfifo(d.file(".lock").c_str(), 0600); }, false, "regular file"},
+        {"no locks here", [](const auto&) {}, true, std::strerror(ENOLCK)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedWorkDir dir;
+        c.make(dir);
+        const std::string target_before = QFileInfo::exists(QString::fromStdString(dir.file("target")))
+                                              ? test::read_bytes(dir.file("target"))
+                                              : "(none)";
+        std::unique_ptr<test::FailingCall> failing;
+        if (c.no_locks)
+            failing = std::make_unique<test::FailingCall>(test::Call::flock, dir.file(".lock"), ENOLCK);
+        {
+            platform::FileLock lock(dir.file(".lock"));
+            EXPECT_EQ(lock.state(), platform::FileLock::State::Unavailable);
+            EXPECT_NE(lock.reason().find(c.reason), std::string::npos) << lock.reason();
+        }
+        failing.reset();
+        const bool target_now = QFileInfo::exists(QString::fromStdString(dir.file("target")));
+        EXPECT_EQ(target_now ? test::read_bytes(dir.file("target")) : "(none)", target_before);
+    }
 }
 
 TEST(RunIdentity, OnlyTheSameProcessOfTheSameBootIsRunning)

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,44 @@ struct FormFixture : ::testing::Test {
         return ran;
     }
 };
+
+// The main window's position box made again 200 pixels wide, where nothing
+// cuts its text.
+struct WidePositionBox {
+    platform::ControlMaker maker{[](const std::string&) {}};
+    QWidget holder;
+    std::unique_ptr<platform::Control> box;
+
+    explicit WidePositionBox(platform::Form& form)
+    {
+        platform::ControlDescription description = form.control("EDIT2").description();
+        description.width = 200;
+        holder.setPalette(form.widget()->palette());
+        box = maker.make(description, &holder);
+    }
+    void set_text(const char* text) const { dynamic_cast<platform::TextBox&>(*box).set_text(text); }
+    QImage grab() const { return box->widget()->grab().toImage(); }
+};
+
+// Expects the text drawn in the narrow box to be the wide box's, inside
+// margin pixels of the edges: the same glyph pixels as far as the narrow box
+// reaches, and none in the wide box beyond it. Returns the glyph pixels seen.
+int expect_same_text(const QImage& narrow_image, const QImage& wide_image, int margin)
+{
+    const auto glyph = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+    int glyph_pixels = 0;
+    for (int y = margin; y < narrow_image.height() - margin; ++y) {
+        for (int x = margin; x < wide_image.width() - margin; ++x) {
+            if (x < narrow_image.width() - margin) {
+                EXPECT_EQ(glyph(narrow_image, x, y), glyph(wide_image, x, y)) << x << ", " << y;
+                glyph_pixels += glyph(wide_image, x, y);
+            } else {
+                EXPECT_FALSE(glyph(wide_image, x, y)) << "text beyond the narrow box at " << x << ", " << y;
+            }
+        }
+    }
+    return glyph_pixels;
+}
 
 TEST_F(FormFixture, EachControlOfTheDescriptionIsInTheWindowWhereItSays)
 {
@@ -119,63 +158,26 @@ TEST_F(FormFixture, LookupErrors)
 TEST_F(FormFixture, ThePositionBoxShowsTwoTwoDigitNumbersWhole)
 {
     // The same box, but wide, shows the text as it is when nothing cuts it.
-    platform::ControlDescription wide_description = form.control("EDIT2").description();
-    wide_description.width = 200;
-    platform::ControlMaker maker([](const std::string&) {});
-    QWidget holder;
-    holder.setPalette(form.widget()->palette());
-    const auto wide = maker.make(wide_description, &holder);
+    const WidePositionBox wide(form);
     form.text_box("EDIT2").set_text(" 99/ 99");
-    dynamic_cast<platform::TextBox&>(*wide).set_text(" 99/ 99");
+    wide.set_text(" 99/ 99");
     const QImage narrow_image = form.control("EDIT2").widget()->grab().toImage();
-    const QImage wide_image = wide->widget()->grab().toImage();
     ASSERT_EQ(narrow_image.width(), 48);
-    const auto glyph = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; };
-    int glyph_pixels = 0;
-    for (int y = 1; y < narrow_image.height() - 1; ++y) {
-        for (int x = 1; x < wide_image.width() - 1; ++x) {
-            if (x < narrow_image.width() - 1) {
-                EXPECT_EQ(glyph(narrow_image, x, y), glyph(wide_image, x, y)) << x << ", " << y;
-                glyph_pixels += glyph(wide_image, x, y);
-            } else {
-                EXPECT_FALSE(glyph(wide_image, x, y)) << "text beyond the narrow box at " << x << ", " << y;
-            }
-        }
-    }
-    EXPECT_GT(glyph_pixels, 40);
+    EXPECT_GT(expect_same_text(narrow_image, wide.grab(), 1), 40);
 }
 
 TEST_F(FormFixture, ThePositionBoxShowsItsWholeTextUpToFourDigitNumbers)
 {
     // Drawn narrower where it must be: the text as the same font draws it in
     // a wide box, nothing cut at the right and nothing scrolled off the left.
-    platform::ControlDescription wide_description = form.control("EDIT2").description();
-    wide_description.width = 200;
-    platform::ControlMaker maker([](const std::string&) {});
-    QWidget holder;
-    holder.setPalette(form.widget()->palette());
-    const auto wide = maker.make(wide_description, &holder);
+    const WidePositionBox wide(form);
     QWidget* narrow = form.control("EDIT2").widget();
     for (const char* text : {" 0/ 0", " 100/ 100", " 999/ 9999", " 9999/ 9999"}) {
         SCOPED_TRACE(text);
         form.text_box("EDIT2").set_text(text);
-        dynamic_cast<platform::TextBox&>(*wide).set_text(text);
-        wide->widget()->setFont(narrow->font());
-        const QImage narrow_image = narrow->grab().toImage();
-        const QImage wide_image = wide->widget()->grab().toImage();
-        const auto glyph = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; };
-        int glyph_pixels = 0;
-        for (int y = 2; y < narrow_image.height() - 2; ++y) {
-            for (int x = 2; x < wide_image.width() - 2; ++x) {
-                if (x < narrow_image.width() - 2) {
-                    EXPECT_EQ(glyph(narrow_image, x, y), glyph(wide_image, x, y)) << x << ", " << y;
-                    glyph_pixels += glyph(wide_image, x, y);
-                } else {
-                    EXPECT_FALSE(glyph(wide_image, x, y)) << "text beyond the narrow box at " << x << ", " << y;
-                }
-            }
-        }
-        EXPECT_GT(glyph_pixels, 20);
+        wide.set_text(text);
+        wide.box->widget()->setFont(narrow->font());
+        EXPECT_GT(expect_same_text(narrow->grab().toImage(), wide.grab(), 2), 20);
     }
 }
 

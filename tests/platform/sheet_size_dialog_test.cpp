@@ -7,16 +7,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 
-#include <deque>
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/main_form_description.h"
 #include "platform/window/form.h"
 #include "platform/window/sheet_size.h"
+#include "support/modal_driver.h"
 #include "support/program.h"
 
 namespace {
@@ -47,29 +45,10 @@ TEST(SheetSize, SizesPastWhatABitmapTakesAreRefusedWithTheReason)
     }
 }
 
-// Runs one step against the modal window that is up, one step per tick.
-class ModalDriver {
-public:
-    using Step = std::function<void(QWidget*)>;
-    explicit ModalDriver(std::vector<Step> steps) : steps_(steps.begin(), steps.end())
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || steps_.empty())
-                return;
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            QApplication::setActiveWindow(modal);
-            step(modal);
-        });
-        timer_.start();
-    }
-    bool finished() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
+// The size dialogs are typed into: each step first makes the dialog the
+// active window, so that the keys reach it.
+struct TypingDriver : test::ModalDriver {
+    explicit TypingDriver(std::vector<Step> steps) : test::ModalDriver(std::move(steps), true) {}
 };
 
 struct SizeDialog : ::testing::Test {
@@ -105,7 +84,7 @@ TEST_F(SizeDialog, ProposesTheSizeShowsThePixelsAndTakesTypedChipsTabAndEnter)
 {
     QString title, width_pixels, height_pixels;
     bool ok_enabled = false;
-    ModalDriver driver({[&](QWidget* dialog) {
+    TypingDriver driver({[&](QWidget* dialog) {
         title = dialog->windowTitle();
         EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("width"))->value(), 16);
         EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QSpinBox*>(QStringLiteral("width")));
@@ -133,7 +112,7 @@ TEST_F(SizeDialog, ASizeTooLargeIsRefusedInTheDialogAndEscCancels)
 {
     QString refusal;
     bool ok_enabled = true, refusal_shown = false, still_open = false;
-    ModalDriver driver({
+    TypingDriver driver({
         [&](QWidget*) {
             keys(QStringLiteral("3000"));
             key(Qt::Key_Return);  // refused: the dialog stays
@@ -158,7 +137,7 @@ TEST_F(SizeDialog, TheCanvasDialogShowsTheSizeNowAndTakesAnAnchor)
 {
     QString current;
     bool top_left_first = false;
-    ModalDriver driver({[&](QWidget* dialog) {
+    TypingDriver driver({[&](QWidget* dialog) {
         current = text(dialog, "current");
         top_left_first = dialog->findChild<QAbstractButton*>(QStringLiteral("anchor_0_0"))->isChecked();
         keys(QStringLiteral("30"));

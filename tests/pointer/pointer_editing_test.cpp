@@ -13,6 +13,7 @@
 
 #include "editor/main_loop.h"
 #include "support/program.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -35,16 +36,17 @@ struct PointerFixture : ::testing::Test {
         editor::enter_main_loop(p.state);
     }
 
-    void at(int x, int y, bool left_down)
+    void at(int x, int y, bool left_down) { p.pass_with_pointer(x, y, left_down); }
+
+    // The chips of the edit sheet's top-left 11 x 11 that are no longer white.
+    std::set<Pixel> stamped_chips() const
     {
-        // Released where it is, before it moves on: a move with the button
-        // held is a stroke.
-        if (!left_down && p.form.left_button_down()) {
-            const platform::PointerPosition here = p.form.pointer_position();
-            test::send_pointer(p.form, here.x, here.y, false);
-        }
-        test::send_pointer(p.form, x, y, left_down);
-        p.pass();
+        std::set<Pixel> chips;
+        for (int row = 0; row < 11; ++row)
+            for (int col = 0; col < 11; ++col)
+                if ((p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10) & 0xFFFFFF) != white)
+                    chips.insert({col, row});
+        return chips;
     }
 
     // Client pixels of the edit view and the space around it.
@@ -112,8 +114,8 @@ TEST_F(PointerFixture, HoverFrameAtTheEdgesOfTheEditView)
         at(c.x, c.y, false);
         EXPECT_EQ(p.state.hover_col, c.col);
         EXPECT_EQ(p.state.hover_row, c.row);
-        const int left = 8 + 32 * static_cast<int>(c.col);
-        const int top = 8 + 32 * static_cast<int>(c.row);
+        const int left = test::edit_view_x(static_cast<int>(c.col));
+        const int top = test::view_y(static_cast<int>(c.row));
         const std::set<Pixel> expected = c.drawn ? hover_frame(left, top, left + 31, top + 31) : std::set<Pixel>{};
         EXPECT_EQ(inverted(before, snapshot()), expected);
     }
@@ -150,8 +152,8 @@ TEST_F(PointerFixture, DragSelectsTheSameRectangleInEitherDirection)
     const Case cases[] = {{7, 2, 3, 5}, {3, 5, 7, 2}, {3, 2, 7, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drag from " << c.from_col << "," << c.from_row);
-        at(400 + 32 * c.from_col + 16, 8 + 32 * c.from_row + 16, true);
-        at(400 + 32 * c.to_col + 5, 8 + 32 * c.to_row + 5, true);
+        at(test::material_view_x(c.from_col, 16), test::view_y(c.from_row, 16), true);
+        at(test::material_view_x(c.to_col, 5), test::view_y(c.to_row, 5), true);
         at(380, 380, false);
         EXPECT_EQ(p.state.sel_left, 3);
         EXPECT_EQ(p.state.sel_right, 7);
@@ -176,7 +178,7 @@ TEST_F(PointerFixture, PasteBeforeAnyDragCopiesTheChipAtTheMaterialScrollPositio
 {
     p.state.material_scroll_x = 2;
     p.state.material_scroll_y = 1;
-    at(8 + 32 * 4 + 16, 8 + 32 * 3 + 16, true);  // edit view chip (4, 3)
+    at(test::edit_view_x(4, 16), test::view_y(3, 16), true);
     const platform::Bitmap& sheet = p.state.edit_bitmap;
     EXPECT_EQ(rgb(sheet.pixel(128, 96)), rgb(test::chip_colour(2, 1)));
     EXPECT_EQ(rgb(sheet.pixel(159, 127)), rgb(test::chip_colour(2, 1)));
@@ -257,13 +259,13 @@ TEST_F(PointerFixture, ChipPartlyInsideANarrowSheetIsValidAndPastesOnlyWhatFits)
         SCOPED_TRACE(testing::Message() << "edit view column " << c.col);
         at(380, 380, false);
         const auto before = snapshot();
-        at(8 + 32 * c.col + 16, 24, false);
-        const int left = 8 + 32 * c.col;
+        at(test::edit_view_x(c.col, 16), 24, false);
+        const int left = test::edit_view_x(c.col);
         EXPECT_EQ(inverted(before, snapshot()), c.valid ? hover_frame(left, 8, left + 31, 39) : std::set<Pixel>{});
     }
 
-    at(8 + 32 * 7 + 16, 24, true);  // not valid: no paste
-    at(8 + 32 * 6 + 16, 24, true);
+    at(test::edit_view_x(7, 16), 24, true);  // not valid: no paste
+    at(test::edit_view_x(6, 16), 24, true);
     at(380, 380, false);
     const platform::Bitmap& sheet = p.state.edit_bitmap;
     ASSERT_EQ(sheet.width(), 200);
@@ -323,15 +325,7 @@ TEST_F(PointerFixture, DragOntoTheEditViewKeepsItsEndAndPastes)
 // a press stamps where it went down, however soon after a move.
 TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
 {
-    const auto edit_chip = [](int col, int row) { return QPoint(8 + 32 * col + 16, 8 + 32 * row + 16); };
-    const auto pasted = [this] {
-        std::set<Pixel> chips;
-        for (int row = 0; row < 11; ++row)
-            for (int col = 0; col < 11; ++col)
-                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
-                    chips.insert({col, row});
-        return chips;
-    };
+    const auto edit_chip = [](int col, int row) { return QPoint(test::edit_view_x(col, 16), test::view_y(row, 16)); };
     struct Case {
         const char* what;
         QPoint press;  // where the button goes down during the pause, the pointer sampled over chip (2, 2)
@@ -354,10 +348,10 @@ TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
         if (c.release)
             test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
         p.pass();
-        EXPECT_EQ(pasted(), c.stamped);
+        EXPECT_EQ(stamped_chips(), c.stamped);
         // Held on or tapped, the next pass stamps nothing new.
         p.pass();
-        EXPECT_EQ(pasted(), c.stamped);
+        EXPECT_EQ(stamped_chips(), c.stamped);
         EXPECT_EQ(p.form.left_button_down(), !c.release);
         test::post_pointer(p.form, c.press.x(), c.press.y(), QEvent::MouseButtonRelease);
         p.pass();
@@ -368,14 +362,6 @@ TEST_F(PointerFixture, APressDuringThePauseStampsWhereItWentDown)
 // chip it crossed, in the edit view only.
 TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
 {
-    const auto pasted = [this] {
-        std::set<Pixel> chips;
-        for (int row = 0; row < 11; ++row)
-            for (int col = 0; col < 11; ++col)
-                if (rgb(p.state.edit_bitmap.pixel(32 * col + 10, 32 * row + 10)) != white)
-                    chips.insert({col, row});
-        return chips;
-    };
     const auto row_of = [](int row, int from, int to) {
         std::set<Pixel> chips;
         for (int col = from; col <= to; ++col)
@@ -405,7 +391,7 @@ TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
         for (const QPoint& held : c.held)
             test::send_pointer(p.form, held.x(), held.y(), true);
         p.pass();
-        EXPECT_EQ(pasted(), c.stamped);
+        EXPECT_EQ(stamped_chips(), c.stamped);
         at(c.held.back().x(), c.held.back().y(), false);
         EXPECT_EQ(p.state.dragging, 0);
     }

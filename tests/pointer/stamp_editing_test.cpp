@@ -8,6 +8,7 @@
 #include "editor/main_loop.h"
 #include "editor/stamp.h"
 #include "support/program.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -46,25 +47,16 @@ struct StampFixture : ::testing::Test {
         test::activate(p.form);
     }
 
-    void at(int x, int y, bool left_down)
-    {
-        // Released where it is, before it moves on: a move with the button
-        // held is a stroke.
-        if (!left_down && p.form.left_button_down()) {
-            const platform::PointerPosition here = p.form.pointer_position();
-            test::send_pointer(p.form, here.x, here.y, false);
-        }
-        test::send_pointer(p.form, x, y, left_down);
-        p.pass();
-    }
+    void at(int x, int y, bool left_down) { p.pass_with_pointer(x, y, left_down); }
     void right_at(int x, int y, bool right_down)
     {
         test::send_right_pointer(p.form, x, y, right_down);
         p.pass();
     }
-    static int edit_x(int col) { return 8 + 32 * col + 16; }
-    static int material_x(int col) { return 400 + 32 * col + 16; }
-    static int view_y(int row) { return 8 + 32 * row + 16; }
+    // The middle of a chip of either view.
+    static int edit_x(int col) { return test::edit_view_x(col, 16); }
+    static int material_x(int col) { return test::material_view_x(col, 16); }
+    static int view_y(int row) { return test::view_y(row, 16); }
 
     void select(int from_col, int from_row, int to_col, int to_row)
     {

@@ -5,6 +5,7 @@
 
 #include "render/view_rendering.h"
 #include "support/program.h"
+#include "support/view_points.h"
 
 namespace {
 
@@ -55,10 +56,10 @@ TEST_F(ViewRendering, RulerStripsHaveBordersAndATickOnEveryChipBoundary)
 
     for (int i = 0; i <= 11; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(at(8 + 32 * i, 394), black);
-        EXPECT_EQ(at(377, 8 + 32 * i), black);
-        EXPECT_EQ(at(400 + 32 * i, 394), black);
-        EXPECT_EQ(at(769, 8 + 32 * i), black);
+        EXPECT_EQ(at(test::edit_view_x(i), 394), black);
+        EXPECT_EQ(at(377, test::view_y(i)), black);
+        EXPECT_EQ(at(test::material_view_x(i), 394), black);
+        EXPECT_EQ(at(769, test::view_y(i)), black);
     }
     // Between the ticks and the number cells the strips are white.
     EXPECT_EQ(at(30, 394), white);

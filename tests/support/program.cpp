@@ -6,8 +6,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/start_up.h"
@@ -47,6 +52,16 @@ int Program::pass()
     if (flow == editor::Flow::ReenterLoop)
         editor::enter_main_loop(state);
     return static_cast<int>(flow);
+}
+
+int Program::pass_with_pointer(int x, int y, bool left_down)
+{
+    if (!left_down && form.left_button_down()) {
+        const platform::PointerPosition here = form.pointer_position();
+        send_pointer(form, here.x, here.y, false);
+    }
+    send_pointer(form, x, y, left_down);
+    return pass();
 }
 
 int Program::dispatch(const char* code)
@@ -94,6 +109,41 @@ void write_solid_bmp(const std::string& path, int width, int height, std::uint32
 {
     write_pixels(path, width, height,
                  std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, rgb | 0xFF000000u));
+}
+
+int in_small_address_space(std::size_t spare_bytes, const std::function<int()>& body)
+{
+    // Only the forking thread lives on in the child: the toolkit's pool of
+    // painting threads must hold none then, or the child's painting would
+    // wait for threads that are not there.
+    QThreadPool::globalInstance()->waitForDone();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + spare_bytes;
+        ::setrlimit(RLIMIT_AS, &limit);
+        int code = 100;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 void write_bytes(const std::string& path, const std::string& bytes)

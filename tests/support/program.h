@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,10 @@ struct Program {
     // One pass of the main loop; returns the loop's verdict as an int of
     // editor::Flow so that the header needs no more includes.
     int pass();
+    // One pass with the pointer at client (x, y) and the left button as given.
+    // A held button is released where it is before the pointer moves on, so
+    // that a move with the button up is no stroke.
+    int pass_with_pointer(int x, int y, bool left_down);
     // Runs a command code as the dispatch at the end of a pass would, and the
     // loop entry after it when the dispatch asks; returns its editor::Flow.
     int dispatch(const char* code);
@@ -62,6 +68,12 @@ std::uint32_t chip_colour(int col, int row);
 void write_chip_sheet_bmp(const std::string& path, int width, int height);
 void write_solid_bmp(const std::string& path, int width, int height, std::uint32_t rgb);
 void write_bytes(const std::string& path, const std::string& bytes);
+
+// Runs body in a forked child whose address space may grow by spare_bytes at
+// most past what the process holds now, so that a larger allocation fails.
+// The child's exit code (body's result; 100 for an exception that left it),
+// or -1 when it ended by a signal.
+int in_small_address_space(std::size_t spare_bytes, const std::function<int()>& body);
 std::string read_bytes(const std::string& path);
 
 // Real toolkit input sent to the main window, through the same filters as
