@@ -31,6 +31,36 @@ QImage edit_view(const Quillox& app)
     return app.grab().copy(8, 8, 352, 352);
 }
 
+// A program started in work with a chip-sheet material m.bmp and no edit
+// file, focused, with the chip of material (2, 1) painted at edit chip (1, 1).
+::testing::AssertionResult start_and_paint(XServer& x, const QTemporaryDir& work, std::unique_ptr<Quillox>& app)
+{
+    write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
+    write_file(work.filePath("QLX.INI"), settings_text({work.filePath("m.bmp")}));
+    app = std::make_unique<Quillox>(x, work.path());
+    if (!app->wait_ready())
+        return ::testing::AssertionFailure() << "not ready: " << app->log().toStdString();
+    if (!x.focus(app->window()))
+        return ::testing::AssertionFailure() << "no focus";
+    if (!app->drag_material({2, 1}, {2, 1}) || !app->paint_at({1, 1}, chip_colour(2, 1)))
+        return ::testing::AssertionFailure() << "the first chip was not painted";
+    return ::testing::AssertionSuccess();
+}
+
+// Presses the window's close box and answers the question it asks with
+// Return (no, while the work is unsaved).
+::testing::AssertionResult close_box_answered_with_return(XServer& x, const Quillox& app)
+{
+    if (!x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app.window())}))
+        return ::testing::AssertionFailure() << "wmctrl failed";
+    const auto question = x.wait_for_window("確認");
+    if (!question)
+        return ::testing::AssertionFailure() << "the close box did not ask";
+    if (!x.focus(*question) || !x.key("Return") || !x.wait_window_gone(*question))
+        return ::testing::AssertionFailure() << "the question was not answered";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(Recovery, AKilledProgramsWorkIsRestoredPixelForPixelAndGuardedUntilSaved)
@@ -39,12 +69,8 @@ TEST(Recovery, AKilledProgramsWorkIsRestoredPixelForPixelAndGuardedUntilSaved)
     ASSERT_TRUE(x.ok()) << x.error().toStdString();
     x.move_pointer({0, 0});
     QTemporaryDir work;
-    write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
-    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"\"\r\n");
-
-    auto app = std::make_unique<Quillox>(x, work.path());
-    ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
-    ASSERT_TRUE(x.focus(app->window()));
+    std::unique_ptr<Quillox> app;
+    ASSERT_TRUE(start_and_paint(x, work, app));
     ASSERT_TRUE(app->drag_material({2, 1}, {4, 2}));
     ASSERT_TRUE(app->paint_at({1, 1}, chip_colour(2, 1)));
     ASSERT_TRUE(app->drag_material({7, 5}, {7, 5}));
@@ -89,17 +115,12 @@ TEST(Recovery, AKilledProgramsWorkIsRestoredPixelForPixelAndGuardedUntilSaved)
     sleep_ms(500);
     EXPECT_TRUE(app->running()) << "Return ended the program with unsaved work";
 
-    ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
-    auto close_question = x.wait_for_window("確認");
-    ASSERT_TRUE(close_question) << "the close box did not ask";
-    ASSERT_TRUE(x.focus(*close_question));
-    ASSERT_TRUE(x.key("Return"));
-    ASSERT_TRUE(x.wait_window_gone(*close_question));
+    ASSERT_TRUE(close_box_answered_with_return(x, *app));
     sleep_ms(500);
     EXPECT_TRUE(app->running()) << "the close box ended the program with unsaved work";
 
     ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
-    close_question = x.wait_for_window("確認");
+    const auto close_question = x.wait_for_window("確認");
     ASSERT_TRUE(close_question);
     ASSERT_TRUE(x.focus(*close_question));
     ASSERT_TRUE(x.key("y"));
@@ -155,15 +176,9 @@ TEST(Recovery, ALoadOverUnsavedWorkAsksAndEscKeepsTheCopyForTheNextStart)
     ASSERT_TRUE(x.ok()) << x.error().toStdString();
     x.move_pointer({0, 0});
     QTemporaryDir work;
-    write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
     write_file(work.filePath("other.bmp"), chip_sheet_bmp(64, 64));
-    write_file(work.filePath("QLX.INI"), "\"" + work.filePath("m.bmp").toStdString() + "\",END,\"\"\r\n");
-
-    auto app = std::make_unique<Quillox>(x, work.path());
-    ASSERT_TRUE(app->wait_ready()) << app->log().toStdString();
-    ASSERT_TRUE(x.focus(app->window()));
-    ASSERT_TRUE(app->drag_material({2, 1}, {2, 1}));
-    ASSERT_TRUE(app->paint_at({1, 1}, chip_colour(2, 1)));
+    std::unique_ptr<Quillox> app;
+    ASSERT_TRUE(start_and_paint(x, work, app));
 
     ASSERT_TRUE(app->choose_file(edit_load_button, "編集ファイルの読込", work.filePath("other.bmp")));
     auto load_question = x.wait_for_window("確認");
@@ -174,12 +189,7 @@ TEST(Recovery, ALoadOverUnsavedWorkAsksAndEscKeepsTheCopyForTheNextStart)
     ASSERT_TRUE(x.focus(app->window()));
     EXPECT_EQ(rgb(edit_view(*app), 32 + 16, 32 + 16), chip_colour(2, 1)) << "the painted sheet stays";
 
-    ASSERT_TRUE(x.run(QUILLOX_WMCTRL, {"-i", "-c", QString::number(app->window())}));
-    auto close_question = x.wait_for_window("確認");
-    ASSERT_TRUE(close_question) << "the close box did not ask";
-    ASSERT_TRUE(x.focus(*close_question));
-    ASSERT_TRUE(x.key("Return"));
-    ASSERT_TRUE(x.wait_window_gone(*close_question));
+    ASSERT_TRUE(close_box_answered_with_return(x, *app));
     sleep_ms(1200);
     ASSERT_TRUE(app->running());
     EXPECT_EQ(copies(x).size(), 1) << copies(x).join(' ').toStdString();
