@@ -43,44 +43,14 @@ constexpr PointerPosition outside_views{-1, -1};
 
 }  // namespace
 
-bool WindowInput::left_button_down() const
-{
-    const bool down = left_down_ || left_tapped_;
-    if (down)
-        left_reported_ = true;
-    return down;
-}
+bool WindowInput::left_button_down() const { return left_.asked(); }
 
-// A press released before any pass asked is reported down to the pass that
-// asks next.
-void WindowInput::left_released()
-{
-    if (left_down_ && !left_reported_)
-        left_tapped_ = true;
-    left_down_ = false;
-}
-
-bool WindowInput::right_button_down() const
-{
-    const bool down = right_down_ || right_tapped_;
-    if (down)
-        right_reported_ = true;
-    return down;
-}
-
-void WindowInput::right_released()
-{
-    if (right_down_ && !right_reported_)
-        right_tapped_ = true;
-    right_down_ = false;
-}
+bool WindowInput::right_button_down() const { return right_.asked(); }
 
 void WindowInput::release_button()
 {
-    left_down_ = false;
-    left_tapped_ = false;
-    right_down_ = false;
-    right_tapped_ = false;
+    left_.lost();
+    right_.lost();
     stroke_.clear();
     stroke_news_ = false;
 }
@@ -93,10 +63,8 @@ void WindowInput::pause_begins()
 
 void WindowInput::button_pause_begins()
 {
-    if (left_reported_)
-        left_tapped_ = false;
-    if (right_reported_)
-        right_tapped_ = false;
+    left_.pause_begins();
+    right_.pause_begins();
 }
 
 std::vector<StrokePoint> WindowInput::take_stroke()
@@ -159,7 +127,7 @@ bool WindowInput::eventFilter(QObject* object, QEvent* event)
         return false;
     case QEvent::Leave:
         // Out of the window with the button up, the pointer is over no view.
-        if (object == window_ && !left_down_ && !right_down_)
+        if (object == window_ && !left_.down && !right_.down)
             pointer_ = outside_views;
         return false;
     case QEvent::Enter:
@@ -195,11 +163,11 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
     case QEvent::MouseMove:
         // A release that went elsewhere must not leave the button down.
         if (!event->buttons().testFlag(Qt::LeftButton))
-            left_released();
-        else if (left_down_ && ours)
+            left_.released();
+        else if (left_.down && ours)
             add_stroke_point(false);
         if (!event->buttons().testFlag(Qt::RightButton))
-            right_released();
+            right_.released();
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -207,22 +175,19 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
         const bool on_window =
             target == window_ && window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr;
         if (event->button() == Qt::LeftButton && on_window) {
-            left_down_ = true;
-            left_reported_ = false;
+            left_.pressed();
             add_stroke_point(true);
         }
-        if (event->button() == Qt::RightButton && on_window) {
-            right_down_ = true;
-            right_reported_ = false;
-        }
+        if (event->button() == Qt::RightButton && on_window)
+            right_.pressed();
         // Scroll bars work only with the left button.
         return scroll_bars_.count(object) != 0 && event->button() != Qt::LeftButton;
     }
     case QEvent::MouseButtonRelease:
         if (event->button() == Qt::LeftButton)
-            left_released();
+            left_.released();
         if (event->button() == Qt::RightButton)
-            right_released();
+            right_.released();
         return false;
     default:
         return false;

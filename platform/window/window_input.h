@@ -72,21 +72,48 @@ private:
     void set_pointer(QPointF global);
     void set_local_pointer(QPointF local);
     void add_stroke_point(bool press);
-    void left_released();
-    void right_released();
     void reset();
+
+    // One button as the passes see it. A press released before any pass
+    // asked is a tap, reported down to the pass that asks next.
+    struct ButtonLatch {
+        bool down = false;
+        bool tapped = false;
+        mutable bool reported = false;
+
+        void pressed()
+        {
+            down = true;
+            reported = false;
+        }
+        void released()
+        {
+            if (down && !reported)
+                tapped = true;
+            down = false;
+        }
+        bool asked() const
+        {
+            const bool seen = down || tapped;
+            if (seen)
+                reported = true;
+            return seen;
+        }
+        void pause_begins()
+        {
+            if (reported)
+                tapped = false;
+        }
+        void lost() { down = tapped = false; }
+    };
 
     QWidget* window_;
     Raise raise_;
     std::set<QObject*> scroll_bars_;
     std::map<QObject*, std::pair<std::string, std::string>> text_boxes_;  // focus in, focus out
     PointerPosition pointer_;
-    bool left_down_ = false;
-    bool left_tapped_ = false;
-    mutable bool left_reported_ = false;
-    bool right_down_ = false;
-    bool right_tapped_ = false;
-    mutable bool right_reported_ = false;
+    ButtonLatch left_;
+    ButtonLatch right_;
     std::vector<StrokePoint> stroke_;
     bool stroke_news_ = false;
     bool modal_ = false;
