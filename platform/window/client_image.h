@@ -36,7 +36,7 @@ public:
     // font; only the glyphs are painted.
     void text(float x, float y, std::string_view utf8, int colour);
     // Source pixels outside the bitmap show black; pixels that are not
-    // opaque show over a checkerboard (platform/checkerboard.h).
+    // opaque show over a checkerboard (platform/window/checkerboard.h).
     void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
 
     // 0xRRGGBB; a pixel outside the image is a runtime error.
