@@ -167,8 +167,11 @@ Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(de
 
 Form::~Form()
 {
+    // The window's children go before the window, which would delete them
+    // again with itself.
     impl_->drops.reset();
     impl_->input.reset();
+    impl_->progress.reset();
     impl_->controls.clear();
     impl_->window.reset();
 }
