@@ -78,7 +78,9 @@ void take_finished_saves(EditorState& state)
         state.pending_saves.pop_front();
         if (!outcome.saved) {
             // A failed save must not cost the user the sheet: the old file is
-            // intact, so say why and go on editing under the old name.
+            // intact, so say why and go on editing under the old name. Its
+            // progress is over and goes first, not to stand behind the box.
+            state.main_form->hide_progress();
             state.main_form->show_message("保存できません",
                                           "編集ファイルを保存できませんでした。\n" + outcome.file + "\n" + outcome.reason);
             continue;
