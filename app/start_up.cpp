@@ -8,6 +8,7 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
+#include "platform/files/file_identity.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
 
@@ -89,6 +90,10 @@ void load_material_sheet(editor::EditorState& state)
 
 void load_edit_sheet(editor::EditorState& state)
 {
+    // Taken before the file is read: a change while it is read makes the
+    // next Ctrl+S ask, rather than pass unseen.
+    if (!state.edit_file_name.empty())
+        state.edit_files_seen[state.edit_file_name] = platform::identify_file(state.edit_file_name);
     try {
         if (!state.edit_file_name.empty())
             state.edit_bitmap.load(state.edit_file_name);

@@ -11,12 +11,14 @@
 // exactly); the four scroll positions are 16-bit integers.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
+#include "platform/files/file_identity.h"
 #include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/sheet_size.h"
@@ -64,6 +66,11 @@ struct EditorState {
     // since: a sheet under such a name (also one that undo brings back) did
     // not come from its file, so Ctrl+S does not replace it without asking.
     std::vector<std::string> unread_edit_files;
+    // What stood at each edit file's name when this run last loaded it or
+    // saved to it: Ctrl+S asks before it writes over another file at the
+    // name since (one changed or replaced by another program, a link put in
+    // its place).
+    std::map<std::string, platform::FileIdentity> edit_files_seen;
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;

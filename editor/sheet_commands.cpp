@@ -6,6 +6,7 @@
 
 #include "app/start_up.h"
 #include "editor/unsaved_changes.h"
+#include "platform/files/file_identity.h"
 #include "platform/window/form.h"
 #include "platform/runtime_error.h"
 #include "render/view_rendering.h"
@@ -87,6 +88,7 @@ void take_finished_saves(EditorState& state)
         }
         // The file now holds the sheet as saved, whatever it held before.
         std::erase(state.unread_edit_files, save.file_name);
+        state.edit_files_seen[save.file_name] = platform::identify_file(save.file_name);
         if (save.sheet_serial != state.edit_sheet_serial)
             continue;
         state.edit_file_name = save.file_name;
