@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/window/keys.h"
-#include "pointer/chip_path.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "platform/window/keys.h"
+#include "pointer/chip_path.h"
 #include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
@@ -138,9 +138,9 @@ bool follow_stroke(editor::EditorState& state)
         const float x = static_cast<float>(point.at.x) - render::edit_view_left;
         const float y = static_cast<float>(point.at.y) - render::view_top;
         if (!point.press && state.stroke_held != 0) {
-            for (const ChipAt crossed : chips_crossed(static_cast<std::int32_t>(state.stroke_x),
-                                                      static_cast<std::int32_t>(state.stroke_y),
-                                                      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), chip)) {
+            for (const ChipAt crossed :
+                 chips_crossed(static_cast<std::int32_t>(state.stroke_x), static_cast<std::int32_t>(state.stroke_y),
+                               static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), chip)) {
                 state.hover_col = static_cast<float>(crossed.col);
                 state.hover_row = static_cast<float>(crossed.row);
                 if (hover_valid(state)) {
