@@ -8,8 +8,8 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 

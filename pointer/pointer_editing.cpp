@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/window/keys.h"
-#include "pointer/chip_path.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "platform/window/keys.h"
+#include "pointer/chip_path.h"
 #include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"

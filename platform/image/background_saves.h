@@ -31,7 +31,7 @@ public:
     struct Outcome {
         Ticket ticket;
         bool saved = false;
-        std::string file;    // when not saved: the file and why
+        std::string file;  // when not saved: the file and why
         std::string reason;
     };
     struct Progress {
