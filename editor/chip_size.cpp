@@ -47,10 +47,10 @@ void change_chip_size(EditorState& state, int pixels)
     };
     cover(state.drag_start_col, state.drag_end_col);
     cover(state.drag_start_row, state.drag_end_row);
-    state.picking = 0;
+    state.stroke.picking = false;
     // A stamp with pixels of its own keeps them; a paste composited on the
     // old grid says nothing about the new one.
-    state.last_composited.valid = false;
+    state.stroke.last_composited.valid = false;
     state.chip_size = new_chip;
 }
 
