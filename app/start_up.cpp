@@ -5,12 +5,13 @@
 
 #include "app/crash_recovery.h"
 #include "app/settings_file.h"
+#include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
 #include "platform/files/file_identity.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 
@@ -20,7 +21,8 @@ constexpr int blank_side = 512;
 
 }  // namespace
 
-void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files)
+void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files,
+              int chip_pixels)
 {
     state.main_form = &main_form;
 
@@ -47,6 +49,8 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
     state.material_files.assign(editor::initial_material_slots, std::string());
     read_settings(state);
+    if (editor::valid_chip_size(chip_pixels))
+        state.chip_size = static_cast<float>(chip_pixels);
 
     // Nothing of the view survives a restart: every run starts at the first
     // material, both views at their top-left chip.
@@ -55,7 +59,6 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.material_scroll_x = 0;
     state.material_scroll_y = 0;
     state.material_index = 0;
-    state.chip_size = editor::chip_pixels;
 
     load_material_sheet(state);
     load_edit_sheet(state);
@@ -93,19 +96,17 @@ void load_edit_sheet(editor::EditorState& state)
     // Taken before the file is read: a change while it is read makes the
     // next Ctrl+S ask, rather than pass unseen.
     if (!state.edit_file_name.empty())
-        state.edit_files_seen[state.edit_file_name] = platform::identify_file(state.edit_file_name);
+        state.edit_history.note_on_disk(state.edit_file_name, platform::identify_file(state.edit_file_name));
     try {
         if (!state.edit_file_name.empty())
             state.edit_bitmap.load(state.edit_file_name);
         else
             state.edit_bitmap.create_blank(blank_side, blank_side);
-        std::erase(state.unread_edit_files, state.edit_file_name);
+        state.edit_history.mark_read(state.edit_file_name);
     } catch (const platform::RuntimeError&) {
         // An edit file that cannot be loaded gives a blank sheet; the name is kept.
         state.edit_bitmap.create_blank(blank_side, blank_side);
-        if (std::find(state.unread_edit_files.begin(), state.unread_edit_files.end(), state.edit_file_name) ==
-            state.unread_edit_files.end())
-            state.unread_edit_files.push_back(state.edit_file_name);
+        state.edit_history.mark_unread(state.edit_file_name);
     }
 }
 

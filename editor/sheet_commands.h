@@ -3,8 +3,8 @@
 
 namespace editor {
 
-void clear_edit_sheet(EditorState& state);      // "NEW"
-void copy_material_sheet(EditorState& state);   // "COP"
+void clear_edit_sheet(EditorState& state);     // "NEW"
+void copy_material_sheet(EditorState& state);  // "COP"
 // "SAV": starts writing the sheet as it is now to the dialog's file name; the
 // window goes on meanwhile. The sheet counts as saved under that name, or the
 // failure is told, when the save ends (take_finished_saves).
@@ -19,7 +19,8 @@ void finish_saves(EditorState& state);
 void load_edit_sheet_file(EditorState& state);  // "RDL", before the loop entry
 
 // "NWS": a white sheet of dialog_sheet_size with no file name, the edit view
-// at its top-left chip; the loop is entered again.
+// at its top-left chip, in chips of the size the dialog chose from now on;
+// the loop is entered again.
 void make_new_sheet(EditorState& state);
 // "RSZ": the edit sheet's pixels on a canvas of dialog_sheet_size, placed by
 // its anchor; the new area is white, or transparent when the sheet has

@@ -126,14 +126,11 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
 bool save_over_file_at_name(editor::EditorState& state, platform::Form& owner)
 {
     const std::string& name = state.edit_file_name;
-    const auto seen = state.edit_files_seen.find(name);
-    if (seen == state.edit_files_seen.end())
-        return true;
-    if (std::any_of(state.pending_saves.begin(), state.pending_saves.end(),
-                    [&name](const editor::EditorState::PendingSave& save) { return save.file_name == name; }))
+    const platform::FileIdentity* seen = state.edit_history.on_disk(name);
+    if (!seen || state.edit_saves.writes_to(name))
         return true;
     const platform::FileIdentity now = platform::identify_file(name);
-    if (!now.exists || now == seen->second)
+    if (!now.exists || now == *seen)
         return true;
     return owner.ask_yes_no("確認",
                             "「" + shown_file_name(name, NameShown::FileNamePart) +
@@ -201,9 +198,8 @@ void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
 {
     // A file that was there but could not be loaded is not where the sheet
     // came from: replacing it asks first, in the dialog.
-    const std::vector<std::string>& unread = state.unread_edit_files;
-    const bool unread_file_there = std::find(unread.begin(), unread.end(), state.edit_file_name) != unread.end() &&
-                                   platform::name_taken(state.edit_file_name);
+    const bool unread_file_there =
+        state.edit_history.unread(state.edit_file_name) && platform::name_taken(state.edit_file_name);
     if (state.edit_file_name.empty() || unread_file_there) {
         choose_save_file_name(state, owner);
         return;
