@@ -64,6 +64,7 @@ struct LastChange {
     std::uint64_t to = 0;
     StepKind kind = StepKind::Stroke;
     bool undone = false;
+    bool redone = false;
     // Every pixel may have changed, and the size too: a step that replaced
     // the whole sheet, or a change the history could not keep.
     bool whole_sheet = false;
@@ -134,7 +135,7 @@ private:
     // A change the history keeps no step of: the sheet changed beyond what
     // it can give back, so the position moves to a new base.
     void lose_change(StepKind kind);
-    void note_change(std::uint64_t from, const EditStep& step, bool undone);
+    void note_change(std::uint64_t from, const EditStep& step, bool undone, bool redone = false);
 
     std::size_t budget_;
     std::deque<EditStep> steps_;

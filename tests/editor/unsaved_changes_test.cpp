@@ -17,12 +17,12 @@
 #include "app/crash_recovery.h"
 #include "app/recovery_copy.h"
 #include "editor/main_loop.h"
-#include "faults/failing_calls.h"
 #include "editor/unsaved_changes.h"
-#include "platform/image/bitmap.h"
+#include "faults/failing_calls.h"
 #include "platform/files/file_io.h"
-#include "platform/window/form.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/bitmap.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 #include "support/sheet_rig.h"
 #include "support/view_points.h"
@@ -340,7 +340,7 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
     EXPECT_TRUE(left().empty());
 }
 
-TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
+TEST_F(Restore, OnlyNoRemovesTheCopy)
 {
     std::string name;
     leave_a_copy(&name);
@@ -370,20 +370,96 @@ TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
         EXPECT_TRUE(left().empty());
         copy.discard();
     }
+}
 
-    leave_a_copy(&name);
-    const std::string path = left().at(0).path;
-    std::string bytes = platform::read_whole_file(path);
-    test::write_bytes(path, bytes.substr(0, bytes.size() / 3));
+// A damaged copy is never thrown away: what of it reads is offered with the
+// damage said (the last good step, or the pixels as they are), and the copy
+// itself is kept under another name, out of the way of later starts.
+TEST_F(Restore, ADamagedCopyIsKeptAsideAndItsLastGoodStepOffered)
+{
+    struct Case {
+        const char* what;
+        int flip_from_end;  // 0: cut to a third instead
+        bool offered;
+        const char* said;
+        int strokes_back;  // the sheet restored: the painted one, or one stroke before it
+    };
+    const Case cases[] = {
+        {"a byte of the last record", 40, true, "その手前の変更まで", 1},
+        {"a byte of the base", 200000, true, "一部の画素が正しくない", 0},
+        {"cut inside its base", 0, false, "読み込めませんでした", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name;
+        const std::vector<std::uint32_t> painted = leave_a_copy(&name);
+        const std::string path = left().at(0).path;
+        std::string bytes = platform::read_whole_file(path);
+        if (c.flip_from_end > 0)
+            bytes[bytes.size() - static_cast<std::size_t>(c.flip_from_end)] ^= 0x08;
+        else
+            bytes.resize(bytes.size() / 3);
+        test::write_bytes(path, bytes);
+
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program r;
+        r.dialogs().answer(Answer::Yes);
+        r.state.recovery = &copy;
+        r.start();
+        std::string text;
+        for (const platform::DialogCall& call : r.dialogs().calls)
+            text += call.text + "\n";
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_NE(text.find(path + ".damaged"), std::string::npos) << "the name it is kept under: " << text;
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path + ".damaged")));
+        EXPECT_TRUE(left().empty()) << "not offered again";
+        EXPECT_EQ(editor::has_unsaved_changes(r.state), c.offered);
+        if (c.offered) {
+            // The second stroke painted chip (4, 2); the first, chip (1, 1).
+            const std::uint32_t at_4_2 = painted[(2 * 32 + 5) * 640 + 4 * 32 + 5];
+            EXPECT_EQ(r.state.edit_bitmap.pixel(4 * 32 + 5, 2 * 32 + 5) == at_4_2, c.strokes_back == 0);
+            EXPECT_EQ(r.state.edit_bitmap.pixel(32 + 5, 32 + 5), painted[(32 + 5) * 640 + 32 + 5]);
+        }
+        copy.discard();
+        QFile::remove(QString::fromStdString(path + ".damaged"));
+    }
+}
+
+// The history survives the crash: after a restore, undo goes back through
+// the steps painted before it, to the sheet as it was loaded, and redo
+// forward again.
+TEST_F(Restore, TheStepsBeforeTheCrashCanBeUndoneAfterTheRestore)
+{
+    std::string name;
+    const std::vector<std::uint32_t> painted = leave_a_copy(&name);
     app::RecoveryCopy copy(state, folder, platform::current_run());
     test::Program r;
+    r.dialogs().answer(Answer::Yes);
     r.state.recovery = &copy;
     r.start();
-    ASSERT_EQ(r.dialogs().calls.size(), 1u);
-    EXPECT_EQ(r.dialogs().calls[0].kind, Kind::Message);
-    EXPECT_EQ(r.dialogs().calls[0].text.find('\n'), std::string::npos) << "one line";
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
-    EXPECT_FALSE(editor::has_unsaved_changes(r.state));
+    const platform::Bitmap& sheet = r.state.edit_bitmap;
+    const auto shows = [&](const std::vector<std::uint32_t>& pixels) {
+        for (int y = 0; y < 640; ++y)
+            if (!std::equal(pixels.begin() + y * 640, pixels.begin() + (y + 1) * 640, sheet.row(y)))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(shows(painted));
+    const std::vector<std::uint32_t> as_loaded(640 * 640, 0xFF203040u);
+    const std::uint32_t first_chip = painted[(32 + 5) * 640 + 32 + 5];
+    const std::uint32_t second_chip = painted[(2 * 32 + 5) * 640 + 4 * 32 + 5];
+
+    r.dispatch("UND");
+    EXPECT_EQ(sheet.pixel(4 * 32 + 5, 2 * 32 + 5), 0xFF203040u) << "the second stroke undone";
+    EXPECT_EQ(sheet.pixel(32 + 5, 32 + 5), first_chip);
+    r.dispatch("UND");
+    EXPECT_TRUE(shows(as_loaded)) << "back to the sheet as it was loaded ";
+    EXPECT_FALSE(r.state.edit_history.can_undo());
+    EXPECT_TRUE(editor::has_unsaved_changes(r.state)) << "no file is known to match it";
+    r.dispatch("RED");
+    r.dispatch("RED");
+    EXPECT_TRUE(shows(painted));
+    EXPECT_EQ(sheet.pixel(4 * 32 + 5, 2 * 32 + 5), second_chip);
     copy.discard();
 }
 
