@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "app/recovery_copy.h"
+#include "app/start_up.h"
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
+#include "platform/files/backup_notes.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/folders.h"
@@ -44,6 +46,9 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem)
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (state_folder.empty() || error)
         return nullptr;
+    // Backups of saves in place are noted beside the copies, to be found at
+    // the next start should a save be cut short.
+    platform::note_backups_in(state_folder);
     return std::make_unique<RecoveryCopy>(state_folder, here.string(), platform::current_run());
 }
 
@@ -380,6 +385,51 @@ bool restore_with_history(editor::EditorState& state, const LeftBehind& copy)
 }
 
 }  // namespace
+
+void offer_backups(editor::EditorState& state)
+{
+    if (!state.recovery)
+        return;
+    for (const platform::LeftBackup& left : platform::backups_left_behind(state.recovery->state_folder())) {
+        const std::string file = input::shown_file_name(left.target, input::NameShown::WholeName);
+        const std::string backup = input::shown_file_name(left.backup, input::NameShown::WholeName);
+        const platform::Answer restore =
+            state.main_form->ask_yes_no("保存の中断",
+                                        "前回、次のファイルの保存が途中で止まりました。\n" + file +
+                                            "\n保存前の内容がバックアップに残っています。\n" + backup +
+                                            "\nファイルをバックアップの内容に戻しますか？",
+                                        platform::Answer::Yes, true);
+        // Esc or the close box: asked again at the next start.
+        if (restore == platform::Answer::Dismissed)
+            continue;
+        if (restore == platform::Answer::Yes) {
+            try {
+                platform::write_file_atomically(left.target, platform::read_whole_file(left.backup));
+            } catch (const platform::RuntimeError& error) {
+                state.main_form->show_message("保存の中断", "ファイルを戻せませんでした（" + std::string(error.what()) +
+                                                                "）。バックアップは残します。");
+                continue;
+            }
+            platform::remove_file(left.backup);
+            platform::forget_backup_note(left.note);
+            // The sheet start-up read from the broken file is read again.
+            if (state.edit_file_name == left.target) {
+                state.edit_bitmap.release();
+                load_edit_sheet(state);
+                editor::mark_saved(state);
+            }
+            continue;
+        }
+        const platform::Answer remove = state.main_form->ask_yes_no(
+            "保存の中断", "バックアップを削除しますか？\n" + backup + "\n「いいえ」では、ファイルとして残します。",
+            platform::Answer::No, true);
+        if (remove == platform::Answer::Dismissed)
+            continue;
+        if (remove == platform::Answer::Yes)
+            platform::remove_file(left.backup);
+        platform::forget_backup_note(left.note);
+    }
+}
 
 void offer_recovery(editor::EditorState& state)
 {

@@ -60,6 +60,13 @@ void rebuild_from_journal(const recovery::Journal& journal, platform::Bitmap& sh
 // The restore question's text for a copy.
 std::string restore_question_text(const recovery::Header& header);
 
+// The backups that saves in place of runs now gone left behind (cut short
+// by a kill or a power cut): each is named with its file, and the user
+// chooses to put the backup's content back into the file, to remove the
+// backup, or to keep it as a file of its own; Esc asks again at the next
+// start. A restored file that is the edit sheet's is read again.
+void offer_backups(editor::EditorState& state);
+
 // Offers each copy left behind, newest first, until one is restored: yes
 // puts its pixels, its history and file name in the edit sheet, unsaved, and
 // this run's copy takes its place; no removes it, unless its file cannot be

@@ -8,8 +8,8 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 
@@ -60,7 +60,9 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     load_edit_sheet(state);
     editor::mark_saved(state);
     state.waiting_material_files = std::move(material_files);
-    // Work an earlier run did not save, left behind when it did not end normally.
+    // What an earlier run left behind when it did not end normally: the
+    // backup of a save it was making, then the work it had not saved.
+    offer_backups(state);
     offer_recovery(state);
 }
 
