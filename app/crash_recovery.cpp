@@ -330,8 +330,7 @@ bool file_is_broken(editor::EditorState& state, const std::string& name)
     if (name.empty() || !platform::name_taken(name))
         return false;
     if (name == state.edit_file_name)
-        return std::find(state.unread_edit_files.begin(), state.unread_edit_files.end(), name) !=
-               state.unread_edit_files.end();
+        return state.edit_history.unread(name);
     try {
         platform::Bitmap probe;
         probe.load(name);
@@ -499,7 +498,7 @@ void offer_recovery(editor::EditorState& state)
             return;
         }
         state.edit_file_name = sheet.header.edit_file_name;
-        state.saved_position = editor::never_saved;
+        state.edit_history.forget_match(state.edit_file_name);
         if (damage != recovery::Damage::None) {
             // What was restored is this run's copy from now on; the damaged
             // one is kept as it is, under another name.
@@ -533,15 +532,13 @@ void keep_recovery_current(editor::EditorState& state)
 static void hand_over(editor::EditorState& state)
 {
     const editor::EditHistory& history = state.edit_history;
-    const std::uint64_t before = state.recovery_position;
+    RecoveryCopy& copy = *state.recovery;
+    const std::uint64_t before = copy.told().position;
     const std::uint64_t now = history.position();
     const bool unsaved = editor::has_unsaved_changes(state);
-    if (now == before && unsaved == state.recovery_unsaved && state.edit_file_name == state.recovery_file_name)
+    if (copy.told() == RecoveryCopy::Told{now, unsaved, state.edit_file_name})
         return;
-    state.recovery_position = now;
-    state.recovery_unsaved = unsaved;
-    state.recovery_file_name = state.edit_file_name;
-    RecoveryCopy& copy = *state.recovery;
+    copy.note_told({now, unsaved, state.edit_file_name});
     if (now == before) {
         // A stroke being painted has changed the sheet before it is a step:
         // no base is written from it.
@@ -562,7 +559,7 @@ static void hand_over(editor::EditorState& state)
     // A change from the saved sheet is the first one the copy keeps, in its
     // base: what that step (made or redone) replaced goes with it, so that it
     // can still be undone after a restore.
-    if (before == state.saved_position && note.op != recovery::StepOp::Undone && history.can_undo()) {
+    if (history.matched_at(before) && note.op != recovery::StepOp::Undone && history.can_undo()) {
         const editor::EditStep& step = history.steps()[history.undo_count() - 1];
         if (step.id == now && !step.replaces_sheet())
             note.before = step.patches;

@@ -546,8 +546,9 @@ TEST_F(Restore, ABackupLeftByASaveCutShortIsNamedAtTheNextStart)
         EXPECT_EQ(platform::backups_left_behind(state).size(), c.asked_again ? 1u : 0u);
         // No to the unsaved work removes its copy only once the file is sound.
         EXPECT_EQ(left().size(), c.restored ? 0u : 1u);
-        if (!c.restored)
+        if (!c.restored) {
             EXPECT_EQ(r.dialogs().calls.back().kind, Kind::Message) << "said why the copy stays";
+        }
         copy.discard();
         for (const app::LeftBehind& l : left())
             platform::remove_file(l.path);
@@ -562,8 +563,8 @@ TEST_F(Restore, ABackupLeftByASaveCutShortIsNamedAtTheNextStart)
 // space has room to check the copy of 64 MB but not to build its sheet too.
 TEST_F(Restore, ACopyWithoutMemoryToRestoreIsKeptAndSaid)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the process on a failed allocation";
 #endif
     for (int run = 0; run < 2; ++run) {
         platform::RunIdentity writer = ended_run();
