@@ -207,21 +207,30 @@ bool fits(const platform::Bitmap& sheet, const recovery::JournalEntry& entry)
     return true;
 }
 
-// The step the history makes of these pieces, as the session's command made
-// it: one area kept whole, or a stroke's chips.
-void begin_step(editor::EditHistory& history, const platform::Bitmap& sheet, int kind,
-                const std::vector<recovery::JournalPiece>& pieces)
+// The step the history makes of writing these pixels into the areas, as
+// the session's command made it: one area kept whole, or a stroke's chips.
+void make_step(editor::EditHistory& history, platform::Bitmap& sheet, int kind,
+               const std::vector<recovery::JournalPiece>& pieces, std::vector<std::vector<std::uint32_t>>& pixels)
 {
     const auto step_kind = kind >= 0 && kind <= static_cast<int>(editor::StepKind::Resize)
                                ? static_cast<editor::StepKind>(kind)
                                : editor::StepKind::Stroke;
+    const auto writer = [&](std::size_t i) {
+        return [&, i](platform::Bitmap& s) {
+            const platform::PixelRect& a = pieces[i].area;
+            s.swap_rect(a.x, a.y, a.width, a.height, pixels[i].data());
+        };
+    };
     if (step_kind != editor::StepKind::Stroke && pieces.size() == 1) {
         const platform::PixelRect& a = pieces[0].area;
-        history.record_area(step_kind, sheet, a.x, a.y, a.width, a.height);
+        history.change(step_kind, sheet, a.x, a.y, a.width, a.height, writer(0));
         return;
     }
-    for (const recovery::JournalPiece& piece : pieces)
-        history.note_paste(sheet, piece.area.x, piece.area.y, piece.area.width, piece.area.height);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const platform::PixelRect& a = pieces[i].area;
+        history.paint(sheet, a.x, a.y, a.width, a.height, writer(i));
+    }
+    history.end_stroke(sheet);
 }
 
 // Whether the step undo (or redo) would exchange changed exactly the pieces'
@@ -264,12 +273,7 @@ void rebuild_from_journal(const recovery::Journal& journal, platform::Bitmap& sh
                 after.push_back(pixels_of(piece));
                 sheet.swap_rect(piece.area.x, piece.area.y, piece.area.width, piece.area.height, after.back().data());
             }
-            begin_step(history, sheet, c.step_kind, entry.pieces);
-            for (std::size_t i = 0; i < entry.pieces.size(); ++i) {
-                const platform::PixelRect& a = entry.pieces[i].area;
-                sheet.swap_rect(a.x, a.y, a.width, a.height, after[i].data());
-            }
-            history.end_stroke(sheet);
+            make_step(history, sheet, c.step_kind, entry.pieces, after);
             continue;
         }
         if (anew) {
@@ -298,10 +302,10 @@ void rebuild_from_journal(const recovery::Journal& journal, platform::Bitmap& sh
             continue;
         bool kept = false;
         if (c.op == recovery::StepOp::Made) {
-            begin_step(history, sheet, c.step_kind, entry.pieces);
+            std::vector<std::vector<std::uint32_t>> pixels;
             for (const recovery::JournalPiece& piece : entry.pieces)
-                put_piece(sheet, piece);
-            history.end_stroke(sheet);
+                pixels.push_back(pixels_of(piece));
+            make_step(history, sheet, c.step_kind, entry.pieces, pixels);
             kept = true;
         } else if (c.op == recovery::StepOp::Undone || c.op == recovery::StepOp::Redone) {
             const bool undo = c.op == recovery::StepOp::Undone;
