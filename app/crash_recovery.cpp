@@ -563,7 +563,7 @@ static void hand_over(editor::EditorState& state)
     // A change from the saved sheet is the first one the copy keeps, in its
     // base: what that step (made or redone) replaced goes with it, so that it
     // can still be undone after a restore.
-    if (history.matched_at(before) && note.op != recovery::StepOp::Undone && history.can_undo()) {
+    if (history.matched_at(state.edit_file_name, before) && note.op != recovery::StepOp::Undone && history.can_undo()) {
         const editor::EditStep& step = history.steps()[history.undo_count() - 1];
         if (step.id == now && !step.replaces_sheet())
             note.before = step.patches;
