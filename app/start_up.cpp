@@ -5,11 +5,12 @@
 
 #include "app/crash_recovery.h"
 #include "app/settings_file.h"
+#include "app/user_settings.h"
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 
@@ -46,6 +47,7 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
     state.material_files.assign(editor::initial_material_slots, std::string());
     read_settings(state);
+    read_stamp_mode(state);
 
     // Nothing of the view survives a restart: every run starts at the first
     // material, both views at their top-left chip.

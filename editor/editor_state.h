@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/chip_tools.h"
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
 #include "platform/image/background_saves.h"
@@ -30,6 +31,7 @@ class TextBox;
 
 namespace app {
 class RecoveryCopy;
+class UserSettings;
 }  // namespace app
 
 namespace editor {
@@ -142,8 +144,12 @@ struct EditorState {
     float stroke_held = 0;
     float stroke_x = 0;
     float stroke_y = 0;
-    // Shift was down at the sample: the stamp is composited over the sheet.
+    // At the sample: the stamp is composited over the sheet (over by
+    // default, or Shift held while replacing is).
     bool stamp_composite = false;
+
+    // Fill, erase, and whether stamps go over by default.
+    ChipTools tools;
 
     // The one pending command or key code; empty when none.
     std::string pending_command;
@@ -160,8 +166,9 @@ struct EditorState {
     std::int16_t ctrl_origin_y = 0;
     bool ctrl_chord_made = false;
 
-    // The keys that flip and turn the stamp (H, V, R) held at the last poll
-    // that read them, one bit each: they act once per press.
+    // The keys that flip and turn the stamp (H, V, R) and switch its mode
+    // (O) held at the last poll that read them, one bit each: they act once
+    // per press.
     unsigned stamp_keys_held = 0;
 
     // Scratch
@@ -209,6 +216,10 @@ struct EditorState {
     std::uint64_t recovery_position = UINT64_MAX;
     bool recovery_unsaved = false;
     std::string recovery_file_name;
+
+    // The user's own settings, kept apart from any folder of work (none in
+    // most tests).
+    app::UserSettings* user_settings = nullptr;
 
     // The thread that writes the saves; last, so that at the end it finishes
     // the saves still queued before anything else goes.

@@ -81,9 +81,20 @@ void draw_pick_frame(editor::EditorState& state)
                  render::edit_view_left + (right + 1) * chip - 1, render::view_top + (bottom + 1) * chip - 1);
 }
 
+editor::Stamp stamp_as_painted(const editor::EditorState& state)
+{
+    if (!state.stamp.plain())
+        return state.stamp;
+    editor::Stamp stamp;
+    const editor::StampArea area = material_selection(state);
+    stamp.take(state.material_bitmap, area.x, area.y, area.width, area.height);
+    return stamp;
+}
+
 void draw_stamp_preview(editor::EditorState& state)
 {
-    if (state.stamp.plain())
+    const bool erasing = state.tools.erasing;
+    if (state.stamp.plain() && !erasing)
         return;
     const int chip = static_cast<int>(state.chip_size);
     const int width = static_cast<int>(state.frame_span_x + 1) * chip;
@@ -108,7 +119,14 @@ void draw_stamp_preview(editor::EditorState& state)
     }
     preview.copy_rect(state.edit_bitmap, static_cast<float>(sheet_x), static_cast<float>(sheet_y),
                       static_cast<float>(width), static_cast<float>(height), 0, 0);
-    state.stamp.paint(preview, 0, 0, state.stamp_composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
+    if (erasing) {
+        // What erasing leaves: the view's checkerboard, where the sheet is.
+        const std::vector<std::uint32_t> clear(static_cast<std::size_t>(width), 0);
+        for (int y = 0; y < std::min(height, sheet_height - sheet_y); ++y)
+            preview.write_pixels(0, y, clear.data(), inside_width);
+    } else {
+        state.stamp.paint(preview, 0, 0, state.stamp_composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
+    }
     state.main_form->copy_bitmap(preview, 0, 0, static_cast<float>(width), static_cast<float>(height),
                                  render::edit_view_left + state.hover_col * state.chip_size,
                                  render::view_top + state.hover_row * state.chip_size);
@@ -146,6 +164,27 @@ void paste_stamp(editor::EditorState& state)
     state.edit_history.note_paste(state.edit_bitmap, static_cast<std::int64_t>(target_x),
                                   static_cast<std::int64_t>(target_y), stamp->width(), stamp->height());
     stamp->paint(state.edit_bitmap, static_cast<int>(target_x), static_cast<int>(target_y), state.stamp_composite);
+    render::redraw_edit_view(state);
+}
+
+void erase_under_stamp(editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    const auto x = static_cast<std::int64_t>((static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip);
+    const auto y = static_cast<std::int64_t>((static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip);
+    const std::int64_t width = state.stamp.plain()
+                                   ? static_cast<std::int64_t>((state.sel_right - state.sel_left + 1) * chip)
+                                   : state.stamp.width();
+    const std::int64_t height = state.stamp.plain()
+                                    ? static_cast<std::int64_t>((state.sel_bottom - state.sel_top + 1) * chip)
+                                    : state.stamp.height();
+    state.last_composited.valid = false;
+    state.edit_history.note_paste(state.edit_bitmap, x, y, width, height);
+    const std::int64_t bottom = std::min<std::int64_t>(y + height, state.edit_bitmap.height());
+    const std::vector<std::uint32_t> clear(static_cast<std::size_t>(width), 0);
+    for (std::int64_t row = std::max<std::int64_t>(y, 0); row < bottom; ++row)
+        state.edit_bitmap.write_pixels(static_cast<int>(x), static_cast<int>(row), clear.data(),
+                                       static_cast<int>(width));
     render::redraw_edit_view(state);
 }
 
