@@ -1,6 +1,7 @@
 #include "pointer/fill_tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "editor/chip_fill.h"
@@ -67,24 +68,22 @@ void draw_fill_frame(editor::EditorState& state)
     const editor::ChipTools& tools = state.tools;
     const float chip = state.chip_size;
     // In view chips, cut at the view's edges.
-    const float last = render::view_chips - 1;
-    const auto view_col = [&](std::int32_t col) {
-        return std::clamp(static_cast<float>(col - state.edit_scroll_x), -1.0f, last + 1);
-    };
-    const auto view_row = [&](std::int32_t row) {
-        return std::clamp(static_cast<float>(row - state.edit_scroll_y), -1.0f, last + 1);
-    };
-    const float left = std::max(view_col(std::min(tools.drag_col, tools.drag_end_col)), 0.0f);
-    const float right = std::min(view_col(std::max(tools.drag_col, tools.drag_end_col)), last);
-    const float top = std::max(view_row(std::min(tools.drag_row, tools.drag_end_row)), 0.0f);
-    const float bottom = std::min(view_row(std::max(tools.drag_row, tools.drag_end_row)), last);
+    const float last = std::ceil(render::view_chips(chip)) - 1;
+    const float left =
+        std::max(static_cast<float>(std::min(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), 0.0f);
+    const float right =
+        std::min(static_cast<float>(std::max(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), last);
+    const float top =
+        std::max(static_cast<float>(std::min(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), 0.0f);
+    const float bottom =
+        std::min(static_cast<float>(std::max(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), last);
     if (left > right || top > bottom)
         return;
     platform::Form& form = *state.main_form;
     const float x1 = render::edit_view_left + left * chip;
     const float y1 = render::view_top + top * chip;
-    const float x2 = render::edit_view_left + (right + 1) * chip - 1;
-    const float y2 = render::view_top + (bottom + 1) * chip - 1;
+    const float x2 = x1 + render::view_frame_pixels(left, right - left, chip) - 1;
+    const float y2 = y1 + render::view_frame_pixels(top, bottom - top, chip) - 1;
     form.xor_frame(x1, y1, x2, y2);
     form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
 }

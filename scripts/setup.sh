@@ -10,13 +10,14 @@ QUILLOX_RUN_PACKAGES=(
   fonts-ipafont-gothic
 )
 # And what the tests, benchmarks and fuzz targets need besides (dpkg-dev and
-# appstream for building and checking the Debian package).
+# appstream for building and checking the Debian package, clang-format for
+# the layout check).
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool openbox wmctrl libxtst-dev
   dpkg-dev appstream
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
 )
 # And what the benchmarks compare with besides: a peer's PNG writer and reader.
 QUILLOX_BENCH_PACKAGES=(

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/image/bitmap.h"
+#include "platform/runtime_error.h"
 #include "platform/window/checkerboard.h"
 #include "platform/window/fonts.h"
 #include "platform/window/palette.h"
 #include "platform/window/qt_text.h"
-#include "platform/runtime_error.h"
 
 namespace platform {
 

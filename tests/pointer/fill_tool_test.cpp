@@ -10,6 +10,8 @@
 
 #include "app/user_settings.h"
 #include "editor/commands.h"
+#include "editor/main_loop.h"
+#include "render/view_rendering.h"
 #include "support/program.h"
 #include "support/sheet_rig.h"
 #include "support/view_points.h"
@@ -205,6 +207,41 @@ TEST_F(FillFixture, OSwitchesStampsToGoOverAndShiftReplacesThen)
     key(Qt::Key_Control, false);
     rig.pass_at(1, 1, false);
     EXPECT_TRUE(state.tools.stamps_over);
+}
+
+TEST(FillChipSize, CountsInTheStatesChipSizeUpToTheSheetsPartialEdge)
+{
+    // Chips of 48 pixels: the blank 512 x 512 sheet is 10 chips and a part
+    // across and down. The material's pixels name their own place.
+    test::Program p;
+    p.state.chip_size = 48;
+    p.start();
+    p.state.material_bitmap.release();
+    p.state.material_bitmap.create_blank(192, 192);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 192; ++x)
+            p.state.material_bitmap.set_pixel(x, y, static_cast<std::uint32_t>(x << 8 | y));
+    editor::enter_main_loop(p.state);
+    test::activate(p.form);
+    p.state.drag_start_col = 0;
+    p.state.drag_start_row = 0;
+    p.state.drag_end_col = 1;
+    p.state.drag_end_row = 1;
+    render::redraw_material_view(p.state);
+
+    const int x = 8 + 48 + 20, y = 8 + 48 + 20;  // over view chip (1, 1)
+    p.pass_with_pointer(x, y, false);
+    test::send_key(p.form, Qt::Key_F, true);
+    p.pass_with_pointer(x, y, false);
+    test::send_key(p.form, Qt::Key_F, false);
+    p.pass_with_pointer(x, y, false);
+    const auto material = [](int mx, int my) { return 0xFF000000u | static_cast<std::uint32_t>(mx << 8 | my); };
+    EXPECT_EQ(p.state.edit_bitmap.pixel(48, 48), material(0, 0));
+    EXPECT_EQ(p.state.edit_bitmap.pixel(0, 0), material(48, 48));
+    EXPECT_EQ(p.state.edit_bitmap.pixel(96 + 5, 48 + 7), material(48 + 5, 7));
+    // Chip (10, 10) is cut at pixel 511; it takes the stamp's chip (1, 1).
+    EXPECT_EQ(p.state.edit_bitmap.pixel(511, 511), material(48 + 31, 48 + 31));
+    EXPECT_EQ(p.state.edit_history.undo_count(), 1u);
 }
 
 TEST(StampMode, IsKeptInTheUsersSettingsBesideOtherNames)
