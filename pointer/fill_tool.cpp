@@ -126,7 +126,7 @@ void fill_chips(editor::EditorState& state)
         editor::erase_chips(state.edit_bitmap, chip, mask);
     } else {
         const editor::Stamp stamp = stamp_as_painted(state);
-        editor::tile_stamp(state.edit_bitmap, chip, mask, stamp, origin_col, origin_row, state.stamp_composite);
+        editor::tile_stamp(state.edit_bitmap, chip, mask, stamp, origin_col, origin_row, state.stroke.composite);
     }
     history.end_stroke(state.edit_bitmap);
     render::redraw_edit_view(state);

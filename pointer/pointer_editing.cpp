@@ -115,7 +115,7 @@ void draw_hover_frame(editor::EditorState& state)
     const float height = render::view_frame_pixels(state.hover_row, state.sel_span_y, chip);
     form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
                    platform::to_pixels(ay + height - 1));
-    const float inset = state.stamp_composite && !state.tools.erasing ? 2 : 1;
+    const float inset = state.stroke.composite && !state.tools.erasing ? 2 : 1;
     form.xor_frame(platform::to_pixels(ax + inset), platform::to_pixels(ay + inset),
                    platform::to_pixels(ax + width - 1 - inset), platform::to_pixels(ay + height - 1 - inset));
 }
@@ -162,17 +162,17 @@ bool follow_stroke(editor::EditorState& state)
         if (state.tools.fill_dragging || (point.press && state.tools.fill_key_down)) {
             sample_at(state, point.at);
             if (follow_fill_drag(state, point, hover_valid(state))) {
-                state.stroke_held = 1;
-                state.stroke_x = x;
-                state.stroke_y = y;
+                state.stroke.held = true;
+                state.stroke.x = x;
+                state.stroke.y = y;
                 render::redraw_edit_view(state);
                 stamped = true;
                 continue;
             }
         }
-        if (!point.press && state.stroke_held != 0) {
-            const auto from_x = static_cast<std::int32_t>(state.stroke_x);
-            const auto from_y = static_cast<std::int32_t>(state.stroke_y);
+        if (!point.press && state.stroke.held) {
+            const auto from_x = static_cast<std::int32_t>(state.stroke.x);
+            const auto from_y = static_cast<std::int32_t>(state.stroke.y);
             const auto to_x = static_cast<std::int32_t>(x);
             const auto to_y = static_cast<std::int32_t>(y);
             for (const ChipAt crossed : chips_crossed(from_x, from_y, to_x, to_y, chip)) {
@@ -191,9 +191,9 @@ bool follow_stroke(editor::EditorState& state)
                 stamped = true;
             }
         }
-        state.stroke_held = 1;
-        state.stroke_x = x;
-        state.stroke_y = y;
+        state.stroke.held = true;
+        state.stroke.x = x;
+        state.stroke.y = y;
         dragged = follow_drag(state) || dragged;
     }
     if (dragged)
@@ -213,14 +213,14 @@ void pointer_step(editor::EditorState& state)
     // Shift asks for the other of the two ways a stamp goes down; F and E
     // held pick the fill and the eraser, not while Ctrl makes a chord.
     sample_at(state, form.pointer_position());
-    state.stamp_composite = state.tools.composite_with_shift(form.key_down(platform::Key::Shift));
+    state.stroke.composite = state.tools.composite_with_shift(form.key_down(platform::Key::Shift));
     const bool ctrl = form.key_down(platform::Key::Control);
     state.tools.fill_key_down = !ctrl && form.key_down(platform::Key::F);
     state.tools.erasing = !ctrl && form.key_down(platform::Key::E);
     size_hover_frame(state);
     pick_step(state, hover_valid(state));
     const auto draw_frame = [&state] {
-        if (state.picking == 1)
+        if (state.stroke.picking)
             draw_pick_frame(state);
         else if (state.tools.fill_dragging)
             draw_fill_frame(state);
@@ -244,7 +244,7 @@ void pointer_step(editor::EditorState& state)
     // While the button stays down, the drag and the paste act again where
     // the stroke last was, in every pass, also when it did not move (the
     // material or the edit view may have scrolled under it).
-    if (form.left_button_down() && state.stroke_held != 0 && !state.tools.fill_dragging) {
+    if (form.left_button_down() && state.stroke.held && !state.tools.fill_dragging) {
         if (state.dragging == 1 && follow_drag(state))
             render::redraw_material_view(state);
         if (hover_valid(state))
@@ -253,7 +253,7 @@ void pointer_step(editor::EditorState& state)
     // Releasing the button ends the drag and the stroke: what it pasted is one step.
     if (!form.left_button_down()) {
         state.dragging = 0;
-        state.stroke_held = 0;
+        state.stroke.held = false;
         state.edit_history.end_stroke(state.edit_bitmap);
         end_fill_drag(state);
     }
@@ -270,7 +270,7 @@ void paste_selection(editor::EditorState& state)
         erase_under_stamp(state);
         return;
     }
-    if (!state.stamp.plain() || state.stamp_composite) {
+    if (!state.stamp.plain() || state.stroke.composite) {
         paste_stamp(state);
         return;
     }
