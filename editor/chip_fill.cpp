@@ -108,76 +108,81 @@ ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::i
     return mask;
 }
 
-void tile_stamp(platform::Bitmap& sheet, std::int32_t chip, const ChipMask& mask, const Stamp& stamp,
-                std::int32_t origin_col, std::int32_t origin_row, bool composite)
+StampTiles::StampTiles(const Stamp& stamp, std::int32_t chip, std::int32_t origin_col, std::int32_t origin_row,
+                       bool composite)
+    : chip_(chip), origin_col_(origin_col), origin_row_(origin_row), composite_(composite)
 {
-    if (chip <= 0 || stamp.plain() || stamp.width() <= 0 || stamp.height() <= 0 || mask.count == 0)
+    if (chip <= 0 || stamp.plain() || stamp.width() <= 0 || stamp.height() <= 0)
         return;
-    // The stamp laid out over whole chips, and for each of its chips whether
-    // its rows can be written as they are: every pixel present, and, drawn
-    // over the sheet, opaque.
-    const std::int32_t tile_columns = chips_over(stamp.width(), chip);
-    const std::int32_t tile_rows = chips_over(stamp.height(), chip);
-    const std::int32_t tile_width = tile_columns * chip;
-    const std::int32_t tile_height = tile_rows * chip;
-    std::vector<std::uint32_t> tile(static_cast<std::size_t>(tile_width) * static_cast<std::size_t>(tile_height), 0);
-    std::vector<std::uint8_t> present(tile.size(), 0);
-    std::vector<std::uint8_t> direct(static_cast<std::size_t>(tile_columns) * static_cast<std::size_t>(tile_rows), 1);
-    for (std::int32_t y = 0; y < tile_height; ++y) {
-        for (std::int32_t x = 0; x < tile_width; ++x) {
-            const std::size_t i = at(x, y, tile_width);
+    columns_ = chips_over(stamp.width(), chip);
+    rows_ = chips_over(stamp.height(), chip);
+    const std::int32_t width = columns_ * chip;
+    const std::int32_t height = rows_ * chip;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    present_.assign(pixels_.size(), 0);
+    as_is_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 1);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::size_t i = at(x, y, width);
             const bool here = x < stamp.width() && y < stamp.height() && stamp.present(x, y);
             if (here) {
-                tile[i] = stamp.pixel(x, y);
-                present[i] = 1;
+                pixels_[i] = stamp.pixel(x, y);
+                present_[i] = 1;
             }
-            if (!here || (composite && (tile[i] >> 24) != 255))
-                direct[at(x / chip, y / chip, tile_columns)] = 0;
-        }
-    }
-
-    const std::int32_t width = sheet.width();
-    const std::int32_t height = sheet.height();
-    std::vector<std::uint32_t> row_pixels(static_cast<std::size_t>(chip));
-    for (std::int32_t r = 0; r < mask.rows; ++r) {
-        for (std::int32_t c = 0; c < mask.columns; ++c) {
-            if (!mask.contains(c, r))
-                continue;
-            const std::int32_t tile_col = mod(c - origin_col, tile_columns);
-            const std::int32_t tile_row = mod(r - origin_row, tile_rows);
-            const bool as_is = direct[at(tile_col, tile_row, tile_columns)] != 0;
-            const std::int32_t w = std::min(chip, width - c * chip);
-            const std::int32_t h = std::min(chip, height - r * chip);
-            for (std::int32_t y = 0; y < h; ++y) {
-                const std::size_t from = at(tile_col * chip, tile_row * chip + y, tile_width);
-                if (as_is) {
-                    sheet.write_pixels(c * chip, r * chip + y, tile.data() + from, w);
-                    continue;
-                }
-                const std::uint32_t* under = static_cast<const platform::Bitmap&>(sheet).row(r * chip + y) + c * chip;
-                for (std::int32_t x = 0; x < w; ++x) {
-                    std::uint32_t& out = row_pixels[static_cast<std::size_t>(x)];
-                    out = under[x];
-                    if (present[from + static_cast<std::size_t>(x)] != 0)
-                        out = composite ? over(tile[from + static_cast<std::size_t>(x)], out)
-                                        : tile[from + static_cast<std::size_t>(x)];
-                }
-                sheet.write_pixels(c * chip, r * chip + y, row_pixels.data(), w);
-            }
+            if (!here || (composite && (pixels_[i] >> 24) != 255))
+                as_is_[at(x / chip, y / chip, columns_)] = 0;
         }
     }
 }
 
-void erase_chips(platform::Bitmap& sheet, std::int32_t chip, const ChipMask& mask)
+void StampTiles::put(platform::Bitmap& sheet, std::int32_t col, std::int32_t row) const
+{
+    if (columns_ == 0)
+        return;
+    const std::int32_t tile_col = mod(col - origin_col_, columns_);
+    const std::int32_t tile_row = mod(row - origin_row_, rows_);
+    const bool as_is = as_is_[at(tile_col, tile_row, columns_)] != 0;
+    const std::int32_t w = std::min(chip_, sheet.width() - col * chip_);
+    const std::int32_t h = std::min(chip_, sheet.height() - row * chip_);
+    if (w <= 0 || h <= 0)
+        return;
+    const std::int32_t tile_width = columns_ * chip_;
+    std::vector<std::uint32_t> row_pixels(as_is ? 0 : static_cast<std::size_t>(w));
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::size_t from = at(tile_col * chip_, tile_row * chip_ + y, tile_width);
+        const std::int32_t sheet_y = row * chip_ + y;
+        if (as_is) {
+            sheet.write_pixels(col * chip_, sheet_y, pixels_.data() + from, w);
+            continue;
+        }
+        const std::uint32_t* under = static_cast<const platform::Bitmap&>(sheet).row(sheet_y) + col * chip_;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::size_t i = from + static_cast<std::size_t>(x);
+            std::uint32_t& out = row_pixels[static_cast<std::size_t>(x)];
+            out = under[x];
+            if (present_[i] != 0)
+                out = composite_ ? over(pixels_[i], out) : pixels_[i];
+        }
+        sheet.write_pixels(col * chip_, sheet_y, row_pixels.data(), w);
+    }
+}
+
+void tile_stamp(platform::Bitmap& sheet, const ChipMask& mask, const StampTiles& tiles)
+{
+    for (std::int32_t r = 0; r < mask.rows; ++r)
+        for (std::int32_t c = 0; c < mask.columns; ++c)
+            if (mask.contains(c, r))
+                tiles.put(sheet, c, r);
+}
+
+void erase_chip(platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row)
 {
     if (chip <= 0)
         return;
     const std::vector<std::uint32_t> clear(static_cast<std::size_t>(chip), 0);
-    for (std::int32_t r = 0; r < mask.rows; ++r)
-        for (std::int32_t c = 0; c < mask.columns; ++c)
-            if (mask.contains(c, r))
-                for (std::int32_t y = 0; y < std::min(chip, sheet.height() - r * chip); ++y)
-                    sheet.write_pixels(c * chip, r * chip + y, clear.data(), std::min(chip, sheet.width() - c * chip));
+    const std::int32_t w = std::min(chip, sheet.width() - col * chip);
+    for (std::int32_t y = 0; y < std::min(chip, sheet.height() - row * chip); ++y)
+        sheet.write_pixels(col * chip, row * chip + y, clear.data(), w);
 }
 
 }  // namespace editor

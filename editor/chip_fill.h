@@ -41,15 +41,35 @@ ChipMask equal_chip_area(const platform::Bitmap& sheet, std::int32_t chip, std::
 ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
                         std::int32_t end_col, std::int32_t end_row);
 
-// Puts the stamp's own pixels into every chip of the mask, its top-left chip
-// at chip (origin_col, origin_row) and repeated across and down from there,
-// replacing what is there or drawn over it. Where the stamp has no pixel
-// the sheet keeps its own; a stamp that is not a whole number of chips
-// repeats at the chips it covers.
-void tile_stamp(platform::Bitmap& sheet, std::int32_t chip, const ChipMask& mask, const Stamp& stamp,
-                std::int32_t origin_col, std::int32_t origin_row, bool composite);
+// The stamp laid out over whole chips, ready to be put into chips of a sheet
+// one at a time: its top-left chip at chip (origin_col, origin_row) and
+// repeated across and down from there, replacing what is there or drawn
+// over it. Where the stamp has no pixel the sheet keeps its own; a stamp
+// that is not a whole number of chips repeats at the chips it covers.
+class StampTiles {
+public:
+    StampTiles(const Stamp& stamp, std::int32_t chip, std::int32_t origin_col, std::int32_t origin_row, bool composite);
+    // Writes chip (col, row) of the sheet, and nothing else.
+    void put(platform::Bitmap& sheet, std::int32_t col, std::int32_t row) const;
 
-// Makes every pixel of the mask's chips fully transparent (0x00000000).
-void erase_chips(platform::Bitmap& sheet, std::int32_t chip, const ChipMask& mask);
+private:
+    std::int32_t chip_;
+    std::int32_t origin_col_;
+    std::int32_t origin_row_;
+    bool composite_;
+    std::int32_t columns_ = 0;  // the stamp's chips across and down; 0 for none
+    std::int32_t rows_ = 0;
+    std::vector<std::uint32_t> pixels_;  // columns_ x chip_ across, rows_ x chip_ down
+    std::vector<std::uint8_t> present_;
+    // Per chip of the stamp: its rows can be written as they are (every
+    // pixel present and, drawn over the sheet, opaque).
+    std::vector<std::uint8_t> as_is_;
+};
+
+// Puts the tiles into every chip of the mask.
+void tile_stamp(platform::Bitmap& sheet, const ChipMask& mask, const StampTiles& tiles);
+
+// Makes every pixel of chip (col, row) fully transparent (0x00000000).
+void erase_chip(platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row);
 
 }  // namespace editor

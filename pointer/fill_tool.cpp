@@ -114,19 +114,25 @@ void fill_chips(editor::EditorState& state)
     if (mask.count == 0)
         return;
 
-    // One step of its own, also in the middle of a stroke; the chips it
-    // reaches keep their pixels for undo before they change.
+    // One step of its own, also in the middle of a stroke, written chip by
+    // chip through the history, which keeps each chip's pixels first.
     editor::EditHistory& history = state.edit_history;
     history.end_stroke(state.edit_bitmap);
-    for (std::int32_t r = 0; r < mask.rows; ++r)
-        for (std::int32_t c = 0; c < mask.columns; ++c)
-            if (mask.contains(c, r))
-                history.note_paste(state.edit_bitmap, std::int64_t{c} * chip, std::int64_t{r} * chip, chip, chip);
-    if (tools.erasing) {
-        editor::erase_chips(state.edit_bitmap, chip, mask);
-    } else {
-        const editor::Stamp stamp = stamp_as_painted(state);
-        editor::tile_stamp(state.edit_bitmap, chip, mask, stamp, origin_col, origin_row, state.stroke.composite);
+    const bool erase = tools.erasing;
+    const editor::StampTiles tiles(erase ? editor::Stamp() : stamp_as_painted(state), chip, origin_col, origin_row,
+                                   state.stroke.composite);
+    for (std::int32_t r = 0; r < mask.rows; ++r) {
+        for (std::int32_t c = 0; c < mask.columns; ++c) {
+            if (!mask.contains(c, r))
+                continue;
+            history.paint(state.edit_bitmap, std::int64_t{c} * chip, std::int64_t{r} * chip, chip, chip,
+                          [&](platform::Bitmap& sheet) {
+                              if (erase)
+                                  editor::erase_chip(sheet, chip, c, r);
+                              else
+                                  tiles.put(sheet, c, r);
+                          });
+        }
     }
     history.end_stroke(state.edit_bitmap);
     render::redraw_edit_view(state);

@@ -182,12 +182,12 @@ void erase_under_stamp(editor::EditorState& state)
                                     ? static_cast<std::int64_t>((state.sel_bottom - state.sel_top + 1) * chip)
                                     : state.stamp.height();
     state.stroke.last_composited.valid = false;
-    state.edit_history.note_paste(state.edit_bitmap, x, y, width, height);
-    const std::int64_t bottom = std::min<std::int64_t>(y + height, state.edit_bitmap.height());
-    const std::vector<std::uint32_t> clear(static_cast<std::size_t>(width), 0);
-    for (std::int64_t row = std::max<std::int64_t>(y, 0); row < bottom; ++row)
-        state.edit_bitmap.write_pixels(static_cast<int>(x), static_cast<int>(row), clear.data(),
-                                       static_cast<int>(width));
+    state.edit_history.paint(state.edit_bitmap, x, y, width, height, [&](platform::Bitmap& sheet) {
+        const std::int64_t bottom = std::min<std::int64_t>(y + height, sheet.height());
+        const std::vector<std::uint32_t> clear(static_cast<std::size_t>(width), 0);
+        for (std::int64_t row = std::max<std::int64_t>(y, 0); row < bottom; ++row)
+            sheet.write_pixels(static_cast<int>(x), static_cast<int>(row), clear.data(), static_cast<int>(width));
+    });
     render::redraw_edit_view(state);
 }
 

@@ -159,7 +159,7 @@ TEST(TileStamp, RepeatsTheStampFromTheOriginChipInEveryDirection)
     platform::Bitmap sheet;
     make_sheet(sheet, {"aaaaa", "aaaba", "aaaaa"});
     const editor::ChipMask area = editor::equal_chip_area(sheet, chip, 2, 1);
-    editor::tile_stamp(sheet, chip, area, pattern_stamp(), 2, 1, false);
+    editor::tile_stamp(sheet, area, editor::StampTiles(pattern_stamp(), chip, 2, 1, false));
     // The stamp's top-left chip lands at (2, 1); the chips left and above
     // of it take the stamp's other chips, so the pattern runs on seamlessly.
     EXPECT_EQ(letters(sheet), (std::vector<std::string>{"rsrsr", "pqpbp", "rsrsr"}));
@@ -177,7 +177,8 @@ TEST(TileStamp, DrawnOverTheSheetOrReplacingIt)
         SCOPED_TRACE(composite ? "over" : "replacing");
         platform::Bitmap sheet;
         sheet.create_filled(4 * chip, chip, 0xFF0000FFu);
-        editor::tile_stamp(sheet, chip, editor::chip_rectangle(sheet, chip, 0, 0, 3, 0), stamp, 0, 0, composite);
+        editor::tile_stamp(sheet, editor::chip_rectangle(sheet, chip, 0, 0, 3, 0),
+                           editor::StampTiles(stamp, chip, 0, 0, composite));
         const std::uint32_t translucent = composite ? editor::over(0x80FF0000u, 0xFF0000FFu) : 0x80FF0000u;
         const std::uint32_t transparent = composite ? 0xFF0000FFu : 0u;
         // Chip by chip: p, then the stamp's second chip, and the same again.
@@ -198,17 +199,9 @@ TEST(TileStamp, KeepsTheSheetWhereTheStampHasNoPixels)
     stamp.take(source, 0, 0, 2 * chip, chip);
     platform::Bitmap sheet;
     make_sheet(sheet, {"aaaa"});
-    editor::tile_stamp(sheet, chip, editor::chip_rectangle(sheet, chip, 0, 0, 3, 0), stamp, 0, 0, false);
+    editor::tile_stamp(sheet, editor::chip_rectangle(sheet, chip, 0, 0, 3, 0),
+                       editor::StampTiles(stamp, chip, 0, 0, false));
     EXPECT_EQ(letters(sheet), (std::vector<std::string>{"papa"}));
-}
-
-TEST(EraseChips, MakesTheChipsOfTheMaskFullyTransparent)
-{
-    platform::Bitmap sheet;
-    make_sheet(sheet, {"aab", "aba"});
-    editor::erase_chips(sheet, chip, editor::equal_chip_area(sheet, chip, 0, 0));
-    EXPECT_EQ(letters(sheet), (std::vector<std::string>{"..b", ".ba"}));
-    EXPECT_EQ(sheet.pixel(1, 1), 0u);
 }
 
 }  // namespace
