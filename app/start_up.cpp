@@ -8,8 +8,9 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -40,8 +41,9 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.button9 = &main_form.control("button9");
     // The size dialogs have no button of their own: 新規 says where they are.
     state.button2->set_tool_tip(
-        "クリック: 白で消去します\n"
-        "Shift+クリック: 新規作成 (Ctrl+N) またはキャンバスのサイズ (Ctrl+R)");
+        platform::translate("MainForm",
+                            "クリック: 白で消去します\n"
+                            "Shift+クリック: 新規作成 (Ctrl+N) またはキャンバスのサイズ (Ctrl+R)"));
     input::bind_control_handlers(state, main_form);
 
     state.material_files.assign(editor::initial_material_slots, std::string());

@@ -23,7 +23,7 @@ public:
     struct Outcome {
         std::string path;
         bool saved = false;
-        std::string file;    // when not saved: the file and why
+        std::string file;  // when not saved: the file and why
         std::string reason;
     };
     struct Progress {
@@ -39,7 +39,9 @@ public:
     BackgroundSaves(const BackgroundSaves&) = delete;
     BackgroundSaves& operator=(const BackgroundSaves&) = delete;
 
-    void start(BitmapSnapshot snapshot, std::string path);
+    // A name ending in ".tsx" saves a tileset of tile x tile pixel tiles and
+    // its image (tileset.h).
+    void start(BitmapSnapshot snapshot, std::string path, int tile = 32);
     // The saves that ended since the last call, in the order they were asked.
     std::vector<Outcome> take_finished();
     // Waits until every save asked for has ended, or at most the time given;
@@ -54,6 +56,7 @@ private:
     struct Job {
         BitmapSnapshot snapshot;
         std::string path;
+        int tile = 32;
     };
     void run();
 
