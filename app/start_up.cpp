@@ -56,7 +56,6 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.material_scroll_x = 0;
     state.material_scroll_y = 0;
     state.material_index = 0;
-    state.chip_size = editor::chip_pixels;
 
     load_material_sheet(state);
     load_edit_sheet(state);

@@ -28,11 +28,20 @@ TEST(TranslationLanguage, EnglishOnlyWhenTheFirstLanguageIsEnglish)
         const char* chosen;
     };
     const Case cases[] = {
-        {{"en"}, "en"}, {{"en-US", "en"}, "en"}, {{"en-GB"}, "en"}, {{"en_US.UTF-8"}, "en"}, {{"ja-JP", "ja"}, ""},
-        {{"C"}, ""},    {{"POSIX"}, ""},         {{"C.UTF-8"}, ""}, {{"fr-FR", "en"}, ""},  // French first: no French
-                                                                                            // translation, so the
-                                                                                            // program's own texts
-        {{"eo"}, ""},   {{"ena"}, ""},           {{}, ""},
+        {{"en"}, "en"},
+        {{"en-US", "en"}, "en"},
+        {{"en-GB"}, "en"},
+        {{"en_US.UTF-8"}, "en"},
+        {{"ja-JP", "ja"}, ""},
+        {{"C"}, ""},
+        {{"POSIX"}, ""},
+        {{"C.UTF-8"}, ""},
+        {{"fr-FR", "en"}, ""},  // French first: no French
+                                // translation, so the
+                                // program's own texts
+        {{"eo"}, ""},
+        {{"ena"}, ""},
+        {{}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languages.empty() ? std::string("none") : c.languages.front());
