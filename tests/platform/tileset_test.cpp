@@ -106,7 +106,7 @@ TEST(Tileset, SavedAndLoadedBack)
     const std::string tsx = dir.filePath("town.tsx").toStdString();
     {
         platform::BackgroundSaves saves;
-        saves.start(sheet.snapshot(), tsx, 16);
+        saves.start(sheet.snapshot(), {tsx}, 16);
         saves.wait();
         const auto outcomes = saves.take_finished();
         ASSERT_EQ(outcomes.size(), 1u);
