@@ -55,15 +55,16 @@ void clear_edit_sheet(EditorState& state)
 void copy_material_sheet(EditorState& state)
 {
     try {
-        state.edit_history.record_area(StepKind::CopyAll, state.edit_bitmap, 0, 0,
-                                       static_cast<std::int64_t>(state.material_sheet_width),
-                                       static_cast<std::int64_t>(state.material_sheet_height));
+        state.edit_history.change(StepKind::CopyAll, state.edit_bitmap, 0, 0,
+                                  static_cast<std::int64_t>(state.material_sheet_width),
+                                  static_cast<std::int64_t>(state.material_sheet_height), [&](platform::Bitmap& sheet) {
+                                      sheet.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width,
+                                                      state.material_sheet_height, 0, 0);
+                                  });
     } catch (const std::bad_alloc&) {
         say_out_of_memory(state, platform::translate("MainForm", "全コピー"));
         return;
     }
-    state.edit_bitmap.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width, state.material_sheet_height, 0,
-                                0);
     render::redraw_edit_view(state);
 }
 
