@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/start_up.h"
+#include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
@@ -197,10 +198,14 @@ int anchored_offset(int anchor, int old_side, int new_side, int chip)
 void make_new_sheet(EditorState& state)
 {
     constexpr std::uint32_t white = 0xFFFFFFFFu;
+    const platform::SheetSize& size = state.dialog_sheet_size;
+    const int chip = size.chip_pixels != 0 ? size.chip_pixels : static_cast<int>(state.chip_size);
     platform::Bitmap fresh;
-    if (!make_sheet(state, fresh, pixels_of(state, state.dialog_sheet_size.width),
-                    pixels_of(state, state.dialog_sheet_size.height), white))
+    if (!make_sheet(state, fresh, size.width * chip, size.height * chip, white))
         return;
+    // The new sheet's chips are the chips from now on; the material sheet
+    // and the old sheet in the history keep their pixels under the new grid.
+    change_chip_size(state, chip);
     replace_sheet(state, StepKind::NewSheet, fresh);
     state.edit_file_name.clear();
     state.edit_scroll_x = 0;

@@ -402,6 +402,22 @@ The file is not rewritten at exit either.</translation>
         <source>= %1 ピクセル</source>
         <translation>= %1 pixels</translation>
     </message>
+    <message>
+        <source>チップの大きさは %1 から %2 ピクセルまでです。</source>
+        <translation>A chip is %1 to %2 pixels.</translation>
+    </message>
+    <message>
+        <source> ピクセル</source>
+        <translation> pixels</translation>
+    </message>
+    <message>
+        <source>四方</source>
+        <translation>square</translation>
+    </message>
+    <message>
+        <source>チップ(&amp;C):</source>
+        <translation>&amp;Chip:</translation>
+    </message>
 </context>
 <context>
     <name>SizeDialogs</name>

@@ -16,6 +16,9 @@ long long max_sheet_chips(int chip_pixels)
 
 std::string sheet_size_refusal(int width_chips, int height_chips, int chip_pixels)
 {
+    if (chip_pixels < min_chip_pixels || chip_pixels > max_chip_pixels)
+        return fill(translate("SheetSizeDialog", "チップの大きさは %1 から %2 ピクセルまでです。"),
+                    {std::to_string(min_chip_pixels), std::to_string(max_chip_pixels)});
     const int side = max_sheet_side_chips(chip_pixels);
     const std::string most_side = std::to_string(side);
     if (width_chips < 1 || width_chips > side)
