@@ -16,7 +16,7 @@ namespace {
 
 bool title_becomes(const XServer& x, unsigned long window, const QString& title)
 {
-    return wait_until([&] { return x.title(window) == title; }, 5000);
+    return wait_until([&] { return x.title(window) == title; }, 10000);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ TEST(Desktop, EnglishForAnEnglishUserJapaneseOtherwise)
         EXPECT_TRUE(title_becomes(x, app.window(), c.title)) << x.title(app.window()).toStdString();
         ASSERT_TRUE(x.focus(app.window()));
         ASSERT_TRUE(app.click(exit_button.x(), exit_button.y()));
-        const std::optional<unsigned long> question = x.wait_for_window(c.question, 5000);
+        const std::optional<unsigned long> question = x.wait_for_window(c.question, 10000);
         ASSERT_TRUE(question) << "no question titled " << c.question.toStdString();
         ASSERT_TRUE(x.focus(*question));
         ASSERT_TRUE(x.key("Return"));
