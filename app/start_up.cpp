@@ -97,7 +97,7 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
     bool progress_shown = false;
     while (!all_read()) {
         if (!progress_shown && std::chrono::steady_clock::now() - start >= 500ms) {
-            main_form.show_progress(256, 418, 440, 441, "読込中", -1);
+            main_form.show_progress(256, 418, 440, 441, platform::translate("StartUp", "読込中"), -1);
             progress_shown = true;
         }
         main_form.pause(1);

@@ -438,4 +438,11 @@ The file is not rewritten at exit either.</translation>
         <translation>Canvas &amp;Size...	Ctrl+R</translation>
     </message>
 </context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>読込中</source>
+        <translation>Loading</translation>
+    </message>
+</context>
 </TS>

@@ -72,7 +72,7 @@ TEST(WindowTitle, AMarkInTheFileNameShowsAsWritten)
 {
     test::SheetRig r;
     r.select(0, 0, 0, 0);
-    r.state.edit_file_name = r.p.work_dir.file("a[*]b.png");
+    r.run("SAV", r.p.work_dir.file("a[*]b.png"));
     // Apart from an invisible space in it.
     const auto shown = [&r] { return QString::fromStdString(title_after_pass(r)).remove(QChar(0x200B)).toStdString(); };
     EXPECT_EQ(shown(), "a[*]b.png – Quillox Ver1.01");
