@@ -19,6 +19,7 @@
 #include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -55,7 +56,7 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem)
 std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery)
 {
     if (recovery && recovery->holds_unsaved_work())
-        return what + "\n" + restorable_note;
+        return what + "\n" + platform::translate("CrashRecovery", restorable_note);
     return what;
 }
 
@@ -144,10 +145,17 @@ void say_kept(editor::EditorState& state, const LeftBehind& copy)
 {
     if (copy.out_of_memory)
         state.main_form->show_message(
-            "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
+            platform::translate("CrashRecovery", "復元"),
+            platform::translate(
+                "CrashRecovery",
+                "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。"));
     else
         state.main_form->show_message(
-            "復元", "復元用の写しを読み込めませんでした（" + copy.problem + "）。写しは次回の起動時のために残します。");
+            platform::translate("CrashRecovery", "復元"),
+            platform::fill(
+                platform::translate("CrashRecovery",
+                                    "復元用の写しを読み込めませんでした（%1）。写しは次回の起動時のために残します。"),
+                {copy.problem}));
 }
 
 }  // namespace
@@ -162,13 +170,17 @@ std::string restore_question_text(const recovery::Header& header)
     // How old the copy is, so that a copy that fell behind (its disk filled
     // up) is never taken for the latest work.
     const std::int64_t minutes = std::max<std::int64_t>(0, (std::time(nullptr) - header.changed_time) / 60);
-    const std::string age = minutes < 1      ? "1 分以内"
-                            : minutes < 60   ? std::to_string(minutes) + " 分前"
-                            : minutes < 2880 ? std::to_string(minutes / 60) + " 時間前"
-                                             : std::to_string(minutes / 1440) + " 日前";
-    return "保存されていない編集が残っています。\n" +
-           input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp + " 最終変更、" +
-           age + "）\nこの時点までの編集を復元しますか？";
+    const std::string age =
+        minutes < 1    ? platform::translate("CrashRecovery", "1 分以内")
+        : minutes < 60 ? platform::fill(platform::translate("CrashRecovery", "%1 分前"), {std::to_string(minutes)})
+        : minutes < 2880
+            ? platform::fill(platform::translate("CrashRecovery", "%1 時間前"), {std::to_string(minutes / 60)})
+            : platform::fill(platform::translate("CrashRecovery", "%1 日前"), {std::to_string(minutes / 1440)});
+    return platform::fill(
+        platform::translate(
+            "CrashRecovery",
+            "保存されていない編集が残っています。\n%1（%2 最終変更、%3）\nこの時点までの編集を復元しますか？"),
+        {input::shown_file_name(header.edit_file_name, input::NameShown::WholeName), stamp, age});
 }
 
 namespace {
@@ -362,8 +374,12 @@ std::string put_aside(const std::string& path)
 
 void say_put_aside(editor::EditorState& state, const std::string& text, const std::string& aside)
 {
-    state.main_form->show_message("復元",
-                                  aside.empty() ? text : text + "\n壊れた写しは次の名前で残しました:\n" + aside);
+    const std::string kept =
+        aside.empty() ? text
+                      : text + "\n" +
+                            platform::fill(
+                                platform::translate("CrashRecovery", "壊れた写しは次の名前で残しました:\n%1"), {aside});
+    state.main_form->show_message(platform::translate("CrashRecovery", "復元"), kept);
 }
 
 // The sheet and its history from the copy's journal, in place of the sheet
@@ -396,12 +412,15 @@ void offer_backups(editor::EditorState& state)
     for (const platform::LeftBackup& left : platform::backups_left_behind(state.recovery->state_folder())) {
         const std::string file = input::shown_file_name(left.target, input::NameShown::WholeName);
         const std::string backup = input::shown_file_name(left.backup, input::NameShown::WholeName);
-        const platform::Answer restore =
-            state.main_form->ask_yes_no("保存の中断",
-                                        "前回、次のファイルの保存が途中で止まりました。\n" + file +
-                                            "\n保存前の内容がバックアップに残っています。\n" + backup +
-                                            "\nファイルをバックアップの内容に戻しますか？",
-                                        platform::Answer::Yes, true);
+        const std::string title = platform::translate("CrashRecovery", "保存の中断");
+        const platform::Answer restore = state.main_form->ask_yes_no(
+            title,
+            platform::fill(platform::translate("CrashRecovery",
+                                               "前回、次のファイルの保存が途中で止まりました。\n%1\n"
+                                               "保存前の内容がバックアップに残っています。\n%2\n"
+                                               "ファイルをバックアップの内容に戻しますか？"),
+                           {file, backup}),
+            platform::Answer::Yes, true);
         // Esc or the close box: asked again at the next start.
         if (restore == platform::Answer::Dismissed)
             continue;
@@ -409,8 +428,11 @@ void offer_backups(editor::EditorState& state)
             try {
                 platform::write_file_atomically(left.target, platform::read_whole_file(left.backup));
             } catch (const platform::RuntimeError& error) {
-                state.main_form->show_message("保存の中断", "ファイルを戻せませんでした（" + std::string(error.what()) +
-                                                                "）。バックアップは残します。");
+                state.main_form->show_message(
+                    title,
+                    platform::fill(platform::translate("CrashRecovery",
+                                                       "ファイルを戻せませんでした（%1）。バックアップは残します。"),
+                                   {error.what()}));
                 continue;
             }
             platform::remove_file(left.backup);
@@ -424,7 +446,11 @@ void offer_backups(editor::EditorState& state)
             continue;
         }
         const platform::Answer remove = state.main_form->ask_yes_no(
-            "保存の中断", "バックアップを削除しますか？\n" + backup + "\n「いいえ」では、ファイルとして残します。",
+            title,
+            platform::fill(
+                platform::translate("CrashRecovery",
+                                    "バックアップを削除しますか？\n%1\n「いいえ」では、ファイルとして残します。"),
+                {backup}),
             platform::Answer::No, true);
         if (remove == platform::Answer::Dismissed)
             continue;
@@ -446,7 +472,10 @@ void offer_recovery(editor::EditorState& state)
         }
         if (!copy.sheet) {
             // Nothing of it can be read back, but it is not thrown away.
-            say_put_aside(state, "復元用の写しが壊れていて、読み込めませんでした（" + copy.problem + "）。",
+            say_put_aside(state,
+                          platform::fill(platform::translate("CrashRecovery",
+                                                             "復元用の写しが壊れていて、読み込めませんでした（%1）。"),
+                                         {copy.problem}),
                           put_aside(copy.path));
             continue;
         }
@@ -454,14 +483,19 @@ void offer_recovery(editor::EditorState& state)
         const recovery::Damage damage = sheet.damage;
         std::string question = restore_question_text(sheet.header);
         if (sheet.name_refused)
-            question += "\n（元のファイル名は使えない文字を含むため、無題として復元します）";
+            question += "\n" + platform::translate("CrashRecovery",
+                                                   "（元のファイル名は使えない文字を含むため、無題として復元します）");
         if (damage == recovery::Damage::Journal)
-            question += "\n（写しの途中が壊れていたため、その手前の変更までを復元します）";
+            question += "\n" + platform::translate("CrashRecovery",
+                                                   "（写しの途中が壊れていたため、その手前の変更までを復元します）");
         else if (damage == recovery::Damage::Sheet)
-            question += "\n（写しの画素の一部が壊れていたため、一部の画素が正しくない場合があります）";
+            question += "\n" + platform::translate(
+                                   "CrashRecovery",
+                                   "（写しの画素の一部が壊れていたため、一部の画素が正しくない場合があります）");
         // Only an explicit no gives the work up: Esc and the close box put
         // the question off, and every copy stays for the next start.
-        const platform::Answer answer = state.main_form->ask_yes_no("復元", question, platform::Answer::Yes, true);
+        const platform::Answer answer = state.main_form->ask_yes_no(platform::translate("CrashRecovery", "復元"),
+                                                                    question, platform::Answer::Yes, true);
         if (answer == platform::Answer::Dismissed)
             return;
         if (answer != platform::Answer::Yes) {
@@ -470,11 +504,14 @@ void offer_recovery(editor::EditorState& state)
                 // The file itself cannot be read (a save cut short): the copy
                 // stays until the work is restored or the file is sound.
                 state.main_form->show_message(
-                    "復元",
-                    input::shown_file_name(name, input::NameShown::WholeName) +
-                        " は読み込めない状態のため、復元用の写しは残します。次回の起動時にもう一度たずねます。");
+                    platform::translate("CrashRecovery", "復元"),
+                    platform::fill(platform::translate("CrashRecovery",
+                                                       "%1 は読み込めない状態のため、復元用の写しは"
+                                                       "残します。次回の起動時にもう一度たずねます。"),
+                                   {input::shown_file_name(name, input::NameShown::WholeName)}));
             } else if (damage != recovery::Damage::None) {
-                say_put_aside(state, "復元用の写しの一部が壊れていました。", put_aside(copy.path));
+                say_put_aside(state, platform::translate("CrashRecovery", "復元用の写しの一部が壊れていました。"),
+                              put_aside(copy.path));
             } else {
                 platform::remove_file(copy.path);
             }
@@ -488,7 +525,9 @@ void offer_recovery(editor::EditorState& state)
         try {
             copy.sheet->pixels = {};
             if (!restore_with_history(state, copy)) {
-                say_put_aside(state, "復元用の写しが壊れていて、読み込めませんでした。", put_aside(copy.path));
+                say_put_aside(state,
+                              platform::translate("CrashRecovery", "復元用の写しが壊れていて、読み込めませんでした。"),
+                              put_aside(copy.path));
                 continue;
             }
         } catch (const std::bad_alloc&) {
@@ -506,7 +545,9 @@ void offer_recovery(editor::EditorState& state)
         if (damage != recovery::Damage::None) {
             // What was restored is this run's copy from now on; the damaged
             // one is kept as it is, under another name.
-            say_put_aside(state, "復元用の写しの一部が壊れていました。読めた所までを復元しました。",
+            say_put_aside(state,
+                          platform::translate("CrashRecovery",
+                                              "復元用の写しの一部が壊れていました。読めた所までを復元しました。"),
                           put_aside(copy.path));
             return;
         }
@@ -524,8 +565,11 @@ void keep_recovery_current(editor::EditorState& state)
         return;
     // Said once, in one line, when the copy stops following the sheet.
     if (const std::string reason = state.recovery->take_stop_report(); !reason.empty())
-        state.main_form->show_message("復元用の写し",
-                                      "復元用の写しを書けなくなりました（" + reason + "）。保存すれば作業は残ります。");
+        state.main_form->show_message(
+            platform::translate("CrashRecovery", "復元用の写し"),
+            platform::fill(platform::translate("CrashRecovery",
+                                               "復元用の写しを書けなくなりました（%1）。保存すれば作業は残ります。"),
+                           {reason}));
     try {
         hand_over(state);
     } catch (const std::bad_alloc&) {
