@@ -48,9 +48,9 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// Whether Bitmap::load takes an image of the size its file's first bytes
-// claim (a bitmap file's header, or one that claimed_image_size reads); true
-// when they claim none.
+// Whether the size an image file's first bytes claim (a bitmap file's
+// header, or one that claimed_image_size reads) is within what any load
+// takes (image_size_allowed); true when they claim none.
 bool size_claim_loadable(std::span<const std::uint8_t> first);
 
 // Writes the snapshot as Bitmap::save does; rows_done, when given, counts the
