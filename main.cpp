@@ -12,6 +12,7 @@
 #include "app/recovery_copy.h"
 #include "app/second_instance.h"
 #include "app/start_up.h"
+#include "app/view_settings.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
 #include "platform/window/application.h"
@@ -45,16 +46,23 @@ int main(int argc, char** argv)
         // Not exactly over the other program's window.
         if (instance.another_runs)
             description.open_offset = 40;
+        // The window as the user last left it.
+        const app::ViewSettings views = app::read_view_settings();
+        description.open_width = views.width;
+        description.open_height = views.height;
+        description.open_maximised = views.maximised;
         platform::Form main_form(description);
         editor::EditorState state;
         std::string refused_folder;
         recovery = app::open_recovery_copy(&refused_folder);
         if (!refused_folder.empty())
-            main_form.show_message("復元用の写し", "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" +
-                                                       refused_folder);
+            main_form.show_message("復元用の写し",
+                                   "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" + refused_folder);
         state.recovery = recovery.get();
         app::start_up(state, main_form, command_line.files);
+        app::apply_view_settings(state, views);
         const int code = editor::run_main_loop(state);
+        app::write_view_settings(state);
         // A normal end: nothing is left to restore.
         if (recovery)
             recovery->discard();

@@ -25,6 +25,10 @@
 //   "FLV"  flip_stamp_top_bottom         V                                     turn_stamp                        no
 //   "RCW"  turn_stamp_clockwise          R                                     turn_stamp                        no
 //   "RCC"  turn_stamp_counter_clockwise  Shift+R                               turn_stamp                        no
+//   "ZIN"  zoom_in                       Ctrl+=, Ctrl++, Ctrl+wheel away       zoom_under_pointer                no
+//   "ZOU"  zoom_out                      Ctrl+-, Ctrl+wheel towards            zoom_under_pointer                no
+//   "ZRS"  zoom_reset                    Ctrl+0                                zoom_under_pointer                no
+//   "GRD"  toggle_grid                   G                                     toggle_grid                       no
 //   "NEW"  clear_sheet                   新規 BUTTON2_ON                       clear_edit_sheet                  no
 //   "COP"  copy_material                 全コピー BUTTON9_ON                   copy_material_sheet               no
 //   "UND"  undo                          Ctrl+Z                                undo_edit_step                    new size, load
@@ -46,9 +50,9 @@
 //   "9"    end_program                   yes to the exit question (Esc too)    dispatch: the program ends        ends it
 // clang-format on
 //
-// The Ctrl chords ("UND", "RED", "KSV", "KSA", "KNW", "KRS") first return the
-// edit view to where it was when Ctrl went down (return_to_ctrl_origin). The
-// dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
+// The Ctrl chords ("UND", "RED", "KSV", "KSA", "KNW", "KRS", "ZIN", "ZOU",
+// "ZRS") first return the edit view to where it was when Ctrl went down
+// (return_to_ctrl_origin). The dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
 // answer ("SAV", "NWS", "RSZ"), for the same dispatch.
 //
 // "1", "7", "3", "5" and "0" have no handler, and that is intended: their keys
@@ -80,6 +84,11 @@ inline constexpr std::string_view flip_stamp_left_right = "FLH";
 inline constexpr std::string_view flip_stamp_top_bottom = "FLV";
 inline constexpr std::string_view turn_stamp_clockwise = "RCW";
 inline constexpr std::string_view turn_stamp_counter_clockwise = "RCC";
+
+inline constexpr std::string_view zoom_in = "ZIN";
+inline constexpr std::string_view zoom_out = "ZOU";
+inline constexpr std::string_view zoom_reset = "ZRS";
+inline constexpr std::string_view toggle_grid = "GRD";
 
 inline constexpr std::string_view clear_sheet = "NEW";
 inline constexpr std::string_view copy_material = "COP";

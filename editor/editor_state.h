@@ -20,6 +20,7 @@
 #include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/sheet_size.h"
+#include "render/view_geometry.h"
 
 namespace platform {
 class Form;
@@ -87,6 +88,8 @@ struct EditorState {
     std::int16_t material_scroll_y = 0;
     float edit_ruler_x = 0;
     float edit_ruler_y = 0;
+    // Where each view stands in the window and its zoom, and the chip grid.
+    render::Views views;
 
     // Selection, in material view chips (not sheet chips: it stays put on the
     // screen when the material view scrolls), and the drag that makes it.
@@ -131,6 +134,9 @@ struct EditorState {
     float hover_col = 0;
     float hover_row = 0;
     float material_hover_col = 0;
+    // The material view's row under the pointer: hover_row's, unless the two
+    // views are zoomed apart.
+    float material_hover_row = 0;
     float sel_span_x = 0;
     float sel_span_y = 0;
     float frame_span_x = 0;
@@ -160,8 +166,8 @@ struct EditorState {
     std::int16_t ctrl_origin_y = 0;
     bool ctrl_chord_made = false;
 
-    // The keys that flip and turn the stamp (H, V, R) held at the last poll
-    // that read them, one bit each: they act once per press.
+    // The keys that flip and turn the stamp (H, V, R) and the grid's key (G)
+    // held at the last poll that read them, one bit each: they act once per press.
     unsigned stamp_keys_held = 0;
 
     // Scratch

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/window/keys.h"
-#include "pointer/chip_path.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "platform/window/keys.h"
+#include "pointer/chip_path.h"
 #include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
@@ -31,47 +31,54 @@ namespace {
 void sample_at(editor::EditorState& state, platform::PointerPosition position)
 {
     const float chip = state.chip_size;
-    state.pointer_x = static_cast<float>(position.x) - render::edit_view_left;
-    state.pointer_y = static_cast<float>(position.y) - render::view_top;
-    state.hover_col = std::floor(state.pointer_x / chip);
-    state.hover_row = std::floor(state.pointer_y / chip);
-    // The material view lies twelve chips and eight pixels right of the edit view.
-    state.material_hover_col =
-        std::floor((state.pointer_x - render::material_offset_pixels) / chip) - render::material_offset_chips;
+    const render::View& edit = state.views.edit;
+    const render::View& material = state.views.material;
+    const auto x = static_cast<float>(position.x);
+    const auto y = static_cast<float>(position.y);
+    state.pointer_x = x - edit.left;
+    state.pointer_y = y - edit.top;
+    state.hover_col = edit.column_at(x, chip);
+    state.hover_row = edit.row_at(y, chip);
+    state.material_hover_col = material.column_at(x, chip);
+    state.material_hover_row = material.row_at(y, chip);
 }
 
-// Whether the hover chip is a chip of the edit sheet shown in the edit view.
+// Whether the hover chip is a chip of the edit sheet shown in the edit view,
+// also the last column or row that the view shows only in part.
 // A chip only partly inside the edit sheet still counts: the quotients are not rounded.
 bool hover_valid(const editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float view_chips = render::view_pixels / chip;
-    return state.hover_col >= 0 && state.hover_col <= view_chips - 1 && state.hover_row >= 0 &&
-           state.hover_row <= view_chips - 1 &&
+    const render::View& edit = state.views.edit;
+    return state.hover_col >= 0 && state.hover_col < edit.chips_across(chip) && state.hover_row >= 0 &&
+           state.hover_row < edit.chips_down(chip) &&
            state.hover_col + static_cast<float>(state.edit_scroll_x) < state.edit_sheet_width / chip &&
            state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
 }
 
 bool over_material(const editor::EditorState& state)
 {
-    return state.material_hover_col >= 0 && state.material_hover_col <= render::view_chips - 1 &&
-           state.hover_row >= 0 && state.hover_row <= render::view_chips - 1;
+    const float chip = state.chip_size;
+    const render::View& material = state.views.material;
+    return state.material_hover_col >= 0 && state.material_hover_col < material.chips_across(chip) &&
+           state.material_hover_row >= 0 && state.material_hover_row < material.chips_down(chip);
 }
 
 // The hover frame is as large as the stamp, cut at the view's right and bottom edges.
 void size_hover_frame(editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float view_chips = render::view_pixels / chip;
+    const float across = state.views.edit.chips_across(chip);
+    const float down = state.views.edit.chips_down(chip);
     state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
     state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
-    if (state.hover_col + state.sel_span_x >= view_chips) {
-        state.frame_span_x = view_chips - 1 - state.hover_col;
+    if (state.hover_col + state.sel_span_x >= across) {
+        state.frame_span_x = across - 1 - state.hover_col;
     } else {
         state.frame_span_x = state.sel_span_x;
     }
-    if (state.hover_row + state.sel_span_y >= view_chips) {
-        state.frame_span_y = view_chips - 1 - state.hover_row;
+    if (state.hover_row + state.sel_span_y >= down) {
+        state.frame_span_y = down - 1 - state.hover_row;
     } else {
         state.frame_span_y = state.sel_span_y;
     }
@@ -87,11 +94,12 @@ void draw_hover_frame(editor::EditorState& state)
         return;
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
+    const render::View& edit = state.views.edit;
     draw_stamp_preview(state);
-    const float ax = state.hover_col * chip + render::edit_view_left;
-    const float ay = state.hover_row * chip + render::view_top;
-    const float width = (state.frame_span_x + 1) * chip;
-    const float height = (state.frame_span_y + 1) * chip;
+    const float ax = edit.column_x(state.hover_col, chip);
+    const float ay = edit.row_y(state.hover_row, chip);
+    const float width = std::floor((state.frame_span_x + 1) * edit.cell(chip));
+    const float height = std::floor((state.frame_span_y + 1) * edit.cell(chip));
     form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
                    platform::to_pixels(ay + height - 1));
     const float bx = ax + 1;
@@ -108,14 +116,14 @@ bool follow_drag(editor::EditorState& state)
         return false;
     if (state.dragging == 0) {
         state.drag_start_col = state.material_hover_col;
-        state.drag_start_row = state.hover_row;
+        state.drag_start_row = state.material_hover_row;
         state.dragging = 1;
         // A new selection is a new, unturned stamp.
         if (!state.stamp.plain())
             state.stamp.make_plain();
     }
     state.drag_end_col = state.material_hover_col;
-    state.drag_end_row = state.hover_row;
+    state.drag_end_row = state.material_hover_row;
     return true;
 }
 
@@ -131,16 +139,18 @@ bool follow_stroke(editor::EditorState& state)
     const std::vector<platform::StrokePoint> points = form.take_left_stroke();
     if (points.empty())
         return false;
-    const auto chip = static_cast<std::int32_t>(state.chip_size);
+    // The chips crossed are the edit view's, at its zoom.
+    const render::View& edit = state.views.edit;
+    const auto cell = static_cast<std::int32_t>(edit.cell(state.chip_size));
     bool stamped = false;
     bool dragged = false;
     for (const platform::StrokePoint& point : points) {
-        const float x = static_cast<float>(point.at.x) - render::edit_view_left;
-        const float y = static_cast<float>(point.at.y) - render::view_top;
+        const float x = static_cast<float>(point.at.x) - edit.left;
+        const float y = static_cast<float>(point.at.y) - edit.top;
         if (!point.press && state.stroke_held != 0) {
-            for (const ChipAt crossed : chips_crossed(static_cast<std::int32_t>(state.stroke_x),
-                                                      static_cast<std::int32_t>(state.stroke_y),
-                                                      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), chip)) {
+            for (const ChipAt crossed :
+                 chips_crossed(static_cast<std::int32_t>(state.stroke_x), static_cast<std::int32_t>(state.stroke_y),
+                               static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), cell)) {
                 state.hover_col = static_cast<float>(crossed.col);
                 state.hover_row = static_cast<float>(crossed.row);
                 if (hover_valid(state)) {

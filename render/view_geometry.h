@@ -1,41 +1,188 @@
 #pragma once
-// Where the two views and their rulers lie in the window, in client pixels:
-// one home for the numbers that drawing, the pointer and scrolling share.
+// Where the two views and their rulers lie in the window, in client pixels,
+// and how a view's chips map onto them at its zoom: one home for the numbers
+// that drawing, the pointer and scrolling share.
+//
+// A chip of chip_size sheet pixels takes cell() client pixels on screen: the
+// chip size times the view's zoom. Everything that turns a sheet chip into a
+// place on screen, or back, goes through a View.
+#include <array>
+#include <cmath>
+#include <cstddef>
 
 namespace render {
 
-// Both views are square: view_chips chips of 32 pixels across.
+// The default layout: both views square, view_chips chips of 32 pixels across.
 inline constexpr float view_pixels = 352;
 inline constexpr float view_chips = 11;
 
-// The views' top-left corners.
+// The views' top-left corners at the default layout.
 inline constexpr float view_top = 8;
 inline constexpr float edit_view_left = 8;
 inline constexpr float material_view_left = 400;
-// The material view lies twelve chips and eight pixels right of the edit view.
-inline constexpr float material_offset_chips = 12;
-inline constexpr float material_offset_pixels = 8;
+// Between the views' facing edges: the edit view's vertical scroll bar and
+// its row ruler, and a gap.
+inline constexpr float views_gap = 40;
 
-// The ruler strips: the column strip below each view's horizontal scroll bar,
-// its border line along the bottom; the row strip beside each view's vertical
-// scroll bar, its border line along the outer edge.
-inline constexpr float column_strip_top = 376;
-inline constexpr float column_strip_bottom = 396;
-inline constexpr float edit_row_strip_inner = 376;
-inline constexpr float edit_row_strip_outer = 396;
-inline constexpr float material_row_strip_inner = 768;
-inline constexpr float material_row_strip_outer = 788;
+// The ruler strips, measured from the view's edge they follow: the column
+// strip below the view's horizontal scroll bar, its border line along the
+// bottom; the row strip beside the view's vertical scroll bar, its border
+// line along the outer edge.
+inline constexpr float strip_inner = 16;
+inline constexpr float strip_outer = 36;
 
-// The ruler labels: where each pair's cells start, the first cell this far
-// along the strip, each cell the label's 13 x 17 (columns) or 17 x 13 (rows).
-inline constexpr float edit_column_labels_left = 0;
-inline constexpr float material_column_labels_left = 392;
-inline constexpr float edit_row_labels_left = 378;
-inline constexpr float material_row_labels_left = 770;
-inline constexpr float column_labels_top = 376;
-inline constexpr float column_labels_bottom = 392;
-inline constexpr float first_label_offset = 9;
+// The ruler labels: each cell starts a pixel inside its chip's cell, and is
+// the label's 13 x 17 (columns) or 17 x 13 (rows); the column labels stand at
+// the strip's top, the row labels two pixels inside theirs.
+inline constexpr float first_label_offset = 1;
+inline constexpr float row_label_inset = 2;
 inline constexpr float label_cell_across = 12;  // plus one: both edges included
 inline constexpr float label_cell_along = 16;
+// A ruler numbers every chip while its cells are this wide; narrower, every
+// other one, every fourth, and so on.
+inline constexpr float narrowest_labelled_cell = 16;
+
+// The client area of the default layout, and the room at its bottom right
+// beyond the material view's row ruler and the buttons.
+inline constexpr int default_client_width = 798;
+inline constexpr int default_client_height = 454;
+
+// Screen pixels per sheet pixel: times / parts.
+struct Zoom {
+    int times = 1;
+    int parts = 1;
+    bool operator==(const Zoom&) const = default;
+};
+
+// The zoom steps, out to in; 1x is the step at one_to_one.
+inline constexpr std::array<Zoom, 8> zoom_steps{{{1, 4}, {1, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {8, 1}}};
+inline constexpr std::size_t one_to_one = 2;
+
+// One view: its area in client pixels and its zoom.
+struct View {
+    float left = 0;
+    float top = view_top;
+    float width = view_pixels;
+    float height = view_pixels;
+    Zoom zoom;
+
+    // The first pixel right of it, and below it.
+    float right() const { return left + width; }
+    float bottom() const { return top + height; }
+    // The client pixels of a chip's side.
+    float cell(float chip) const { return chip * static_cast<float>(zoom.times) / static_cast<float>(zoom.parts); }
+    // How many chips the view shows across and down; a fraction when the
+    // last column or row is shown in part.
+    float chips_across(float chip) const { return width / cell(chip); }
+    float chips_down(float chip) const { return height / cell(chip); }
+    // The view column (row) that holds client pixel x (y); negative left
+    // of (above) the view.
+    float column_at(float x, float chip) const { return std::floor((x - left) / cell(chip)); }
+    float row_at(float y, float chip) const { return std::floor((y - top) / cell(chip)); }
+    // Where view column col (row) starts on screen.
+    float column_x(float col, float chip) const { return left + col * cell(chip); }
+    float row_y(float row, float chip) const { return top + row * cell(chip); }
+    bool contains(float x, float y) const { return x >= left && x < right() && y >= top && y < bottom(); }
+
+    // The ruler strips.
+    float column_strip_top() const { return bottom() + strip_inner; }
+    float column_strip_bottom() const { return bottom() + strip_outer; }
+    float row_strip_inner() const { return right() + strip_inner; }
+    float row_strip_outer() const { return right() + strip_outer; }
+    // Every how many chips a ruler writes a number: 1, 2, 4, ...
+    float label_step(float chip) const
+    {
+        float step = 1;
+        while (step * cell(chip) < narrowest_labelled_cell)
+            step *= 2;
+        return step;
+    }
+};
+
+// Whether a view can show chips of chip pixels at the zoom: each chip a
+// whole number of client pixels, at least one.
+inline bool zoom_allowed(Zoom zoom, float chip)
+{
+    if (zoom.times < 1 || zoom.parts < 1)
+        return false;
+    const float cell = chip * static_cast<float>(zoom.times) / static_cast<float>(zoom.parts);
+    return cell >= 1 && cell == std::floor(cell);
+}
+
+// The zoom one step in (direction 1) or out (-1) from the view's, or its own
+// when there is none. Below 1x a step out is taken only while the view does
+// not show the whole sheet (of the size given, in pixels): zoomed out is for
+// seeing all of it, not for making it small.
+inline Zoom next_zoom(const View& view, int direction, float chip, float sheet_width, float sheet_height)
+{
+    std::size_t at = one_to_one;
+    for (std::size_t i = 0; i < zoom_steps.size(); ++i)
+        if (zoom_steps[i] == view.zoom)
+            at = i;
+    for (std::size_t i = at;;) {
+        if (direction > 0 ? i + 1 >= zoom_steps.size() : i == 0)
+            return view.zoom;
+        i = direction > 0 ? i + 1 : i - 1;
+        const Zoom zoom = zoom_steps[i];
+        if (!zoom_allowed(zoom, chip))
+            continue;
+        if (direction < 0 && i < one_to_one && view.chips_across(chip) >= sheet_width / chip &&
+            view.chips_down(chip) >= sheet_height / chip)
+            return view.zoom;
+        return zoom;
+    }
+}
+
+// The scroll position (in chips) that keeps the sheet chip under client
+// coordinate at (x or y) where it is after the view's cell changes from
+// old_cell to its own: the chip's view column (row) at the old cell, plus
+// the old position, less its view column at the new. Unclamped.
+inline float scroll_keeping(float position, float view_start, float at, float old_cell, float new_cell)
+{
+    const float sheet_chip = position + std::floor((at - view_start) / old_cell);
+    return sheet_chip - std::floor((at - view_start) / new_cell);
+}
+
+// The two views as the window shows them, and whether the chip grid is on:
+// kept beside the editor state, which reaches it by one member. The layout
+// follows the window's client size; the zooms are the user's.
+struct Views {
+    static View at(float left)
+    {
+        View view;
+        view.left = left;
+        return view;
+    }
+
+    View edit = at(edit_view_left);
+    View material = at(material_view_left);
+    bool grid = false;
+    // The client size the views were laid out for; zero before the first.
+    int client_width = 0;
+    int client_height = 0;
+};
+
+// Lays the views out for a client area, in whole chips of chip pixels
+// (zoomed 1x): at the default client size, or smaller, the default layout;
+// larger, both views grow down alike, and across the edit view takes four
+// chips of the room for every one the material view takes. The rest of the
+// room stays beyond the material view and below the buttons.
+inline void lay_out_views(Views& views, int client_width, int client_height, float chip)
+{
+    const auto whole_chips = [chip](int extra) {
+        return extra > 0 ? std::floor(static_cast<float>(extra) / chip) : 0.0f;
+    };
+    const float across = whole_chips(client_width - default_client_width);
+    const float down = whole_chips(client_height - default_client_height);
+    const float material_share = std::floor(across / 5);
+    views.edit.left = edit_view_left;
+    views.edit.width = view_pixels + (across - material_share) * chip;
+    views.material.left = views.edit.right() + views_gap;
+    views.material.width = view_pixels + material_share * chip;
+    views.edit.top = views.material.top = view_top;
+    views.edit.height = views.material.height = view_pixels + down * chip;
+    views.client_width = client_width;
+    views.client_height = client_height;
+}
 
 }  // namespace render

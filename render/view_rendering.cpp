@@ -1,6 +1,7 @@
 #include "render/view_rendering.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/conversions.h"
@@ -56,63 +57,99 @@ std::string ruler_label(float n)
 // The two ruler strips of one view: the column strip below its scroll bar,
 // the row strip beside its scroll bar, each with its outer border line and a
 // tick on every chip boundary.
-static void draw_ruler_frame(editor::EditorState& state, float view_left, float row_inner, float row_outer)
+static void draw_ruler_frame(editor::EditorState& state, const View& view)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    form.fill_box(view_left, column_strip_bottom, view_left + view_pixels, column_strip_top, white);
-    form.fill_box(row_outer, view_top, row_inner, view_top + view_pixels, white);
-    form.line(view_left, column_strip_bottom, view_left + view_pixels, column_strip_bottom, black);
-    form.line(row_outer, view_top, row_outer, view_top + view_pixels, black);
-    for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
-        const float at = platform::to_pixels(state.loop_index * chip);
-        form.line(view_left + at, column_strip_top, view_left + at, column_strip_bottom, black);
-        form.line(row_inner, view_top + at, row_outer, view_top + at, black);
+    const float column_top = view.column_strip_top();
+    const float column_bottom = view.column_strip_bottom();
+    const float row_inner = view.row_strip_inner();
+    const float row_outer = view.row_strip_outer();
+    form.fill_box(view.left, column_bottom, view.right(), column_top, white);
+    form.fill_box(row_outer, view.top, row_inner, view.bottom(), white);
+    form.line(view.left, column_bottom, view.right(), column_bottom, black);
+    form.line(row_outer, view.top, row_outer, view.bottom(), black);
+    for (state.loop_index = 0; state.loop_index <= view.chips_across(chip); ++state.loop_index) {
+        const float x = platform::to_pixels(view.column_x(state.loop_index, chip));
+        form.line(x, column_top, x, column_bottom, black);
+    }
+    for (state.loop_index = 0; state.loop_index <= view.chips_down(chip); ++state.loop_index) {
+        const float y = platform::to_pixels(view.row_y(state.loop_index, chip));
+        form.line(row_inner, y, row_outer, y, black);
     }
 }
 
 void draw_ruler_frames(editor::EditorState& state)
 {
-    draw_ruler_frame(state, edit_view_left, edit_row_strip_inner, edit_row_strip_outer);
-    draw_ruler_frame(state, material_view_left, material_row_strip_inner, material_row_strip_outer);
+    draw_ruler_frame(state, state.views.edit);
+    draw_ruler_frame(state, state.views.material);
     draw_edit_rulers(state);
     draw_material_rulers(state);
 }
 
 // Clears each cell of a ruler pair and writes its chip number: columns along
-// the strip below the view, rows along the strip beside it.
-static void draw_rulers(editor::EditorState& state, float column_left, float row_left, float first_column,
-                        float first_row)
+// the strip below the view, rows along the strip beside it. Cells too narrow
+// for a number have one on every second chip (fourth, ...), the chips whose
+// number is a multiple of it, so that the numbers stay with their chips while
+// the view scrolls; such a ruler is drawn afresh, its numbers crossing ticks.
+static void draw_rulers(editor::EditorState& state, const View& view, float first_column, float first_row)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    for (state.loop_index = 0; state.loop_index <= view_chips - 1; ++state.loop_index) {
-        const float at = platform::to_pixels(state.loop_index * chip + first_label_offset);
-        form.fill_box(column_left + at, column_labels_top, column_left + at + label_cell_across, column_labels_bottom,
-                      white);
-        form.text(column_left + at, column_labels_top, ruler_label(first_column + state.loop_index), black);
-        form.fill_box(row_left, at, row_left + label_cell_along, at + label_cell_across, white);
-        form.text(row_left, at, ruler_label(first_row + state.loop_index), black);
+    const float step = view.label_step(chip);
+    if (step > 1)
+        draw_ruler_frame(state, view);
+    const float column_top = view.column_strip_top();
+    const float column_bottom = column_top + label_cell_along;
+    const float row_left = view.row_strip_inner() + row_label_inset;
+    const auto labelled = [step](float n) { return step == 1 || std::fmod(n, step) == 0; };
+    for (state.loop_index = 0; state.loop_index < view.chips_across(chip); ++state.loop_index) {
+        const float x = platform::to_pixels(view.column_x(state.loop_index, chip) + first_label_offset);
+        const float n = first_column + state.loop_index;
+        if (x + label_cell_across > view.right() || !labelled(n))
+            continue;
+        form.fill_box(x, column_top, x + label_cell_across, column_bottom, white);
+        form.text(x, column_top, ruler_label(n), black);
+    }
+    for (state.loop_index = 0; state.loop_index < view.chips_down(chip); ++state.loop_index) {
+        const float y = platform::to_pixels(view.row_y(state.loop_index, chip) + first_label_offset);
+        const float n = first_row + state.loop_index;
+        if (y + label_cell_across > view.bottom() || !labelled(n))
+            continue;
+        form.fill_box(row_left, y, row_left + label_cell_along, y + label_cell_across, white);
+        form.text(row_left, y, ruler_label(n), black);
     }
 }
 
 void draw_edit_rulers(editor::EditorState& state)
 {
-    draw_rulers(state, edit_column_labels_left, edit_row_labels_left, state.edit_scroll_x, state.edit_scroll_y);
+    draw_rulers(state, state.views.edit, state.edit_scroll_x, state.edit_scroll_y);
 }
 
 void draw_material_rulers(editor::EditorState& state)
 {
-    draw_rulers(state, material_column_labels_left, material_row_labels_left, state.material_scroll_x,
-                state.material_scroll_y);
+    draw_rulers(state, state.views.material, state.material_scroll_x, state.material_scroll_y);
+}
+
+// A view's visible part of its sheet, at its zoom, with the grid when it is on.
+static void copy_view(editor::EditorState& state, const platform::Bitmap& sheet, const View& view, float scroll_x,
+                      float scroll_y)
+{
+    const float chip = state.chip_size;
+    const float sheet_x = platform::to_pixels(scroll_x * chip);
+    const float sheet_y = platform::to_pixels(scroll_y * chip);
+    if (view.zoom == Zoom{} && !state.views.grid) {
+        state.main_form->copy_bitmap(sheet, sheet_x, sheet_y, view.width, view.height, view.left, view.top);
+        return;
+    }
+    const int grid = state.views.grid ? static_cast<int>(view.cell(chip)) : 0;
+    state.main_form->copy_bitmap_zoomed(sheet, sheet_x, sheet_y, view.width, view.height, view.left, view.top,
+                                        view.zoom.times, view.zoom.parts, grid);
 }
 
 void redraw_edit_view(editor::EditorState& state)
 {
-    const float chip = state.chip_size;
-    state.main_form->copy_bitmap(state.edit_bitmap, platform::to_pixels(state.edit_scroll_x * chip),
-                                 platform::to_pixels(state.edit_scroll_y * chip), view_pixels, view_pixels,
-                                 edit_view_left, view_top);
+    copy_view(state, state.edit_bitmap, state.views.edit, state.edit_scroll_x, state.edit_scroll_y);
     if (state.edit_ruler_x != state.edit_scroll_x || state.edit_ruler_y != state.edit_scroll_y)
         draw_edit_rulers(state);
     state.edit_ruler_x = state.edit_scroll_x;
@@ -122,10 +159,9 @@ void redraw_edit_view(editor::EditorState& state)
 void redraw_material_view(editor::EditorState& state)
 {
     platform::Form& form = *state.main_form;
+    const View& view = state.views.material;
     const float chip = state.chip_size;
-    form.copy_bitmap(state.material_bitmap, platform::to_pixels(state.material_scroll_x * chip),
-                     platform::to_pixels(state.material_scroll_y * chip), view_pixels, view_pixels, material_view_left,
-                     view_top);
+    copy_view(state, state.material_bitmap, view, state.material_scroll_x, state.material_scroll_y);
 
     // The drag's corners, in whichever order it went.
     const auto order = [](float a, float b, float& low, float& high) {
@@ -136,20 +172,23 @@ void redraw_material_view(editor::EditorState& state)
     order(state.drag_start_row, state.drag_end_row, state.sel_top, state.sel_bottom);
 
     // Two outlines one pixel apart: an inverted frame two pixels thick along
-    // the inside of the selected chips. Dashed, it says that the stamp is no
-    // longer these chips (it was flipped, turned or picked up elsewhere).
-    const float left = material_offset_chips * chip + edit_view_left + material_offset_pixels;
-    const float x1 = left + state.sel_left * chip;
-    const float y1 = view_top + state.sel_top * chip;
-    const float x2 = left + state.sel_right * chip + 31;
-    const float y2 = view_top + state.sel_bottom * chip + 31;
-    if (state.stamp.plain()) {
-        form.xor_frame(x1, y1, x2, y2);
-        form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
-    } else {
-        for (int inset = 0; inset < 2; ++inset)
-            xor_dashed_outline(form, static_cast<int>(x1) + inset, static_cast<int>(y1) + inset,
-                               static_cast<int>(x2) - inset, static_cast<int>(y2) - inset);
+    // the inside of the selected chips, cut at the view's edges. Dashed, it
+    // says that the stamp is no longer these chips (it was flipped, turned or
+    // picked up elsewhere).
+    const float cell = view.cell(chip);
+    const float x1 = std::max(view.column_x(state.sel_left, chip), view.left);
+    const float y1 = std::max(view.row_y(state.sel_top, chip), view.top);
+    const float x2 = std::min(view.column_x(state.sel_right, chip) + cell - 1, view.right() - 1);
+    const float y2 = std::min(view.row_y(state.sel_bottom, chip) + cell - 1, view.bottom() - 1);
+    if (x1 <= x2 && y1 <= y2) {
+        if (state.stamp.plain()) {
+            form.xor_frame(x1, y1, x2, y2);
+            form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+        } else {
+            for (int inset = 0; inset < 2; ++inset)
+                xor_dashed_outline(form, static_cast<int>(x1) + inset, static_cast<int>(y1) + inset,
+                                   static_cast<int>(x2) - inset, static_cast<int>(y2) - inset);
+        }
     }
 
     draw_material_rulers(state);

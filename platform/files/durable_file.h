@@ -18,6 +18,9 @@ namespace platform {
 // user only) when missing. Empty, with the reason in problem, when it cannot
 // be made or is not the user's own folder (a link, another user's).
 std::string state_folder(const std::string& program, std::string* problem = nullptr);
+// The same for the user's settings: $XDG_CONFIG_HOME/<program>, or
+// ~/.config/<program>.
+std::string config_folder(const std::string& program, std::string* problem = nullptr);
 
 // The names of the files in a folder (none when it cannot be read).
 std::vector<std::string> files_in_folder(const std::string& folder);

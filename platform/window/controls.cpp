@@ -114,6 +114,15 @@ int ScrollBar::position() const { return static_cast<QScrollBar*>(widget())->val
 int ScrollBar::minimum() const { return static_cast<QScrollBar*>(widget())->minimum(); }
 int ScrollBar::maximum() const { return static_cast<QScrollBar*>(widget())->maximum(); }
 
+void ScrollBar::set_steps(int arrow_step, int trough_step)
+{
+    auto* bar = static_cast<QScrollBar*>(widget());
+    bar->setSingleStep(arrow_step);
+    bar->setPageStep(trough_step);
+}
+
+int ScrollBar::trough_step() const { return static_cast<QScrollBar*>(widget())->pageStep(); }
+
 void TextBox::set_text(std::string_view utf8)
 {
     auto* edit = static_cast<QLineEdit*>(widget());
@@ -126,6 +135,12 @@ void TextBox::set_text(std::string_view utf8)
 std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->text().toStdString(); }
 
 void Control::set_tool_tip(std::string_view utf8) { widget_->setToolTip(from_utf8(utf8)); }
+
+void Control::set_geometry(int x, int y, int width, int height)
+{
+    if (widget_->geometry() != QRect(x, y, width, height))
+        widget_->setGeometry(x, y, width, height);
+}
 
 ControlMaker::ControlMaker(Raise raise)
     : raise_(std::move(raise)), scroll_bar_style_(std::make_unique<ScrollBarStyle>())

@@ -22,6 +22,8 @@ public:
     QWidget* widget() const { return widget_; }
     // The text shown while the pointer rests on the control.
     void set_tool_tip(std::string_view utf8);
+    // A new place and size in client pixels (the window was resized).
+    void set_geometry(int x, int y, int width, int height);
 
 protected:
     Control(ControlDescription description, QWidget* widget) : description_(std::move(description)), widget_(widget) {}
@@ -40,6 +42,9 @@ public:
     int position() const;
     int minimum() const;
     int maximum() const;
+    // The steps of an arrow click and a trough click.
+    void set_steps(int arrow_step, int trough_step);
+    int trough_step() const;
 
 protected:
     using Control::Control;

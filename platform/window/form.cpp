@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,9 +18,9 @@
 #include <utility>
 #include <variant>
 
+#include "platform/runtime_error.h"
 #include "platform/window/client_image.h"
 #include "platform/window/main_window.h"
-#include "platform/runtime_error.h"
 #include "platform/window/window_input.h"
 
 namespace platform {
@@ -83,16 +84,23 @@ struct Form::Impl {
     std::unique_ptr<FileDrops> drops;
     std::unique_ptr<QProgressBar> progress;
 
-    explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
+    explicit Impl(const FormDescription& d)
+        : image(std::max(d.client_width, d.open_width), std::max(d.client_height, d.open_height), d.background_colour)
     {
-        window = std::make_unique<MainWindow>(d, image.image(), [this] {
-            if (close_guarded) {
-                close_requested = true;
-                return false;
-            }
-            closed = true;
-            return true;
-        });
+        window = std::make_unique<MainWindow>(
+            d, image.image(),
+            [this] {
+                if (close_guarded) {
+                    close_requested = true;
+                    return false;
+                }
+                closed = true;
+                return true;
+            },
+            [this](QSize size) {
+                if (size.width() != image.width() || size.height() != image.height())
+                    image.resize(size.width(), size.height());
+            });
         new PaintSettler(window.get(), image);
         for (const ControlDescription& c : d.controls) {
             controls.push_back(maker.make(c, window.get()));
@@ -145,7 +153,10 @@ struct Form::Impl {
                 pause_tick = QDeadlineTimer(pause_timer.interval(), Qt::PreciseTimer);
         });
 
-        window->show();
+        if (d.open_maximised)
+            window->showMaximized();
+        else
+            window->show();
         window->setFocus(Qt::OtherFocusReason);
     }
 
@@ -266,9 +277,31 @@ void Form::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float 
     impl_->image.copy_bitmap(source, sx, sy, w, h, dx, dy);
 }
 
+void Form::copy_bitmap_zoomed(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy, int times,
+                              int parts, int grid)
+{
+    impl_->image.copy_bitmap(source, sx, sy, w, h, dx, dy, CopyScale{times, parts, grid});
+}
+
 std::uint32_t Form::pixel(int x, int y) const { return impl_->image.pixel(x, y); }
 int Form::client_width() const { return impl_->image.width(); }
 int Form::client_height() const { return impl_->image.height(); }
+
+WindowPlacement Form::window_placement() const
+{
+    const MainWindow& window = *impl_->window;
+    const bool maximised = window.isMaximized();
+    // Maximised, the size it comes back to when it is no longer.
+    const QSize size = maximised ? window.normalGeometry().size() : window.size();
+    return {size.width(), size.height(), maximised};
+}
+
+void Form::set_client_size(int width, int height)
+{
+    impl_->window->resize(width, height);
+    if (impl_->window->size() != QSize(impl_->image.width(), impl_->image.height()))
+        impl_->image.resize(impl_->window->width(), impl_->window->height());
+}
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
@@ -288,8 +321,7 @@ std::optional<CtrlChord> Form::take_ctrl_chord() { return impl_->input->take_ctr
 void Form::pause(int units_of_10ms)
 {
     begin_pause(units_of_10ms);
-    while (wait_in_pause()) {
-    }
+    while (wait_in_pause()) {}
 }
 
 void Form::begin_pause(int units_of_10ms)
@@ -390,7 +422,8 @@ void Form::show_progress(float x1, float y1, float x2, float y2, std::string_vie
         impl_->progress->setFocusPolicy(Qt::NoFocus);
     }
     QProgressBar& bar = *impl_->progress;
-    const QRect box(QPoint(static_cast<int>(x1), static_cast<int>(y1)), QPoint(static_cast<int>(x2), static_cast<int>(y2)));
+    const QRect box(QPoint(static_cast<int>(x1), static_cast<int>(y1)),
+                    QPoint(static_cast<int>(x2), static_cast<int>(y2)));
     if (bar.geometry() != box)
         bar.setGeometry(box);
     const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) + QStringLiteral(" %p%");
