@@ -52,10 +52,6 @@ const platform::FormDescription& main_form_description()
 void place_controls(editor::EditorState& state)
 {
     const render::Views& views = state.views;
-    const float chip = state.chip_size;
-    const auto grown = [](float default_step, float chips) {
-        return std::max(1, platform::to_index(default_step * chips / render::view_chips));
-    };
     const auto place_bar = [&](platform::ScrollBar* bar, const render::View& view, bool across) {
         const platform::ControlDescription& d = bar->description();
         if (across)
@@ -64,8 +60,6 @@ void place_controls(editor::EditorState& state)
         else
             bar->set_geometry(static_cast<int>(view.right()), static_cast<int>(view.top), d.width,
                               static_cast<int>(view.height));
-        const float chips = across ? view.chips_across(chip) : view.chips_down(chip);
-        bar->set_steps(d.arrow_step, grown(static_cast<float>(d.trough_step), chips));
     };
     place_bar(state.hscroll1, views.edit, true);
     place_bar(state.vscroll1, views.edit, false);

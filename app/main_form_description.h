@@ -8,8 +8,7 @@ namespace app {
 const platform::FormDescription& main_form_description();
 
 // The controls placed around the views as they are laid out now: each scroll
-// bar along its view, as long as it, its trough step grown with the chips the
-// view shows; the buttons and groups below the views, those of the material
+// bar along its view, as long as it; the buttons and groups below the views, those of the material
 // list moving with the material view and the exit button with its right
 // edge. At the default layout every control stands where the description puts it.
 void place_controls(editor::EditorState& state);

@@ -48,6 +48,14 @@ namespace {
 // The window's background, palette silver, where no view or control stands.
 constexpr int background_colour = 14;
 
+// A trough click moves the view by the same share of it whatever the chip
+// size, the zoom or the view's size: the window's steps are for the default
+// view's chips.
+int trough_step(int default_step, float view_chips)
+{
+    return std::max(1, platform::to_index(static_cast<float>(default_step) * view_chips / render::default_view_chips));
+}
+
 // A view whose sheet changed size is brought into the new range: a position
 // beyond it comes back to the range's end, so that the view, its rulers and
 // its scroll bar show the same chips. While the size stays, so does the
@@ -58,6 +66,7 @@ void set_range(platform::ScrollBar& bar, float sheet_side, float old_side, float
 {
     const int maximum = platform::to_index(sheet_side / chip - view_chips);
     bar.set_range(0, maximum);
+    bar.set_trough_step(trough_step(bar.description().trough_step, view_chips));
     if (sheet_side != old_side)
         position = static_cast<std::int16_t>(std::clamp<int>(position, 0, std::max(maximum, 0)));
 }

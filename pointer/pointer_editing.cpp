@@ -1,5 +1,6 @@
 #include "pointer/pointer_editing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -45,8 +46,9 @@ void sample_at(editor::EditorState& state, platform::PointerPosition position)
 
 // Whether the hover chip is a chip of the edit sheet shown in the edit view,
 // also the last column or row that the view shows only in part.
-// A chip only partly inside the edit sheet still counts: the quotients are not rounded.
-bool hover_valid(const editor::EditorState& state)
+// A chip only partly inside the edit sheet, or the view, still counts: the
+// quotients are not rounded.
+bool hover_chip_valid(const editor::EditorState& state)
 {
     const float chip = state.chip_size;
     const render::View& edit = state.views.edit;
@@ -56,32 +58,51 @@ bool hover_valid(const editor::EditorState& state)
            state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
 }
 
-bool over_material(const editor::EditorState& state)
+// The same for the chip under the pointer, which must be over the view
+// itself: beside a view that ends inside a chip, the rest of that chip lies
+// under the scroll bar.
+bool hover_valid(const editor::EditorState& state)
 {
-    const float chip = state.chip_size;
-    const render::View& material = state.views.material;
-    return state.material_hover_col >= 0 && state.material_hover_col < material.chips_across(chip) &&
-           state.material_hover_row >= 0 && state.material_hover_row < material.chips_down(chip);
+    const render::View& edit = state.views.edit;
+    return edit.contains(state.pointer_x + edit.left, state.pointer_y + edit.top) && hover_chip_valid(state);
 }
 
-// The hover frame is as large as the stamp, cut at the view's right and bottom edges.
+bool over_material(const editor::EditorState& state)
+{
+    const render::View& edit = state.views.edit;
+    return state.views.material.contains(state.pointer_x + edit.left, state.pointer_y + edit.top);
+}
+
+// Whether a move of the pointer from one place to another (relative to the
+// edit view) passes the hover chip where the view shows it. Only a chip that
+// the view's edge cuts can be crossed outside the view.
+bool crossed_in_view(const editor::EditorState& state, std::int32_t from_x, std::int32_t from_y, std::int32_t to_x,
+                     std::int32_t to_y)
+{
+    const render::View& edit = state.views.edit;
+    const auto cell = static_cast<std::int32_t>(edit.cell(state.chip_size));
+    const auto width = static_cast<std::int32_t>(edit.width);
+    const auto height = static_cast<std::int32_t>(edit.height);
+    const auto left = static_cast<std::int32_t>(state.hover_col) * cell;
+    const auto top = static_cast<std::int32_t>(state.hover_row) * cell;
+    if (left + cell <= width && top + cell <= height)
+        return true;
+    return line_meets_box(from_x, from_y, to_x, to_y, left, top, std::min(left + cell, width),
+                          std::min(top + cell, height));
+}
+
+// The hover frame is as large as the stamp, cut at the view's right and bottom
+// edges; on a view that ends inside a chip, the frame's size in chips is then
+// fractional, so that it ends on the view's last pixel.
 void size_hover_frame(editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float across = state.views.edit.chips_across(chip);
-    const float down = state.views.edit.chips_down(chip);
+    const render::View& edit = state.views.edit;
+    const float cell = edit.cell(chip);
     state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
     state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
-    if (state.hover_col + state.sel_span_x >= across) {
-        state.frame_span_x = across - 1 - state.hover_col;
-    } else {
-        state.frame_span_x = state.sel_span_x;
-    }
-    if (state.hover_row + state.sel_span_y >= down) {
-        state.frame_span_y = down - 1 - state.hover_row;
-    } else {
-        state.frame_span_y = state.sel_span_y;
-    }
+    state.frame_span_x = edit.frame_across(state.hover_col, state.sel_span_x, chip) / cell - 1;
+    state.frame_span_y = edit.frame_down(state.hover_row, state.sel_span_y, chip) / cell - 1;
 }
 
 // The stamp as it would land at the hover chip and the hover frame over it:
@@ -98,8 +119,8 @@ void draw_hover_frame(editor::EditorState& state)
     draw_stamp_preview(state);
     const float ax = edit.column_x(state.hover_col, chip);
     const float ay = edit.row_y(state.hover_row, chip);
-    const float width = std::floor((state.frame_span_x + 1) * edit.cell(chip));
-    const float height = std::floor((state.frame_span_y + 1) * edit.cell(chip));
+    const float width = edit.frame_across(state.hover_col, state.sel_span_x, chip);
+    const float height = edit.frame_down(state.hover_row, state.sel_span_y, chip);
     form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
                    platform::to_pixels(ay + height - 1));
     const float bx = ax + 1;
@@ -148,12 +169,14 @@ bool follow_stroke(editor::EditorState& state)
         const float x = static_cast<float>(point.at.x) - edit.left;
         const float y = static_cast<float>(point.at.y) - edit.top;
         if (!point.press && state.stroke_held != 0) {
-            for (const ChipAt crossed :
-                 chips_crossed(static_cast<std::int32_t>(state.stroke_x), static_cast<std::int32_t>(state.stroke_y),
-                               static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), cell)) {
+            const auto from_x = static_cast<std::int32_t>(state.stroke_x);
+            const auto from_y = static_cast<std::int32_t>(state.stroke_y);
+            const auto to_x = static_cast<std::int32_t>(x);
+            const auto to_y = static_cast<std::int32_t>(y);
+            for (const ChipAt crossed : chips_crossed(from_x, from_y, to_x, to_y, cell)) {
                 state.hover_col = static_cast<float>(crossed.col);
                 state.hover_row = static_cast<float>(crossed.row);
-                if (hover_valid(state)) {
+                if (hover_chip_valid(state) && crossed_in_view(state, from_x, from_y, to_x, to_y)) {
                     paste_selection(state);
                     stamped = true;
                 }

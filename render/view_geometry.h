@@ -6,15 +6,17 @@
 // A chip of chip_size sheet pixels takes cell() client pixels on screen: the
 // chip size times the view's zoom. Everything that turns a sheet chip into a
 // place on screen, or back, goes through a View.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 
 namespace render {
 
-// The default layout: both views square, view_chips chips of 32 pixels across.
+// The default layout: both views square, default_view_chips chips of 32
+// pixels across.
 inline constexpr float view_pixels = 352;
-inline constexpr float view_chips = 11;
+inline constexpr float default_view_chips = 11;
 
 // The views' top-left corners at the default layout.
 inline constexpr float view_top = 8;
@@ -38,9 +40,19 @@ inline constexpr float first_label_offset = 1;
 inline constexpr float row_label_inset = 2;
 inline constexpr float label_cell_across = 12;  // plus one: both edges included
 inline constexpr float label_cell_along = 16;
-// A ruler numbers every chip while its cells are this wide; narrower, every
-// other one, every fourth, and so on.
-inline constexpr float narrowest_labelled_cell = 16;
+// A label needs its cell and the chip's tick before it: on cells narrower
+// than this, only every second or fourth (eighth, ...) chip is numbered.
+inline constexpr float label_room = 14;
+
+// Every how many chips a ruler writes a number on cells of this many pixels:
+// 1, 2, 4, ...
+inline float label_step_for(float cell)
+{
+    float step = 1;
+    while (step * cell < label_room)
+        step *= 2;
+    return step;
+}
 
 // The client area of the default layout, and the room at its bottom right
 // beyond the material view's row ruler and the buttons.
@@ -72,9 +84,20 @@ struct View {
     // The client pixels of a chip's side.
     float cell(float chip) const { return chip * static_cast<float>(zoom.times) / static_cast<float>(zoom.parts); }
     // How many chips the view shows across and down; a fraction when the
-    // last column or row is shown in part.
+    // last column or row is shown in part. A view chip is one when it starts
+    // inside the view, as a sheet's last partial chip is.
     float chips_across(float chip) const { return width / cell(chip); }
     float chips_down(float chip) const { return height / cell(chip); }
+    // The client pixels across (or down) that a frame over span + 1 chips
+    // covers from view column (row) first on, cut at the view's far edge.
+    float frame_across(float first, float span, float chip) const
+    {
+        return std::min((span + 1) * cell(chip), width - first * cell(chip));
+    }
+    float frame_down(float first, float span, float chip) const
+    {
+        return std::min((span + 1) * cell(chip), height - first * cell(chip));
+    }
     // The view column (row) that holds client pixel x (y); negative left
     // of (above) the view.
     float column_at(float x, float chip) const { return std::floor((x - left) / cell(chip)); }
@@ -89,14 +112,8 @@ struct View {
     float column_strip_bottom() const { return bottom() + strip_outer; }
     float row_strip_inner() const { return right() + strip_inner; }
     float row_strip_outer() const { return right() + strip_outer; }
-    // Every how many chips a ruler writes a number: 1, 2, 4, ...
-    float label_step(float chip) const
-    {
-        float step = 1;
-        while (step * cell(chip) < narrowest_labelled_cell)
-            step *= 2;
-        return step;
-    }
+    // Every how many chips its rulers write a number.
+    float label_step(float chip) const { return label_step_for(cell(chip)); }
 };
 
 // Whether a view can show chips of chip pixels at the zoom: each chip a

@@ -48,6 +48,8 @@ void xor_dashed_outline(platform::Form& form, int x1, int y1, int x2, int y2)
 
 }  // namespace
 
+int ruler_label_step(float cell) { return static_cast<int>(label_step_for(cell)); }
+
 std::string ruler_label(float n)
 {
     const std::string text = platform::number_text(n);
@@ -77,6 +79,11 @@ static void draw_ruler_frame(editor::EditorState& state, const View& view)
         const float y = platform::to_pixels(view.row_y(state.loop_index, chip));
         form.line(row_inner, y, row_outer, y, black);
     }
+    // A view that ends inside a chip: the strip still ends with a tick.
+    if (std::fmod(view.width, view.cell(chip)) != 0)
+        form.line(view.right(), column_top, view.right(), column_bottom, black);
+    if (std::fmod(view.height, view.cell(chip)) != 0)
+        form.line(row_inner, view.bottom(), row_outer, view.bottom(), black);
 }
 
 void draw_ruler_frames(editor::EditorState& state)
@@ -104,17 +111,22 @@ static void draw_rulers(editor::EditorState& state, const View& view, float firs
     const float row_left = view.row_strip_inner() + row_label_inset;
     const auto labelled = [step](float n) { return step == 1 || std::fmod(n, step) == 0; };
     for (state.loop_index = 0; state.loop_index < view.chips_across(chip); ++state.loop_index) {
+        // A number that would reach past the strip's end is left out.
+        if (state.loop_index * view.cell(chip) > view.width - label_room)
+            break;
         const float x = platform::to_pixels(view.column_x(state.loop_index, chip) + first_label_offset);
         const float n = first_column + state.loop_index;
-        if (x + label_cell_across > view.right() || !labelled(n))
+        if (!labelled(n))
             continue;
         form.fill_box(x, column_top, x + label_cell_across, column_bottom, white);
         form.text(x, column_top, ruler_label(n), black);
     }
     for (state.loop_index = 0; state.loop_index < view.chips_down(chip); ++state.loop_index) {
+        if (state.loop_index * view.cell(chip) > view.height - label_room)
+            break;
         const float y = platform::to_pixels(view.row_y(state.loop_index, chip) + first_label_offset);
         const float n = first_row + state.loop_index;
-        if (y + label_cell_across > view.bottom() || !labelled(n))
+        if (!labelled(n))
             continue;
         form.fill_box(row_left, y, row_left + label_cell_along, y + label_cell_across, white);
         form.text(row_left, y, ruler_label(n), black);

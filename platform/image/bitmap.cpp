@@ -21,9 +21,9 @@
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
 #include "platform/image/bmp_rows.h"
-#include "platform/image/png_encoder.h"
 #include "platform/image/image_claims.h"
 #include "platform/image/pixel_rect.h"
+#include "platform/image/png_encoder.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -91,7 +91,6 @@ std::int64_t whole(float v)
 }
 
 }  // namespace
-
 
 void Bitmap::changed()
 {
@@ -222,8 +221,7 @@ void Bitmap::load_file(const std::string& path)
     // another layout (in place where the pixel size stays), never copied.
     if (image.format() != format)
         image.convertTo(format);
-    if (image.isNull() || image.format() != format ||
-        image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 4)
+    if (image.isNull() || image.format() != format || image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 4)
         throw RuntimeError(path + ": cannot convert the image");
     width_ = image.width();
     height_ = image.height();
@@ -308,8 +306,7 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     const std::size_t count = static_cast<std::size_t>(x1 - x0);
     bool any = false;
     auto copy_row = [&](std::int64_t r) {
-        const std::uint32_t* from =
-            source.pixels_ + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
+        const std::uint32_t* from = source.pixels_ + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
         if (std::memcmp(pixels_ + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0, from,
                         count * sizeof(std::uint32_t)) == 0)
             return;

@@ -68,10 +68,10 @@ Encoder::Encoder(int width, int height, const std::uint32_t* pixels, bool alpha)
     std::uint8_t* header = pending_.data() + start + 8;
     put32(header, static_cast<std::uint32_t>(width));
     put32(header + 4, static_cast<std::uint32_t>(height));
-    header[8] = 8;                  // bits per channel
-    header[9] = alpha ? 6 : 2;      // RGBA or RGB
-    header[10] = header[11] = 0;    // deflate, adaptive filtering
-    header[12] = 0;                 // not interlaced
+    header[8] = 8;                // bits per channel
+    header[9] = alpha ? 6 : 2;    // RGBA or RGB
+    header[10] = header[11] = 0;  // deflate, adaptive filtering
+    header[12] = 0;               // not interlaced
     close_chunk(pending_, start, "IHDR");
 }
 

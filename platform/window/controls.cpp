@@ -110,18 +110,17 @@ void ScrollBar::set_position(int position)
     bar->setValue(position);
 }
 
-int ScrollBar::position() const { return static_cast<QScrollBar*>(widget())->value(); }
-int ScrollBar::minimum() const { return static_cast<QScrollBar*>(widget())->minimum(); }
-int ScrollBar::maximum() const { return static_cast<QScrollBar*>(widget())->maximum(); }
-
-void ScrollBar::set_steps(int arrow_step, int trough_step)
+void ScrollBar::set_trough_step(int step)
 {
     auto* bar = static_cast<QScrollBar*>(widget());
-    bar->setSingleStep(arrow_step);
-    bar->setPageStep(trough_step);
+    const QSignalBlocker blocker(bar);
+    bar->setPageStep(step);
 }
 
+int ScrollBar::position() const { return static_cast<QScrollBar*>(widget())->value(); }
 int ScrollBar::trough_step() const { return static_cast<QScrollBar*>(widget())->pageStep(); }
+int ScrollBar::minimum() const { return static_cast<QScrollBar*>(widget())->minimum(); }
+int ScrollBar::maximum() const { return static_cast<QScrollBar*>(widget())->maximum(); }
 
 void TextBox::set_text(std::string_view utf8)
 {

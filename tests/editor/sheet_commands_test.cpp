@@ -300,8 +300,8 @@ TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
 // address space has far less room than one more sheet of 64 MB.
 TEST(SheetCommands, ACommandWithoutMemoryLeavesTheSheetAsItWas)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the process on a failed allocation";
 #endif
     struct Case {
         const char* code;
