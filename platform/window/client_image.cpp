@@ -366,10 +366,23 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
         constexpr QRgb line_colour = 0xFF00FFu;
         return 0xFF000000u | (((pixel & 0xFEFEFEu) >> 1) + ((line_colour & 0xFEFEFEu) >> 1));
     };
+    // Zoomed in, several rows of the window show one source row: the row
+    // made for the first is put again for the others.
+    long long made_row = -1;
+    bool made_grid_row = false;
+    int made_a = 0, made_b = -1;
     const auto copy_span_zoomed = [&](int y, int a, int b) {
         const int offset_y = y - dst_y;
         const long long source_row = src_y + static_cast<long long>(offset_y) * scale.parts / scale.times;
         const bool grid_row = scale.grid > 0 && offset_y > 0 && offset_y % scale.grid == 0;
+        if (source_row == made_row && grid_row == made_grid_row && a == made_a && b == made_b) {
+            put_pixels(y, a, shown_row.data(), b - a + 1);
+            return;
+        }
+        made_row = source_row;
+        made_grid_row = grid_row;
+        made_a = a;
+        made_b = b;
         const QRgb* pixels = nullptr;
         int shift = 0;
         if (source_row >= 0 && source_row < bitmap_height) {
