@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -275,7 +276,33 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
     const int dst_y = to_pixel(dy);
     if (scale.times < 1 || scale.parts < 1)
         scale = CopyScale{1, 1, scale.grid};
-    CopyRecord* const same = copies_.find(source, src_x, src_y, width, height, dst_x, dst_y, scale);
+    CopyRecord* same = copies_.find(source, src_x, src_y, width, height, dst_x, dst_y, scale);
+    // The same pixels to the same place before the bitmap changed where it is
+    // known to: only the part of the window that shows the change is copied
+    // again (a stamp changes a few chips of a view that may fill the screen).
+    if (!same) {
+        CopyRecord* const earlier = copies_.find_earlier(source, src_x, src_y, width, height, dst_x, dst_y, scale);
+        const auto change = earlier ? source.changed_since(earlier->generation) : std::nullopt;
+        if (change) {
+            settle();
+            if (change->x1 <= change->x2 && change->y1 <= change->y2) {
+                // The window's pixels that show source pixels x1 to x2 (y1 to y2), and one more each way.
+                const auto shown = [&](int from, int to, int source_origin, int window_origin) {
+                    const long long t = scale.times, p = scale.parts;
+                    const long long first = (static_cast<long long>(from - source_origin) * t) / p - 1;
+                    const long long last = (static_cast<long long>(to + 1 - source_origin) * t + p - 1) / p + 1;
+                    return std::pair<int, int>(
+                        static_cast<int>(std::clamp<long long>(window_origin + first, INT32_MIN / 2, INT32_MAX / 2)),
+                        static_cast<int>(std::clamp<long long>(window_origin + last, INT32_MIN / 2, INT32_MAX / 2)));
+                };
+                const auto [left, right] = shown(change->x1, change->x2, src_x, dst_x);
+                const auto [top, bottom] = shown(change->y1, change->y2, src_y, dst_y);
+                CopyCache::mark_stale(*earlier, QRect(QPoint(left, top), QPoint(right, bottom)));
+            }
+            earlier->generation = source.generation();
+            same = earlier;
+        }
+    }
     if (same && same == owed_by_ && same->only_frames) {
         // Copied again before its frames were put back: they still are owed.
         owed_.insert(owed_.end(), same->frames.begin(), same->frames.end());

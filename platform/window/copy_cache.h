@@ -55,6 +55,12 @@ public:
     // the same place; null if there is none.
     CopyRecord* find(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
                      CopyScale scale = {});
+    // The earlier copy of the bitmap's pixels to the same place, made before
+    // they changed; null if there is none.
+    CopyRecord* find_earlier(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
+                             CopyScale scale);
+    // Notes that the pixels of the rectangle no longer show the copy's source.
+    static void mark_stale(CopyRecord& copy, const QRect& area);
     // Remembers a copy just made to the clipped area, in place of an earlier
     // one to the same area (or the oldest); nothing of it is drawn over yet.
     void remember(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
