@@ -59,7 +59,7 @@ int main(int argc, char** argv)
             main_form.show_message("復元用の写し",
                                    "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" + refused_folder);
         state.recovery = recovery.get();
-        app::start_up(state, main_form, command_line.files);
+        app::start_up(state, main_form, command_line.files, command_line.chip_pixels);
         app::apply_view_settings(state, views);
         const int code = editor::run_main_loop(state);
         app::write_view_settings(state);

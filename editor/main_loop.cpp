@@ -97,7 +97,7 @@ void set_ranges(EditorState& state, float old_edit_width, float old_edit_height,
 void lay_out_window(EditorState& state)
 {
     const platform::Form& form = *state.main_form;
-    render::lay_out_views(state.views, form.client_width(), form.client_height(), state.chip_size);
+    render::lay_out_views(state.views, form.client_width(), form.client_height());
     app::place_controls(state);
 }
 

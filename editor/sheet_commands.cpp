@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/start_up.h"
+#include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
@@ -47,15 +48,16 @@ void clear_edit_sheet(EditorState& state)
 void copy_material_sheet(EditorState& state)
 {
     try {
-        state.edit_history.record_area(StepKind::CopyAll, state.edit_bitmap, 0, 0,
-                                       static_cast<std::int64_t>(state.material_sheet_width),
-                                       static_cast<std::int64_t>(state.material_sheet_height));
+        state.edit_history.change(StepKind::CopyAll, state.edit_bitmap, 0, 0,
+                                  static_cast<std::int64_t>(state.material_sheet_width),
+                                  static_cast<std::int64_t>(state.material_sheet_height), [&](platform::Bitmap& sheet) {
+                                      sheet.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width,
+                                                      state.material_sheet_height, 0, 0);
+                                  });
     } catch (const std::bad_alloc&) {
         say_out_of_memory(state, "全コピー");
         return;
     }
-    state.edit_bitmap.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width, state.material_sheet_height, 0,
-                                0);
     render::redraw_edit_view(state);
 }
 
@@ -64,18 +66,16 @@ void save_edit_sheet(EditorState& state)
     // The file gets the sheet as it is now; its pixels are shared with the
     // snapshot, not copied, unless the sheet changes while it is written.
     // Posted only with the name the dialog gave.
-    const std::string name = state.dialog_file_name.value_or(std::string());
-    state.edit_saves.start(state.edit_bitmap.snapshot(), name);
-    state.pending_saves.push_back({name, state.edit_history.position(), state.edit_sheet_serial});
+    // The ticket says what a good outcome makes true: this sheet, at this
+    // step of its history, is what the file holds.
+    state.edit_saves.start(state.edit_bitmap.snapshot(), {state.dialog_file_name.value_or(std::string()),
+                                                          state.edit_history.position(), state.edit_history.sheet()});
 }
 
 void take_finished_saves(EditorState& state)
 {
     for (const platform::BackgroundSaves::Outcome& outcome : state.edit_saves.take_finished()) {
-        if (state.pending_saves.empty())
-            break;
-        const EditorState::PendingSave save = state.pending_saves.front();
-        state.pending_saves.pop_front();
+        const platform::BackgroundSaves::Ticket& save = outcome.ticket;
         if (!outcome.saved) {
             // A failed save must not cost the user the sheet: the old file is
             // intact, so say why and go on editing under the old name.
@@ -84,11 +84,11 @@ void take_finished_saves(EditorState& state)
             continue;
         }
         // The file now holds the sheet as saved, whatever it held before.
-        std::erase(state.unread_edit_files, save.file_name);
-        if (save.sheet_serial != state.edit_sheet_serial)
+        state.edit_history.mark_read(save.file_name);
+        if (save.sheet != state.edit_history.sheet())
             continue;
         state.edit_file_name = save.file_name;
-        state.saved_position = save.position;
+        state.edit_history.mark_matches(save.file_name, save.step);
     }
     show_save_progress(state);
 }
@@ -123,7 +123,7 @@ void load_edit_sheet_file(EditorState& state)
     // memory not even suffice for that, it is said before the sheet goes.
     if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
         state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
-    ++state.edit_sheet_serial;
+    state.edit_history.new_sheet();
     state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
@@ -181,10 +181,14 @@ int anchored_offset(int anchor, int old_side, int new_side, int chip)
 void make_new_sheet(EditorState& state)
 {
     constexpr std::uint32_t white = 0xFFFFFFFFu;
+    const platform::SheetSize& size = state.dialog_sheet_size;
+    const int chip = size.chip_pixels != 0 ? size.chip_pixels : static_cast<int>(state.chip_size);
     platform::Bitmap fresh;
-    if (!make_sheet(state, fresh, pixels_of(state, state.dialog_sheet_size.width),
-                    pixels_of(state, state.dialog_sheet_size.height), white))
+    if (!make_sheet(state, fresh, size.width * chip, size.height * chip, white))
         return;
+    // The new sheet's chips are the chips from now on; the material sheet
+    // and the old sheet in the history keep their pixels under the new grid.
+    change_chip_size(state, chip);
     replace_sheet(state, StepKind::NewSheet, fresh);
     state.edit_file_name.clear();
     state.edit_scroll_x = 0;
@@ -232,8 +236,8 @@ bool redo_edit_step(EditorState& state)
 
 void return_to_ctrl_origin(EditorState& state)
 {
-    state.edit_scroll_x = state.ctrl_origin_x;
-    state.edit_scroll_y = state.ctrl_origin_y;
+    state.edit_scroll_x = state.keyboard.ctrl_origin_x;
+    state.edit_scroll_y = state.keyboard.ctrl_origin_y;
     state.hscroll1->set_position(state.edit_scroll_x);
     state.vscroll1->set_position(state.edit_scroll_y);
     render::redraw_edit_view(state);

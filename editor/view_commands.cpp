@@ -65,8 +65,8 @@ void zoom_under_pointer(EditorState& state)
         state.drag_end_row += dy;
     }
     // Where the next chord of the same Ctrl returns the edit view to.
-    state.ctrl_origin_x = state.edit_scroll_x;
-    state.ctrl_origin_y = state.edit_scroll_y;
+    state.keyboard.ctrl_origin_x = state.edit_scroll_x;
+    state.keyboard.ctrl_origin_y = state.edit_scroll_y;
     fit_views(state);
 }
 

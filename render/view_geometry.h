@@ -179,13 +179,16 @@ struct Views {
     int client_height = 0;
 };
 
-// Lays the views out for a client area, in whole chips of chip pixels
-// (zoomed 1x): at the default client size, or smaller, the default layout;
+// Lays the views out for a client area, in whole steps of 32 pixels (the
+// default chip), whatever the chip size and the zoom, so that the controls
+// stay where they are while those change: at the default client size, or
+// smaller, the default layout;
 // larger, both views grow down alike, and across the edit view takes four
 // chips of the room for every one the material view takes. The rest of the
 // room stays beyond the material view and below the buttons.
-inline void lay_out_views(Views& views, int client_width, int client_height, float chip)
+inline void lay_out_views(Views& views, int client_width, int client_height)
 {
+    constexpr float chip = 32;
     const auto whole_chips = [chip](int extra) {
         return extra > 0 ? std::floor(static_cast<float>(extra) / chip) : 0.0f;
     };

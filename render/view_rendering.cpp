@@ -56,13 +56,48 @@ std::string ruler_label(float n)
     return text.substr(text.size() - 2);
 }
 
-// The two ruler strips of one view: the column strip below its scroll bar,
-// the row strip beside its scroll bar, each with its outer border line and a
-// tick on every chip boundary.
-static void draw_ruler_frame(editor::EditorState& state, const View& view)
+namespace {
+
+// The outer end of a tick, all that is drawn of it beside a chip without a
+// number: a whole one would cross the number beside it.
+constexpr float tick_stub = 3;
+
+bool numbered(float chip_number, float step) { return step == 1 || std::fmod(chip_number, step) == 0; }
+
+// A tick on every chip boundary, and one where the view ends inside a chip;
+// where only some chips have numbers, the ticks beside the others are stubs.
+void draw_ruler_ticks(editor::EditorState& state, const View& view, float first_column, float first_row)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
+    const float step = view.label_step(chip);
+    const float column_top = view.column_strip_top();
+    const float column_bottom = view.column_strip_bottom();
+    const float row_inner = view.row_strip_inner();
+    const float row_outer = view.row_strip_outer();
+    const auto column_tick = [&](float x, bool whole) {
+        form.line(x, whole ? column_top : column_bottom - tick_stub, x, column_bottom, black);
+    };
+    const auto row_tick = [&](float y, bool whole) {
+        form.line(whole ? row_inner : row_outer - tick_stub, y, row_outer, y, black);
+    };
+    for (state.loop_index = 0; state.loop_index <= view.chips_across(chip); ++state.loop_index)
+        column_tick(platform::to_pixels(view.column_x(state.loop_index, chip)),
+                    numbered(first_column + state.loop_index, step));
+    for (state.loop_index = 0; state.loop_index <= view.chips_down(chip); ++state.loop_index)
+        row_tick(platform::to_pixels(view.row_y(state.loop_index, chip)), numbered(first_row + state.loop_index, step));
+    if (std::fmod(view.width, view.cell(chip)) != 0)
+        column_tick(view.right(), true);
+    if (std::fmod(view.height, view.cell(chip)) != 0)
+        row_tick(view.bottom(), true);
+}
+
+// The two ruler strips of one view, blank, with their border lines and
+// ticks: the column strip below its scroll bar, the row strip beside its
+// scroll bar.
+void draw_ruler_frame(editor::EditorState& state, const View& view, float first_column, float first_row)
+{
+    platform::Form& form = *state.main_form;
     const float column_top = view.column_strip_top();
     const float column_bottom = view.column_strip_bottom();
     const float row_inner = view.row_strip_inner();
@@ -71,52 +106,31 @@ static void draw_ruler_frame(editor::EditorState& state, const View& view)
     form.fill_box(row_outer, view.top, row_inner, view.bottom(), white);
     form.line(view.left, column_bottom, view.right(), column_bottom, black);
     form.line(row_outer, view.top, row_outer, view.bottom(), black);
-    for (state.loop_index = 0; state.loop_index <= view.chips_across(chip); ++state.loop_index) {
-        const float x = platform::to_pixels(view.column_x(state.loop_index, chip));
-        form.line(x, column_top, x, column_bottom, black);
-    }
-    for (state.loop_index = 0; state.loop_index <= view.chips_down(chip); ++state.loop_index) {
-        const float y = platform::to_pixels(view.row_y(state.loop_index, chip));
-        form.line(row_inner, y, row_outer, y, black);
-    }
-    // A view that ends inside a chip: the strip still ends with a tick.
-    if (std::fmod(view.width, view.cell(chip)) != 0)
-        form.line(view.right(), column_top, view.right(), column_bottom, black);
-    if (std::fmod(view.height, view.cell(chip)) != 0)
-        form.line(row_inner, view.bottom(), row_outer, view.bottom(), black);
-}
-
-void draw_ruler_frames(editor::EditorState& state)
-{
-    draw_ruler_frame(state, state.views.edit);
-    draw_ruler_frame(state, state.views.material);
-    draw_edit_rulers(state);
-    draw_material_rulers(state);
+    draw_ruler_ticks(state, view, first_column, first_row);
 }
 
 // Clears each cell of a ruler pair and writes its chip number: columns along
 // the strip below the view, rows along the strip beside it. Cells too narrow
 // for a number have one on every second chip (fourth, ...), the chips whose
 // number is a multiple of it, so that the numbers stay with their chips while
-// the view scrolls; such a ruler is drawn afresh, its numbers crossing ticks.
-static void draw_rulers(editor::EditorState& state, const View& view, float first_column, float first_row)
+// the view scrolls; such a ruler is drawn afresh around its numbers. A number
+// that would reach past the strip's end is left out.
+void draw_rulers(editor::EditorState& state, const View& view, float first_column, float first_row)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
     const float step = view.label_step(chip);
     if (step > 1)
-        draw_ruler_frame(state, view);
+        draw_ruler_frame(state, view, first_column, first_row);
     const float column_top = view.column_strip_top();
     const float column_bottom = column_top + label_cell_along;
     const float row_left = view.row_strip_inner() + row_label_inset;
-    const auto labelled = [step](float n) { return step == 1 || std::fmod(n, step) == 0; };
     for (state.loop_index = 0; state.loop_index < view.chips_across(chip); ++state.loop_index) {
-        // A number that would reach past the strip's end is left out.
         if (state.loop_index * view.cell(chip) > view.width - label_room)
             break;
         const float x = platform::to_pixels(view.column_x(state.loop_index, chip) + first_label_offset);
         const float n = first_column + state.loop_index;
-        if (!labelled(n))
+        if (!numbered(n, step))
             continue;
         form.fill_box(x, column_top, x + label_cell_across, column_bottom, white);
         form.text(x, column_top, ruler_label(n), black);
@@ -126,11 +140,24 @@ static void draw_rulers(editor::EditorState& state, const View& view, float firs
             break;
         const float y = platform::to_pixels(view.row_y(state.loop_index, chip) + first_label_offset);
         const float n = first_row + state.loop_index;
-        if (!labelled(n))
+        if (!numbered(n, step))
             continue;
         form.fill_box(row_left, y, row_left + label_cell_along, y + label_cell_across, white);
         form.text(row_left, y, ruler_label(n), black);
     }
+    // The stubs the cells of the numbers covered.
+    if (step > 1)
+        draw_ruler_ticks(state, view, first_column, first_row);
+}
+
+}  // namespace
+
+void draw_ruler_frames(editor::EditorState& state)
+{
+    draw_ruler_frame(state, state.views.edit, state.edit_scroll_x, state.edit_scroll_y);
+    draw_ruler_frame(state, state.views.material, state.material_scroll_x, state.material_scroll_y);
+    draw_edit_rulers(state);
+    draw_material_rulers(state);
 }
 
 void draw_edit_rulers(editor::EditorState& state)

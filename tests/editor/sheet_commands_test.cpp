@@ -159,8 +159,8 @@ TEST(SheetCommands, ANewSheetOfAChosenSizeIsWhiteUnnamedAtItsTopLeftAndOneStep)
 {
     test::SheetRig t(sizes(64, 64, 1000, 1024));
     auto& p = t.p;
-    p.state.edit_scroll_x = p.state.ctrl_origin_x = 20;
-    p.state.edit_scroll_y = p.state.ctrl_origin_y = 7;
+    p.state.edit_scroll_x = p.state.keyboard.ctrl_origin_x = 20;
+    p.state.edit_scroll_y = p.state.keyboard.ctrl_origin_y = 7;
     const std::string old_name = p.state.edit_file_name;
 
     // Refused sizes are answered with the reason, and the dialog stays.

@@ -95,8 +95,8 @@ TEST_F(ViewCommands, AMaximisedWindowShowsMoreChipsAndTheDefaultComesBackPixelFo
 TEST_F(ViewCommands, ZoomKeepsTheChipUnderThePointerAndShowsCrispBlocks)
 {
     // As a chord of Ctrl would find it: the view where Ctrl went down.
-    p.state.edit_scroll_x = p.state.ctrl_origin_x = 20;
-    p.state.edit_scroll_y = p.state.ctrl_origin_y = 20;
+    p.state.edit_scroll_x = p.state.keyboard.ctrl_origin_x = 20;
+    p.state.edit_scroll_y = p.state.keyboard.ctrl_origin_y = 20;
     const int x = 8 + 5 * 32 + 10, y = 8 + 4 * 32 + 20;  // sheet chip (25, 24)
     p.pass_with_pointer(x, y, false);
     const struct {

@@ -48,7 +48,7 @@ TEST(ViewGeometry, WindowSizesAndZoomsToChipsShownAndTheChipUnderAPoint)
                                         << ", point " << c.x << ", " << c.y);
         Views views;
         views.edit.zoom = c.zoom;
-        render::lay_out_views(views, c.width, c.height, chip);
+        render::lay_out_views(views, c.width, c.height);
         const View& edit = views.edit;
         EXPECT_EQ(edit.left, 8);
         EXPECT_EQ(edit.top, 8);
