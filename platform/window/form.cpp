@@ -181,6 +181,8 @@ Form::~Form()
     impl_->drops.reset();
     impl_->input.reset();
     impl_->controls.clear();
+    // A child of the window: gone before the window takes it with it.
+    impl_->progress.reset();
     impl_->window.reset();
 }
 
