@@ -18,8 +18,9 @@ namespace platform {
 // user only) when missing. Empty, with the reason in problem, when it cannot
 // be made or is not the user's own folder (a link, another user's).
 std::string state_folder(const std::string& program, std::string* problem = nullptr);
-// The same for the user's settings: $XDG_CONFIG_HOME/<program>, or
-// ~/.config/<program>.
+// Where the desktop keeps a user's settings for a program:
+// $XDG_CONFIG_HOME/<program>, or ~/.config/<program>, made and checked as
+// the state folder is.
 std::string config_folder(const std::string& program, std::string* problem = nullptr);
 
 // The names of the files in a folder (none when it cannot be read).

@@ -79,6 +79,12 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::V;
     case Qt::Key_R:
         return Key::R;
+    case Qt::Key_F:
+        return Key::F;
+    case Qt::Key_E:
+        return Key::E;
+    case Qt::Key_O:
+        return Key::O;
     case Qt::Key_G:
         return Key::G;
     case Qt::Key_Equal:
@@ -265,6 +271,9 @@ struct KeyState::ServerKeymap {
         add(always, Key::H, XK_h);
         add(always, Key::V, XK_v);
         add(always, Key::R, XK_r);
+        add(always, Key::F, XK_f);
+        add(always, Key::E, XK_e);
+        add(always, Key::O, XK_o);
         add(always, Key::G, XK_g);
         add(always, Key::Equal, XK_equal);
         add(always, Key::Plus, XK_plus);
