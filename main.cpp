@@ -18,6 +18,7 @@
 #include "editor/main_loop.h"
 #include "platform/window/application.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 int main(int argc, char** argv)
 {
@@ -44,9 +45,10 @@ int main(int argc, char** argv)
         if (!instance.go_on)
             return 0;
         platform::FormDescription description = app::main_form_description();
-        // Not exactly over the other program's window.
-        if (instance.another_runs)
-            description.open_offset = 40;
+        // Not centred over another program's window: where the window
+        // manager puts a new one.
+        if (instance.another_window)
+            description.placement = platform::FormDescription::Placement::ByWindowManager;
         // The window as the user last left it.
         const app::ViewSettings views = app::read_view_settings();
         description.open_width = views.width;
@@ -63,8 +65,10 @@ int main(int argc, char** argv)
         std::string refused_folder;
         recovery = app::open_recovery_copy(&refused_folder);
         if (!refused_folder.empty())
-            main_form.show_message("復元用の写し",
-                                   "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" + refused_folder);
+            main_form.show_message(
+                platform::translate("CrashRecovery", "復元用の写し"),
+                platform::translate("CrashRecovery", "復元用の写しを置くフォルダーが使えないため、写しは作りません。") +
+                    "\n" + refused_folder);
         state.recovery = recovery.get();
         app::start_up(state, main_form, command_line.files, command_line.chip_pixels);
         app::apply_view_settings(state, views);

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's widget: shows the client image (silver beyond it), opens
 // centred on the screen and, once the window manager has framed it, centres
-// the whole frame. It grows and is maximised as the user likes, never
-// smaller than the size it opens with by default.
+// the whole frame (unless it is described to open where the window manager
+// puts it). It grows and is maximised as the user likes, never smaller than
+// the size it opens with by default.
 #include <QWidget>
 
 #include <functional>
@@ -21,8 +22,7 @@ public:
     MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close,
                std::function<void(QSize)> on_resize);
 
-    // Moves the window so that its client area is centred on its screen (and
-    // offset from there as described).
+    // Moves the window so that its client area is centred on its screen.
     void place_centred();
 
 protected:
@@ -37,7 +37,7 @@ private:
     const QImage& image_;
     std::function<bool()> on_close_;
     std::function<void(QSize)> on_resize_;
-    QPoint offset_;
+    bool centred_;
     bool centred_with_frame_ = false;
 };
 
