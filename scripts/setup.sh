@@ -6,14 +6,15 @@ set -euo pipefail
 # What building and running the program needs.
 QUILLOX_RUN_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-translations-l10n libx11-dev zlib1g-dev
+  qt6-base-dev qt6-translations-l10n libx11-dev zlib1g-dev libspng-dev
   fonts-ipafont-gothic
 )
-# And what the tests, benchmarks and fuzz targets need besides (dpkg-dev and
-# appstream for building and checking the Debian package).
+# And what the tests, benchmarks and fuzz targets need besides (python3 for
+# the PNG fixtures, dpkg-dev and appstream for building and checking the
+# Debian package).
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev python3
   xvfb xauth xdotool openbox wmctrl libxtst-dev
   dpkg-dev appstream
   clang-14 libclang-rt-14-dev

@@ -21,9 +21,10 @@
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
 #include "platform/image/bmp_rows.h"
-#include "platform/image/png_encoder.h"
 #include "platform/image/image_claims.h"
 #include "platform/image/pixel_rect.h"
+#include "platform/image/png_decoder.h"
+#include "platform/image/png_encoder.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -91,7 +92,6 @@ std::int64_t whole(float v)
 }
 
 }  // namespace
-
 
 void Bitmap::changed()
 {
@@ -164,16 +164,12 @@ void Bitmap::load_file(const std::string& path)
     const MappedFile file(path, max_file_bytes, unsized_image_bound);
     const std::span<const std::uint8_t> data = file.bytes();
 
-    // Bitmap files go to our own decoder only: the toolkit's reader is not
-    // trusted with damaged ones.
-    if (bmp::looks_like_bmp(data)) {
-        bmp::Image image;
-        std::string reason;
-        // The file's pages are given back as they are decoded, so the file
-        // and the image are not both held whole.
-        if (!bmp::decode(data, image, &reason, max_image_pixels,
-                         [&file](std::size_t begin, std::size_t end) { file.drop(begin, end); }))
-            throw RuntimeError(path + ": " + reason);
+    // Bitmap and PNG files go to our own decoders only: the toolkit's reader
+    // is not trusted with damaged ones, and garbles some valid PNG layouts.
+    // The file's pages are given back as they are decoded, so the file and
+    // the image are not both held whole.
+    const auto give_back = [&file](std::size_t begin, std::size_t end) { file.drop(begin, end); };
+    auto take = [&](auto& image) {
         if (!file.intact())
             throw RuntimeError(path + ": the file shrank while it was read");
         width_ = image.width;
@@ -182,6 +178,21 @@ void Bitmap::load_file(const std::string& path)
         changed();
         known_opaque_ = !image.alpha || all_opaque(pixels_, pixel_count());
         holds_ = true;
+    };
+    if (bmp::looks_like_bmp(data)) {
+        bmp::Image image;
+        std::string reason;
+        if (!bmp::decode(data, image, &reason, max_image_pixels, give_back))
+            throw RuntimeError(path + ": " + reason);
+        take(image);
+        return;
+    }
+    if (png::looks_like_png(data)) {
+        png::Image image;
+        std::string reason;
+        if (!png::decode(data, image, &reason, max_image_pixels, give_back))
+            throw RuntimeError(path + ": " + reason);
+        take(image);
         return;
     }
 
@@ -199,11 +210,7 @@ void Bitmap::load_file(const std::string& path)
     buffer.setData(array);
     if (!buffer.open(QIODevice::ReadOnly))
         throw RuntimeError(path + ": cannot read");
-    // A PNG file goes straight to its reader, without asking every format
-    // plugin whether it reads the data.
-    static constexpr char png_signature[] = "\x89PNG\r\n\x1a\n";
-    const bool png = data.size() >= 8 && std::memcmp(data.data(), png_signature, 8) == 0;
-    QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
+    QImageReader reader(&buffer);
     QImageReader::setAllocationLimit(static_cast<int>(max_image_pixels * 4 >> 20));  // MB
     const QSize claimed = reader.size();
     if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
@@ -222,8 +229,7 @@ void Bitmap::load_file(const std::string& path)
     // another layout (in place where the pixel size stays), never copied.
     if (image.format() != format)
         image.convertTo(format);
-    if (image.isNull() || image.format() != format ||
-        image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 4)
+    if (image.isNull() || image.format() != format || image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 4)
         throw RuntimeError(path + ": cannot convert the image");
     width_ = image.width();
     height_ = image.height();
@@ -308,8 +314,7 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
     const std::size_t count = static_cast<std::size_t>(x1 - x0);
     bool any = false;
     auto copy_row = [&](std::int64_t r) {
-        const std::uint32_t* from =
-            source.pixels_ + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
+        const std::uint32_t* from = source.pixels_ + static_cast<std::size_t>(src_y + r) * source.width_ + src_x + x0;
         if (std::memcmp(pixels_ + static_cast<std::size_t>(dst_y + r) * width_ + dst_x + x0, from,
                         count * sizeof(std::uint32_t)) == 0)
             return;
