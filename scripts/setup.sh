@@ -19,10 +19,10 @@ QUILLOX_TEST_PACKAGES=(
   dpkg-dev appstream
   clang-14 libclang-rt-14-dev
 )
-# And what the benchmarks compare with besides: a peer's PNG writer and reader.
+# And what the benchmarks compare with besides: the peers' PNG writers and readers.
 QUILLOX_BENCH_PACKAGES=(
   "${QUILLOX_TEST_PACKAGES[@]}"
-  python3-pil
+  python3-pil libpng-dev
 )
 
 quillox_missing_packages() {

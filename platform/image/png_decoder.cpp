@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -174,11 +175,26 @@ bool chunk_intact(std::span<const std::uint8_t> bytes, const Chunk& c)
     return crc32_z(crc32_z(0, nullptr, 0), from, c.length + 4) == be32(from + 4 + c.length);
 }
 
-inline std::uint8_t paeth(int a, int b, int c)
+// The predictor of the Paeth filter, without branches: on photographic or
+// noisy rows its choice is unpredictable, and mispredicted jumps would cost
+// more than the arithmetic.
+inline int paeth(int a, int b, int c)
 {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int near_bc = pb <= pc ? b : c;
+    const int least_bc = pb <= pc ? pb : pc;
+    return pa <= least_bc ? a : near_bc;
+}
+
+// Each channel's bytes run in a chain of their own; with the pixel size
+// known to the compiler the chains of a pixel run side by side.
+template <std::size_t bpp>
+void undo_paeth(const std::uint8_t* f, const std::uint8_t* above, std::uint8_t* row, std::size_t n)
+{
+    for (std::size_t i = 0; i < bpp && i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(f[i] + above[i]);
+    for (std::size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(f[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
 }
 
 // Undoes the row's filter into row, given the row above (zeros above the first).
@@ -202,10 +218,10 @@ bool unfilter(const std::uint8_t* in, const std::uint8_t* above, std::uint8_t* r
             row[i] = static_cast<std::uint8_t>(f[i] + (((i >= bpp ? row[i - bpp] : 0) + above[i]) >> 1));
         return true;
     case 4:
-        for (std::size_t i = 0; i < bpp && i < n; ++i)
-            row[i] = static_cast<std::uint8_t>(f[i] + above[i]);
-        for (std::size_t i = bpp; i < n; ++i)
-            row[i] = static_cast<std::uint8_t>(f[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
+        if (bpp == 4)
+            undo_paeth<4>(f, above, row, n);
+        else
+            undo_paeth<3>(f, above, row, n);
         return true;
     default:
         return false;
@@ -354,9 +370,15 @@ Outcome decode(std::span<const std::uint8_t> bytes, Image& out, std::int64_t pix
     const std::size_t count = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
     std::vector<std::uint32_t> pixels;
     bmp::reserve_huge(pixels, count);
-    pixels.resize(count);
+    std::uint32_t* const base = pixels.data();
     std::vector<uLong> adlers(static_cast<std::size_t>(l.strip_count));
-    std::atomic<int> next{0};
+    // Strips are taken in order, each with its rows made room for as it is
+    // taken; when the strips before a range of the file are all done it is
+    // given back. So the pixels grow while the file shrinks, and the two are
+    // never both held whole.
+    std::mutex mutex;
+    int next = 0, given_back = 0;
+    std::vector<char> done(static_cast<std::size_t>(l.strip_count), 0);
     std::atomic<bool> failed{false};
     auto work = [&] {
         z_stream z{};
@@ -368,14 +390,30 @@ Outcome decode(std::span<const std::uint8_t> bytes, Image& out, std::int64_t pix
             const std::size_t n = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.channels);
             std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n)};
             std::vector<std::uint8_t> in(n + 1);
-            for (int k; !failed && (k = next++) < l.strip_count;) {
-                if (!decode_strip(bytes, l, k, z, rows, in, pixels.data(), adlers[static_cast<std::size_t>(k)])) {
+            while (!failed) {
+                int k;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (next == l.strip_count)
+                        break;
+                    k = next++;
+                    const std::size_t end_row =
+                        std::min<std::size_t>(static_cast<std::size_t>(k + 1) * static_cast<std::size_t>(l.strip_rows),
+                                              static_cast<std::size_t>(l.height));
+                    pixels.resize(end_row * static_cast<std::size_t>(l.width));
+                }
+                if (!decode_strip(bytes, l, k, z, rows, in, base, adlers[static_cast<std::size_t>(k)])) {
                     failed = true;
                     break;
                 }
-                if (done_with) {
-                    const Chunk& c = l.data[static_cast<std::size_t>(k)];
-                    done_with(c.at, c.at + 12 + c.length);
+                const std::lock_guard lock(mutex);
+                done[static_cast<std::size_t>(k)] = 1;
+                const int from = given_back;
+                while (given_back < l.strip_count && done[static_cast<std::size_t>(given_back)])
+                    ++given_back;
+                if (done_with && given_back > from) {
+                    const Chunk& last = l.data[static_cast<std::size_t>(given_back - 1)];
+                    done_with(from == 0 ? 0 : l.data[static_cast<std::size_t>(from)].at, last.at + 12 + last.length);
                 }
             }
         } catch (const std::bad_alloc&) {

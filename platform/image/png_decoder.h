@@ -37,8 +37,7 @@ bool looks_like_png(std::span<const std::uint8_t> bytes);
 // then left empty.
 // done_with, when given, is told the ranges of bytes [begin, end) that the
 // decoder will not read again, as it goes, so that the caller can give their
-// memory back before the end: in no particular order, and possibly from
-// several threads at once.
+// memory back before the end; one call at a time, the ranges in order.
 // A file our encoder wrote is decoded on several threads.
 using BytesDone = std::function<void(std::size_t begin, std::size_t end)>;
 bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason = nullptr,

@@ -16,9 +16,10 @@ namespace platform::png {
 namespace {
 
 // Rows per strip: about this many bytes of them, so that a large sheet makes
-// several strips per thread (the threads stay busy to the end) while the
-// dictionary each strip starts without costs next to nothing in size.
-constexpr std::size_t strip_bytes = std::size_t{1} << 20;
+// many strips per thread (the threads stay busy to the end, and a reader
+// holds little of the file and the pixels beyond the strips it works on)
+// while the dictionary each strip starts without costs next to nothing in size.
+constexpr std::size_t strip_bytes = std::size_t{256} << 10;
 // The default level: on sheets filtered row by row as below, a lower level
 // gives files a tenth to three times larger, a higher one gains a few percent
 // for twice the time.
