@@ -50,8 +50,8 @@ int main(int argc, char** argv)
         std::string refused_folder;
         recovery = app::open_recovery_copy(&refused_folder);
         if (!refused_folder.empty())
-            main_form.show_message("復元用の写し", "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" +
-                                                       refused_folder);
+            main_form.show_message("復元用の写し",
+                                   "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" + refused_folder);
         state.recovery = recovery.get();
         app::start_up(state, main_form, command_line.files);
         const int code = editor::run_main_loop(state);

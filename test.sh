@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
-# end-to-end tests, the unit tests again under AddressSanitizer and UBSan, and
-# (with clang 14 at hand) a short run of each fuzz target. Every step runs even
-# when one before it failed; the script fails when any of them did, and its
-# last line counts the tests of the main run.
+# end-to-end tests, the unit tests again under AddressSanitizer and UBSan and
+# those of the threaded code under ThreadSanitizer, the layout of the files
+# (scripts/style_check.sh), and (with clang 14 at hand) a short run of each
+# fuzz target. Every step runs even when one before it failed; the script
+# fails when any of them did, and its last line counts the tests of the main
+# run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/setup.sh"
@@ -16,6 +18,7 @@ trap 'rm -f "$results"' EXIT
 failed_steps=()
 ctest --preset default --test-dir build -j "$(nproc)" --output-junit "$results" || failed_steps+=("the tests")
 "$here/scripts/sanitize.sh" || failed_steps+=("the tests under the sanitizers")
+"$here/scripts/style_check.sh" || failed_steps+=("the layout check")
 if command -v clang++-14 >/dev/null; then
   "$here/scripts/fuzz.sh" || failed_steps+=("fuzzing")
 fi

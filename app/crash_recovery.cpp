@@ -139,8 +139,8 @@ void say_kept(editor::EditorState& state, const LeftBehind& copy)
         state.main_form->show_message(
             "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
     else
-        state.main_form->show_message("復元", "復元用の写しを読み込めませんでした（" + copy.problem +
-                                                  "）。写しは次回の起動時のために残します。");
+        state.main_form->show_message(
+            "復元", "復元用の写しを読み込めませんでした（" + copy.problem + "）。写しは次回の起動時のために残します。");
 }
 
 }  // namespace
@@ -159,8 +159,9 @@ std::string restore_question_text(const recovery::Header& header)
                             : minutes < 60   ? std::to_string(minutes) + " 分前"
                             : minutes < 2880 ? std::to_string(minutes / 60) + " 時間前"
                                              : std::to_string(minutes / 1440) + " 日前";
-    return "保存されていない編集が残っています。\n" + input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp +
-           " 最終変更、" + age + "）\nこの時点までの編集を復元しますか？";
+    return "保存されていない編集が残っています。\n" +
+           input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp + " 最終変更、" +
+           age + "）\nこの時点までの編集を復元しますか？";
 }
 
 void offer_recovery(editor::EditorState& state)
@@ -203,8 +204,7 @@ void offer_recovery(editor::EditorState& state)
                 continue;
             }
             platform::Bitmap restored;
-            restored.adopt_pixels(copy.sheet->header.width, copy.sheet->header.height,
-                                  std::move(copy.sheet->pixels));
+            restored.adopt_pixels(copy.sheet->header.width, copy.sheet->header.height, std::move(copy.sheet->pixels));
             state.edit_bitmap.swap_image(restored);
         } catch (const std::bad_alloc&) {
             copy.sheet->pixels = {};
@@ -233,8 +233,8 @@ void keep_recovery_current(editor::EditorState& state)
         return;
     // Said once, in one line, when the copy stops following the sheet.
     if (const std::string reason = state.recovery->take_stop_report(); !reason.empty())
-        state.main_form->show_message("復元用の写し", "復元用の写しを書けなくなりました（" + reason +
-                                                          "）。保存すれば作業は残ります。");
+        state.main_form->show_message("復元用の写し",
+                                      "復元用の写しを書けなくなりました（" + reason + "）。保存すれば作業は残ります。");
     try {
         hand_over(state);
     } catch (const std::bad_alloc&) {
@@ -257,8 +257,7 @@ static void hand_over(editor::EditorState& state)
     if (now == before) {
         // A stroke being painted has changed the sheet before it is a step:
         // no base is written from it.
-        copy.state_changed(state.edit_file_name, unsaved,
-                           history.stroke_open() ? nullptr : &state.edit_bitmap);
+        copy.state_changed(state.edit_file_name, unsaved, history.stroke_open() ? nullptr : &state.edit_bitmap);
         return;
     }
 

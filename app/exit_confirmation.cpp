@@ -1,8 +1,8 @@
 #include "app/exit_confirmation.h"
 
 #include "app/settings_file.h"
-#include "editor/sheet_commands.h"
 #include "editor/commands.h"
+#include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
 #include "platform/window/form.h"
@@ -62,7 +62,8 @@ bool load_confirmation(editor::EditorState& state)
         return true;
     return state.main_form->ask_yes_no("確認",
                                        unsaved_line(state) + "\n変更を破棄して「" +
-                                           shown_name(state.dialog_file_name.value_or(std::string())) + "」を読み込みますか？",
+                                           shown_name(state.dialog_file_name.value_or(std::string())) +
+                                           "」を読み込みますか？",
                                        platform::Answer::No) == platform::Answer::Yes;
 }
 

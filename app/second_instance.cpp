@@ -12,8 +12,8 @@ InstanceCheck check_for_another_instance()
     check.lock = std::make_unique<platform::FileLock>(instance_lock_name);
     if (check.lock->state() == platform::FileLock::State::Unavailable) {
         // Nothing guards QLX.INI then; the user should know.
-        platform::Application::show_message("確認", std::string(lock_unavailable_text) + "\n" + instance_lock_name +
-                                                       "\n" + check.lock->reason());
+        platform::Application::show_message(
+            "確認", std::string(lock_unavailable_text) + "\n" + instance_lock_name + "\n" + check.lock->reason());
         return check;
     }
     if (check.lock->state() != platform::FileLock::State::HeldByAnother)

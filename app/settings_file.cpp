@@ -8,8 +8,8 @@
 #include "platform/files/file_io.h"
 #include "platform/files/file_kind.h"
 #include "platform/files/file_replace.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 
@@ -66,9 +66,10 @@ void read_settings(editor::EditorState& state)
     if (refuse(content.edit_file_name))
         content.edit_file_name.clear();
     if (!refused.empty())
-        state.main_form->show_message("ファイル名", "設定ファイルの次の名前は NUL 文字を含むため使えません。"
-                                                    "一覧から外しました。\n" +
-                                                        std::string(settings_file_name) + "\n" + refused);
+        state.main_form->show_message("ファイル名",
+                                      "設定ファイルの次の名前は NUL 文字を含むため使えません。"
+                                      "一覧から外しました。\n" +
+                                          std::string(settings_file_name) + "\n" + refused);
 
     state.material_count = 0;
     for (const std::string& name : content.material_files) {

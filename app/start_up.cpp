@@ -8,8 +8,8 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 
 namespace app {
 
@@ -54,7 +54,6 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.material_scroll_x = 0;
     state.material_scroll_y = 0;
     state.material_index = 0;
-    state.chip_size = editor::chip_pixels;
 
     load_material_sheet(state);
     load_edit_sheet(state);

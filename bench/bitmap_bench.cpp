@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/files/file_io.h"
 #include "platform/image/bitmap.h"
 #include "platform/image/bmp_decoder.h"
 #include "platform/image/bmp_encoder.h"
 #include "platform/image/png_encoder.h"
-#include "platform/files/file_io.h"
 #include "support/program.h"
 
 namespace bench {
@@ -65,7 +65,10 @@ void Files::prepare()
         image.save(QString::fromStdString(png), "PNG");
 }
 
-double file_size(const std::string& path) { return static_cast<double>(QFileInfo(QString::fromStdString(path)).size()); }
+double file_size(const std::string& path)
+{
+    return static_cast<double>(QFileInfo(QString::fromStdString(path)).size());
+}
 
 // The program's PNG save, as 保存 runs it in its thread: encode, write a
 // temporary file, flush it, rename it over the old one.

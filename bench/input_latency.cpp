@@ -187,10 +187,7 @@ private:
     QProcess process_;
 };
 
-QPoint centre_of(QPoint view, int col, int row)
-{
-    return view + QPoint(col * chip + chip / 2, row * chip + chip / 2);
-}
+QPoint centre_of(QPoint view, int col, int row) { return view + QPoint(col * chip + chip / 2, row * chip + chip / 2); }
 
 // Every chip of the view pressed once; milliseconds from each press to its
 // chip on the screen.

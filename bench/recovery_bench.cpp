@@ -8,8 +8,8 @@
 
 #include "app/recovery_copy.h"
 #include "bench/bench_support.h"
-#include "platform/image/bitmap.h"
 #include "platform/files/run_identity.h"
+#include "platform/image/bitmap.h"
 
 namespace bench {
 

@@ -62,8 +62,10 @@ void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std:
     const PixelRect area = clip(sheet, x, y, width, height);
     if (area.width == 0)
         return;
-    // Pastes land on whole chips: the stroke keeps the sheet's chips it reaches.
-    constexpr std::int64_t chip = chip_pixels;
+    // The stroke keeps the sheet's squares of 32 x 32 pixels it reaches, a
+    // grid of its own whatever the chip size: the pixels outside the squares
+    // noted are never changed, and a square is kept once however often painted.
+    constexpr std::int64_t chip = 32;
     bool added = false;
     bool out_of_memory = false;
     try {

@@ -34,9 +34,11 @@ class RecoveryCopy;
 
 namespace editor {
 
-// The side of a chip, in pixels: the unit of the views, the rulers, the
-// selection and the paste.
-inline constexpr int chip_pixels = 32;
+// The side of a chip, in pixels, as a folder's work may choose it: the unit
+// of the views, the rulers, the selection and the paste. Held in chip_size.
+inline constexpr int default_chip_pixels = 32;
+inline constexpr int min_chip_pixels = 4;
+inline constexpr int max_chip_pixels = 256;
 
 inline constexpr int initial_material_slots = 51;
 // The longest list material_count counts exactly: a float stops counting at 2^24.
@@ -54,7 +56,10 @@ struct EditorState {
     float edit_sheet_height = 0;
     float material_sheet_width = 0;
     float material_sheet_height = 0;
-    float chip_size = chip_pixels;
+    // Square chips of this many pixels (whole, min_chip_pixels to
+    // max_chip_pixels). Everything counted in chips is counted in these; the
+    // sheets are pixels and keep them when it changes.
+    float chip_size = default_chip_pixels;
 
     // Files. Entries of material_files from material_count on are not part of
     // the list; they may still hold names left over from a discard. The list

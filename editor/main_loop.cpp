@@ -43,6 +43,13 @@ int run_main_loop(EditorState& state)
 
 namespace {
 
+// A trough click moves the view by the same share of it whatever the chip
+// size: the window's steps are counted in chips of the default size.
+int trough_step(int default_step, float chip)
+{
+    return std::max(1, platform::to_index(static_cast<float>(default_step) * default_chip_pixels / chip));
+}
+
 // A view whose sheet changed size is brought into the new range: a position
 // beyond it comes back to the range's end, so that the view, its rulers and
 // its scroll bar show the same chips. While the size stays, so does the
@@ -50,8 +57,9 @@ namespace {
 // last chip is partial).
 void set_range(platform::ScrollBar& bar, float sheet_side, float old_side, float chip, std::int16_t& position)
 {
-    const int maximum = platform::to_index(sheet_side / chip - render::view_chips);
+    const int maximum = platform::to_index(sheet_side / chip - render::view_chips(chip));
     bar.set_range(0, maximum);
+    bar.set_trough_step(trough_step(bar.description().trough_step, chip));
     if (sheet_side != old_side)
         position = static_cast<std::int16_t>(std::clamp<int>(position, 0, std::max(maximum, 0)));
 }

@@ -6,8 +6,8 @@
 
 #include "app/start_up.h"
 #include "editor/unsaved_changes.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 #include "render/view_rendering.h"
 
 namespace editor {
@@ -17,7 +17,7 @@ namespace {
 void say_out_of_memory(EditorState& state, const char* command)
 {
     state.main_form->show_message("メモリ不足", std::string("メモリが足りないため、") + command +
-                                                  "を実行できませんでした。編集シートはそのままです。");
+                                                    "を実行できませんでした。編集シートはそのままです。");
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ void take_finished_saves(EditorState& state)
         if (!outcome.saved) {
             // A failed save must not cost the user the sheet: the old file is
             // intact, so say why and go on editing under the old name.
-            state.main_form->show_message("保存できません",
-                                          "編集ファイルを保存できませんでした。\n" + outcome.file + "\n" + outcome.reason);
+            state.main_form->show_message(
+                "保存できません", "編集ファイルを保存できませんでした。\n" + outcome.file + "\n" + outcome.reason);
             continue;
         }
         // The file now holds the sheet as saved, whatever it held before.

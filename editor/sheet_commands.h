@@ -3,8 +3,8 @@
 
 namespace editor {
 
-void clear_edit_sheet(EditorState& state);      // "NEW"
-void copy_material_sheet(EditorState& state);   // "COP"
+void clear_edit_sheet(EditorState& state);     // "NEW"
+void copy_material_sheet(EditorState& state);  // "COP"
 // "SAV": starts writing the sheet as it is now to the dialog's file name; the
 // window goes on meanwhile. The sheet counts as saved under that name, or the
 // failure is told, when the save ends (take_finished_saves).

@@ -1,5 +1,6 @@
 #include "pointer/chip_path.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pointer {
@@ -64,6 +65,29 @@ std::vector<ChipAt> chips_crossed(std::int32_t from_x, std::int32_t from_y, std:
         chips.push_back(at);
     }
     return chips;
+}
+
+bool line_meets_box(std::int32_t from_x, std::int32_t from_y, std::int32_t to_x, std::int32_t to_y, std::int32_t left,
+                    std::int32_t top, std::int32_t right, std::int32_t bottom)
+{
+    // The part of the line inside each pair of edges, as a range of its
+    // parameter from 0 (from) to 1 (to); the line meets the box where all overlap.
+    const double x0 = from_x + 0.5;
+    const double y0 = from_y + 0.5;
+    const double dx = static_cast<double>(to_x) - from_x;
+    const double dy = static_cast<double>(to_y) - from_y;
+    double low = 0;
+    double high = 1;
+    const auto within = [&low, &high](double start, double delta, double min, double max) {
+        if (delta == 0)
+            return start > min && start < max;
+        const double a = (min - start) / delta;
+        const double b = (max - start) / delta;
+        low = std::max(low, std::min(a, b));
+        high = std::min(high, std::max(a, b));
+        return low < high;
+    };
+    return within(x0, dx, left, right) && within(y0, dy, top, bottom);
 }
 
 }  // namespace pointer

@@ -24,4 +24,9 @@ ChipAt chip_of(std::int32_t x, std::int32_t y, std::int32_t chip);
 std::vector<ChipAt> chips_crossed(std::int32_t from_x, std::int32_t from_y, std::int32_t to_x, std::int32_t to_y,
                                   std::int32_t chip);
 
+// Whether that line runs through the inside of the box of pixels left to
+// right - 1 and top to bottom - 1 (touching its edge is not enough).
+bool line_meets_box(std::int32_t from_x, std::int32_t from_y, std::int32_t to_x, std::int32_t to_y, std::int32_t left,
+                    std::int32_t top, std::int32_t right, std::int32_t bottom);
+
 }  // namespace pointer

@@ -1,14 +1,15 @@
 #include "pointer/pointer_editing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/window/keys.h"
-#include "pointer/chip_path.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "platform/window/keys.h"
+#include "pointer/chip_path.h"
 #include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
@@ -35,46 +36,63 @@ void sample_at(editor::EditorState& state, platform::PointerPosition position)
     state.pointer_y = static_cast<float>(position.y) - render::view_top;
     state.hover_col = std::floor(state.pointer_x / chip);
     state.hover_row = std::floor(state.pointer_y / chip);
-    // The material view lies twelve chips and eight pixels right of the edit view.
-    state.material_hover_col =
-        std::floor((state.pointer_x - render::material_offset_pixels) / chip) - render::material_offset_chips;
+    state.material_hover_col = std::floor((static_cast<float>(position.x) - render::material_view_left) / chip);
 }
 
+// Whether a place relative to a view's top-left corner lies inside the view.
+bool in_view(float x, float y) { return x >= 0 && x < render::view_pixels && y >= 0 && y < render::view_pixels; }
+
 // Whether the hover chip is a chip of the edit sheet shown in the edit view.
-// A chip only partly inside the edit sheet still counts: the quotients are not rounded.
-bool hover_valid(const editor::EditorState& state)
+// A chip only partly inside the edit sheet, or the view, still counts: the
+// quotients are not rounded.
+bool hover_chip_valid(const editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float view_chips = render::view_pixels / chip;
-    return state.hover_col >= 0 && state.hover_col <= view_chips - 1 && state.hover_row >= 0 &&
-           state.hover_row <= view_chips - 1 &&
+    const float across = render::view_chips(chip);
+    return state.hover_col >= 0 && state.hover_col < across && state.hover_row >= 0 && state.hover_row < across &&
            state.hover_col + static_cast<float>(state.edit_scroll_x) < state.edit_sheet_width / chip &&
            state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
 }
 
-bool over_material(const editor::EditorState& state)
+// The same for the chip under the pointer, which must be over the view
+// itself: beside a view that ends inside a chip, the rest of that chip lies
+// under the scroll bar.
+bool hover_valid(const editor::EditorState& state)
 {
-    return state.material_hover_col >= 0 && state.material_hover_col <= render::view_chips - 1 &&
-           state.hover_row >= 0 && state.hover_row <= render::view_chips - 1;
+    return in_view(state.pointer_x, state.pointer_y) && hover_chip_valid(state);
 }
 
-// The hover frame is as large as the stamp, cut at the view's right and bottom edges.
+bool over_material(const editor::EditorState& state)
+{
+    return in_view(state.pointer_x + render::edit_view_left - render::material_view_left, state.pointer_y);
+}
+
+// Whether a move of the pointer from one place to another (relative to the
+// edit view) passes the hover chip where the view shows it. Only a chip that
+// the view's edge cuts can be crossed outside the view.
+bool crossed_in_view(const editor::EditorState& state, std::int32_t from_x, std::int32_t from_y, std::int32_t to_x,
+                     std::int32_t to_y)
+{
+    const auto chip = static_cast<std::int32_t>(state.chip_size);
+    const auto view = static_cast<std::int32_t>(render::view_pixels);
+    const auto left = static_cast<std::int32_t>(state.hover_col) * chip;
+    const auto top = static_cast<std::int32_t>(state.hover_row) * chip;
+    if (left + chip <= view && top + chip <= view)
+        return true;
+    return line_meets_box(from_x, from_y, to_x, to_y, left, top, std::min(left + chip, view),
+                          std::min(top + chip, view));
+}
+
+// The hover frame is as large as the stamp, cut at the view's right and bottom
+// edges; on a view that ends inside a chip, the frame's size in chips is then
+// fractional, so that it ends on the view's last pixel.
 void size_hover_frame(editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float view_chips = render::view_pixels / chip;
     state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
     state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
-    if (state.hover_col + state.sel_span_x >= view_chips) {
-        state.frame_span_x = view_chips - 1 - state.hover_col;
-    } else {
-        state.frame_span_x = state.sel_span_x;
-    }
-    if (state.hover_row + state.sel_span_y >= view_chips) {
-        state.frame_span_y = view_chips - 1 - state.hover_row;
-    } else {
-        state.frame_span_y = state.sel_span_y;
-    }
+    state.frame_span_x = render::view_frame_pixels(state.hover_col, state.sel_span_x, chip) / chip - 1;
+    state.frame_span_y = render::view_frame_pixels(state.hover_row, state.sel_span_y, chip) / chip - 1;
 }
 
 // The stamp as it would land at the hover chip and the hover frame over it:
@@ -90,8 +108,8 @@ void draw_hover_frame(editor::EditorState& state)
     draw_stamp_preview(state);
     const float ax = state.hover_col * chip + render::edit_view_left;
     const float ay = state.hover_row * chip + render::view_top;
-    const float width = (state.frame_span_x + 1) * chip;
-    const float height = (state.frame_span_y + 1) * chip;
+    const float width = render::view_frame_pixels(state.hover_col, state.sel_span_x, chip);
+    const float height = render::view_frame_pixels(state.hover_row, state.sel_span_y, chip);
     form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
                    platform::to_pixels(ay + height - 1));
     const float bx = ax + 1;
@@ -138,12 +156,14 @@ bool follow_stroke(editor::EditorState& state)
         const float x = static_cast<float>(point.at.x) - render::edit_view_left;
         const float y = static_cast<float>(point.at.y) - render::view_top;
         if (!point.press && state.stroke_held != 0) {
-            for (const ChipAt crossed : chips_crossed(static_cast<std::int32_t>(state.stroke_x),
-                                                      static_cast<std::int32_t>(state.stroke_y),
-                                                      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), chip)) {
+            const auto from_x = static_cast<std::int32_t>(state.stroke_x);
+            const auto from_y = static_cast<std::int32_t>(state.stroke_y);
+            const auto to_x = static_cast<std::int32_t>(x);
+            const auto to_y = static_cast<std::int32_t>(y);
+            for (const ChipAt crossed : chips_crossed(from_x, from_y, to_x, to_y, chip)) {
                 state.hover_col = static_cast<float>(crossed.col);
                 state.hover_row = static_cast<float>(crossed.row);
-                if (hover_valid(state)) {
+                if (hover_chip_valid(state) && crossed_in_view(state, from_x, from_y, to_x, to_y)) {
                     paste_selection(state);
                     stamped = true;
                 }

@@ -77,17 +77,18 @@ void draw_pick_frame(editor::EditorState& state)
     const float top = std::min(state.pick_start_row, state.pick_end_row);
     const float right = std::max(state.pick_start_col, state.pick_end_col);
     const float bottom = std::max(state.pick_start_row, state.pick_end_row);
-    double_frame(*state.main_form, render::edit_view_left + left * chip, render::view_top + top * chip,
-                 render::edit_view_left + (right + 1) * chip - 1, render::view_top + (bottom + 1) * chip - 1);
+    const float x = render::edit_view_left + left * chip;
+    const float y = render::view_top + top * chip;
+    double_frame(*state.main_form, x, y, x + render::view_frame_pixels(left, right - left, chip) - 1,
+                 y + render::view_frame_pixels(top, bottom - top, chip) - 1);
 }
 
 void draw_stamp_preview(editor::EditorState& state)
 {
     if (state.stamp.plain())
         return;
-    const int chip = static_cast<int>(state.chip_size);
-    const int width = static_cast<int>(state.frame_span_x + 1) * chip;
-    const int height = static_cast<int>(state.frame_span_y + 1) * chip;
+    const int width = static_cast<int>(render::view_frame_pixels(state.hover_col, state.sel_span_x, state.chip_size));
+    const int height = static_cast<int>(render::view_frame_pixels(state.hover_row, state.sel_span_y, state.chip_size));
     const int sheet_x = static_cast<int>((static_cast<float>(state.edit_scroll_x) + state.hover_col) * state.chip_size);
     const int sheet_y = static_cast<int>((static_cast<float>(state.edit_scroll_y) + state.hover_row) * state.chip_size);
     const int sheet_width = state.edit_bitmap.width();

@@ -1,6 +1,7 @@
 #include "render/view_rendering.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/conversions.h"
@@ -64,11 +65,15 @@ static void draw_ruler_frame(editor::EditorState& state, float view_left, float 
     form.fill_box(row_outer, view_top, row_inner, view_top + view_pixels, white);
     form.line(view_left, column_strip_bottom, view_left + view_pixels, column_strip_bottom, black);
     form.line(row_outer, view_top, row_outer, view_top + view_pixels, black);
-    for (state.loop_index = 0; state.loop_index <= view_pixels / chip; ++state.loop_index) {
-        const float at = platform::to_pixels(state.loop_index * chip);
+    const auto tick = [&](float at) {
         form.line(view_left + at, column_strip_top, view_left + at, column_strip_bottom, black);
         form.line(row_inner, view_top + at, row_outer, view_top + at, black);
-    }
+    };
+    for (state.loop_index = 0; state.loop_index <= view_chips(chip); ++state.loop_index)
+        tick(platform::to_pixels(state.loop_index * chip));
+    // A view that ends inside a chip: the strip still ends with a tick.
+    if (std::fmod(view_pixels, chip) != 0)
+        tick(view_pixels);
 }
 
 void draw_ruler_frames(editor::EditorState& state)
@@ -79,32 +84,55 @@ void draw_ruler_frames(editor::EditorState& state)
     draw_material_rulers(state);
 }
 
+int ruler_label_step(float chip)
+{
+    if (chip >= label_room)
+        return 1;
+    return 2 * chip >= label_room ? 2 : 4;
+}
+
 // Clears each cell of a ruler pair and writes its chip number: columns along
-// the strip below the view, rows along the strip beside it.
+// the strip below the view, rows along the strip beside it. On chips too
+// narrow for a number, only the chips whose number is a multiple of the step
+// have one, and the strips are drawn afresh first: the numbers move to other
+// cells as the view scrolls. A number that would reach past the strip's end
+// is left out.
 static void draw_rulers(editor::EditorState& state, float column_left, float row_left, float first_column,
-                        float first_row)
+                        float first_row, float view_left, float row_inner, float row_outer)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    for (state.loop_index = 0; state.loop_index <= view_chips - 1; ++state.loop_index) {
+    const int step = ruler_label_step(chip);
+    if (step > 1)
+        draw_ruler_frame(state, view_left, row_inner, row_outer);
+    const float last = view_pixels - label_room;  // the last place a cell fits, past the tick
+    for (state.loop_index = 0; state.loop_index < view_chips(chip); ++state.loop_index) {
+        if (state.loop_index * chip > last)
+            break;
+        const auto numbered = [step](float n) { return step == 1 || std::fmod(n, static_cast<float>(step)) == 0; };
         const float at = platform::to_pixels(state.loop_index * chip + first_label_offset);
-        form.fill_box(column_left + at, column_labels_top, column_left + at + label_cell_across, column_labels_bottom,
-                      white);
-        form.text(column_left + at, column_labels_top, ruler_label(first_column + state.loop_index), black);
-        form.fill_box(row_left, at, row_left + label_cell_along, at + label_cell_across, white);
-        form.text(row_left, at, ruler_label(first_row + state.loop_index), black);
+        if (numbered(first_column + state.loop_index)) {
+            form.fill_box(column_left + at, column_labels_top, column_left + at + label_cell_across,
+                          column_labels_bottom, white);
+            form.text(column_left + at, column_labels_top, ruler_label(first_column + state.loop_index), black);
+        }
+        if (numbered(first_row + state.loop_index)) {
+            form.fill_box(row_left, at, row_left + label_cell_along, at + label_cell_across, white);
+            form.text(row_left, at, ruler_label(first_row + state.loop_index), black);
+        }
     }
 }
 
 void draw_edit_rulers(editor::EditorState& state)
 {
-    draw_rulers(state, edit_column_labels_left, edit_row_labels_left, state.edit_scroll_x, state.edit_scroll_y);
+    draw_rulers(state, edit_column_labels_left, edit_row_labels_left, state.edit_scroll_x, state.edit_scroll_y,
+                edit_view_left, edit_row_strip_inner, edit_row_strip_outer);
 }
 
 void draw_material_rulers(editor::EditorState& state)
 {
     draw_rulers(state, material_column_labels_left, material_row_labels_left, state.material_scroll_x,
-                state.material_scroll_y);
+                state.material_scroll_y, material_view_left, material_row_strip_inner, material_row_strip_outer);
 }
 
 void redraw_edit_view(editor::EditorState& state)
@@ -138,11 +166,10 @@ void redraw_material_view(editor::EditorState& state)
     // Two outlines one pixel apart: an inverted frame two pixels thick along
     // the inside of the selected chips. Dashed, it says that the stamp is no
     // longer these chips (it was flipped, turned or picked up elsewhere).
-    const float left = material_offset_chips * chip + edit_view_left + material_offset_pixels;
-    const float x1 = left + state.sel_left * chip;
+    const float x1 = material_view_left + state.sel_left * chip;
     const float y1 = view_top + state.sel_top * chip;
-    const float x2 = left + state.sel_right * chip + 31;
-    const float y2 = view_top + state.sel_bottom * chip + 31;
+    const float x2 = x1 + view_frame_pixels(state.sel_left, state.sel_right - state.sel_left, chip) - 1;
+    const float y2 = y1 + view_frame_pixels(state.sel_top, state.sel_bottom - state.sel_top, chip) - 1;
     if (state.stamp.plain()) {
         form.xor_frame(x1, y1, x2, y2);
         form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);

@@ -11,13 +11,13 @@ QUILLOX_RUN_PACKAGES=(
 )
 # And what the tests, benchmarks and fuzz targets need besides (python3 for
 # the PNG fixtures, dpkg-dev and appstream for building and checking the
-# Debian package).
+# Debian package, clang-format for the layout check).
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev python3
   xvfb xauth xdotool openbox wmctrl libxtst-dev
   dpkg-dev appstream
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
 )
 # And what the benchmarks compare with besides: the peers' PNG writers and readers.
 QUILLOX_BENCH_PACKAGES=(
@@ -40,15 +40,26 @@ quillox_install() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: $missing"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q
   # shellcheck disable=SC2086
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $missing
 }
 
 # Configures dir with the default preset of CMakePresets.json (further
-# arguments go to the configure step) and builds it. Run from the source folder.
+# arguments go to the configure step) and builds it. Run from the source
+# folder. Under CI (CI=true) warnings in our code are errors.
 quillox_build() {
   local dir=$1; shift
-  cmake --preset default -B "$dir" "$@" >/dev/null
+  local werror=()
+  [ "${CI:-}" = true ] && werror=(-DQUILLOX_WERROR=ON)
+  cmake --preset default -B "$dir" "${werror[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# Configures dir for the program alone (no tests, no benchmarks) and builds
+# only what running it needs.
+quillox_build_program() {
+  local dir=$1
+  cmake --preset default -B "$dir" -DQUILLOX_TESTS=OFF -DQUILLOX_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target quillox
 }

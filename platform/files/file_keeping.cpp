@@ -98,7 +98,8 @@ bool copy_content(int from, int to, off_t size, std::vector<char>& buffer)
     if (::lseek(to, 0, SEEK_SET) != 0)
         return false;
     for (off_t at = 0; at < size;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
         const ssize_t n = ::pread(from, buffer.data(), want, at);
         if (n < 0 && errno == EINTR)
             continue;

@@ -240,7 +240,6 @@ std::string resolve_target(const std::string& path, struct stat& info, bool& exi
     throw WriteError(path, system_reason(ELOOP));
 }
 
-
 }  // namespace
 
 Replacement replace_file(const std::string& target, const ContentProducer& produce, const ReplaceOptions& options,

@@ -23,7 +23,7 @@ public:
     struct Outcome {
         std::string path;
         bool saved = false;
-        std::string file;    // when not saved: the file and why
+        std::string file;  // when not saved: the file and why
         std::string reason;
     };
     struct Progress {

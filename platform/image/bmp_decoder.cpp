@@ -149,7 +149,8 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& h, std::int64_t pi
     }
     if (h.width <= 0 || h.height <= 0)
         return fail(reason, "no pixels");
-    if (h.width > max_image_side || h.height > max_image_side || h.width * h.height > std::min(max_image_pixels, pixel_limit))
+    if (h.width > max_image_side || h.height > max_image_side ||
+        h.width * h.height > std::min(max_image_pixels, pixel_limit))
         return fail(reason, "image too large");
     switch (h.bpp) {
     case 1:
@@ -446,8 +447,9 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
     image.height = static_cast<int>(h.height);
     bool ok = false;
     try {
-        ok = h.compression == bi_rle8 || h.compression == bi_rle4 ? decode_rle(bytes, h, image, reason)
-                                                                  : decode_uncompressed(bytes, h, image, reason, done_with);
+        ok = h.compression == bi_rle8 || h.compression == bi_rle4
+                 ? decode_rle(bytes, h, image, reason)
+                 : decode_uncompressed(bytes, h, image, reason, done_with);
     } catch (const std::bad_alloc&) {
         return fail(reason, "not enough memory for the image");
     }

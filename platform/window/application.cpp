@@ -51,8 +51,7 @@ void Application::report_error(const char* what)
 
 void Application::show_message(std::string_view title, std::string_view text)
 {
-    QMessageBox box(QMessageBox::Information,
-                    QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
     box.exec();
 }

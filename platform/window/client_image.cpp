@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/image/bitmap.h"
+#include "platform/runtime_error.h"
 #include "platform/window/checkerboard.h"
 #include "platform/window/fonts.h"
 #include "platform/window/palette.h"
 #include "platform/window/qt_text.h"
-#include "platform/runtime_error.h"
 
 namespace platform {
 
@@ -173,17 +173,17 @@ void ClientImage::text(float x, float y, std::string_view utf8, int colour)
     }
     int x1 = image_.width(), y1 = image_.height(), x2 = -1, y2 = -1;
     for (const GlyphRun& run : text.runs) {
-        const int y = top + run.dy;
+        const int row_y = top + run.dy;
         const int from = std::max(left + run.dx, 0);
         const int to = std::min(left + run.dx + run.length, image_.width());
-        if (y < 0 || y >= image_.height() || from >= to)
+        if (row_y < 0 || row_y >= image_.height() || from >= to)
             continue;
-        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(row_y));
         std::fill(row + from, row + to, rgb);
         x1 = std::min(x1, from);
         x2 = std::max(x2, to - 1);
-        y1 = std::min(y1, y);
-        y2 = std::max(y2, y);
+        y1 = std::min(y1, row_y);
+        y2 = std::max(y2, row_y);
     }
     if (x2 >= 0)
         touched(x1, y1, x2, y2);

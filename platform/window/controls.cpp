@@ -110,7 +110,15 @@ void ScrollBar::set_position(int position)
     bar->setValue(position);
 }
 
+void ScrollBar::set_trough_step(int step)
+{
+    auto* bar = static_cast<QScrollBar*>(widget());
+    const QSignalBlocker blocker(bar);
+    bar->setPageStep(step);
+}
+
 int ScrollBar::position() const { return static_cast<QScrollBar*>(widget())->value(); }
+int ScrollBar::trough_step() const { return static_cast<QScrollBar*>(widget())->pageStep(); }
 int ScrollBar::minimum() const { return static_cast<QScrollBar*>(widget())->minimum(); }
 int ScrollBar::maximum() const { return static_cast<QScrollBar*>(widget())->maximum(); }
 

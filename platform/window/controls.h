@@ -37,9 +37,12 @@ public:
     // position outside the range are passed on to the toolkit as they are.
     void set_range(int minimum, int maximum);
     void set_position(int position);
+    // How far a click in the trough moves the position.
+    void set_trough_step(int step);
     int position() const;
     int minimum() const;
     int maximum() const;
+    int trough_step() const;
 
 protected:
     using Control::Control;

@@ -10,11 +10,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/window/dialog_names.h"
 #include "platform/files/file_names.h"
+#include "platform/runtime_error.h"
+#include "platform/window/dialog_names.h"
 #include "platform/window/qt_text.h"
 #include "platform/window/sheet_size_dialog.h"
-#include "platform/runtime_error.h"
 
 namespace platform {
 

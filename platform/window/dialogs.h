@@ -101,7 +101,7 @@ public:
                                            std::string_view proposed_name, std::string_view filter, int flag);
     // Warning icon. Esc and the close box answer no, or Dismissed when dismissable.
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer, bool dismissable = false);
-    void show_message(std::string_view title, std::string_view text);                         // critical icon, OK
+    void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     // The size, or nothing when cancelled.
     std::optional<SheetSize> ask_size(const SizeQuestion& question);
     // A small menu of the items at the pointer, the first one active (an "&"

@@ -17,9 +17,9 @@
 #include <utility>
 #include <variant>
 
+#include "platform/runtime_error.h"
 #include "platform/window/client_image.h"
 #include "platform/window/main_window.h"
-#include "platform/runtime_error.h"
 #include "platform/window/window_input.h"
 
 namespace platform {
@@ -288,8 +288,7 @@ std::optional<CtrlChord> Form::take_ctrl_chord() { return impl_->input->take_ctr
 void Form::pause(int units_of_10ms)
 {
     begin_pause(units_of_10ms);
-    while (wait_in_pause()) {
-    }
+    while (wait_in_pause()) {}
 }
 
 void Form::begin_pause(int units_of_10ms)
@@ -390,7 +389,8 @@ void Form::show_progress(float x1, float y1, float x2, float y2, std::string_vie
         impl_->progress->setFocusPolicy(Qt::NoFocus);
     }
     QProgressBar& bar = *impl_->progress;
-    const QRect box(QPoint(static_cast<int>(x1), static_cast<int>(y1)), QPoint(static_cast<int>(x2), static_cast<int>(y2)));
+    const QRect box(QPoint(static_cast<int>(x1), static_cast<int>(y1)),
+                    QPoint(static_cast<int>(x2), static_cast<int>(y2)));
     if (bar.geometry() != box)
         bar.setGeometry(box);
     const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) + QStringLiteral(" %p%");

@@ -123,8 +123,7 @@ void KeyState::record(const QKeyEvent& event, bool main_window_has_keyboard)
             return;
         belongs_to_box_.erase(physical);
         reported_[index_of(*key)] = false;
-        const bool chord_key =
-            *key == Key::Z || *key == Key::Y || *key == Key::S || *key == Key::N || *key == Key::R;
+        const bool chord_key = *key == Key::Z || *key == Key::Y || *key == Key::S || *key == Key::N || *key == Key::R;
         constexpr std::size_t most_chords = 64;
         if (chord_key && (held(Key::Control) || event.modifiers().testFlag(Qt::ControlModifier)) &&
             chords_.size() < most_chords)

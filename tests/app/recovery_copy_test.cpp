@@ -161,7 +161,8 @@ TEST(RecoveryFormat, NamesNoDialogWouldTakeAreLeftOut)
         std::vector<Change> changes;
         for (const std::string& name : c.record_names)
             changes.push_back(change_of(8, 4, name, {solid_piece(0, 0, 1, 1, red)}));
-        const auto result = app::recovery::read_copy(bytes_of(copy_bytes(header_of(8, 4, c.base_name), white, changes)));
+        const auto result =
+            app::recovery::read_copy(bytes_of(copy_bytes(header_of(8, 4, c.base_name), white, changes)));
         ASSERT_TRUE(result.sheet) << result.problem;
         EXPECT_EQ(result.sheet->header.edit_file_name, c.restored);
         EXPECT_EQ(result.sheet->name_refused, c.refused);

@@ -16,8 +16,8 @@
 
 #include "app/recovery_copy.h"
 #include "fault_session.h"
-#include "platform/window/application.h"
 #include "platform/files/run_identity.h"
+#include "platform/window/application.h"
 
 namespace {
 

@@ -114,7 +114,8 @@ TEST(Settings, EveryStorableNameSurvivesARoundTrip)
     EXPECT_EQ(content.material_files, names);
     EXPECT_EQ(content.edit_file_name, every_byte);
 
-    for (const std::string& name : std::vector<std::string>{"a\"b", "a\rb", "a\nb", std::string("a\0b", 3), std::string(1, '\0')})
+    for (const std::string& name :
+         std::vector<std::string>{"a\"b", "a\rb", "a\nb", std::string("a\0b", 3), std::string(1, '\0')})
         EXPECT_FALSE(app::storable_in_settings(name)) << name;
 }
 

@@ -52,14 +52,14 @@ protected:
         if (event->button() != Qt::LeftButton || dragged_)
             return;
         dragged_ = true;
-        auto* data = new QMimeData;
-        data->setUrls(urls_);
+        auto* mime = new QMimeData;
+        mime->setUrls(urls_);
         QStringList names;
         for (const QUrl& url : urls_)
             names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
-        data->setText(names.join(QLatin1Char('\n')));
+        mime->setText(names.join(QLatin1Char('\n')));
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         // The toolkit lets the drag go once the target says it is finished.
         connect(drag, &QObject::destroyed, this, [] { QTimer::singleShot(100, qApp, &QCoreApplication::quit); });
         // As a file manager offers a file: every action, a move proposed.

@@ -735,10 +735,10 @@ bool Quillox::drag_material(QPoint from, QPoint to) const
     return released && ok;
 }
 
-bool Quillox::paint_at(QPoint chip, std::uint32_t colour) const
+bool Quillox::paint_at(QPoint at, std::uint32_t colour) const
 {
-    const QPoint centre = edit_chip_centre(chip);
-    const QPoint corner = edit_view_origin + chip * 32;
+    const QPoint centre = edit_chip_centre(at);
+    const QPoint corner = edit_view_origin + at * 32;
     // The hover frame there shows that the program has sampled the new place.
     if (!move(centre.x(), centre.y()) || !wait_for_screen([&](const QImage& shot) {
             return pixel(shot, corner.x(), corner.y()) == inverted(pixel(shot, centre.x(), centre.y()));

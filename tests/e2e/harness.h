@@ -218,8 +218,8 @@ private:
 // Client points of the views and their chips.
 inline constexpr QPoint edit_view_origin{8, 8};
 inline constexpr QPoint material_view_origin{400, 8};
-inline QPoint edit_chip_centre(QPoint chip) { return edit_view_origin + chip * 32 + QPoint(16, 16); }
-inline QPoint material_chip_centre(QPoint chip) { return material_view_origin + chip * 32 + QPoint(16, 16); }
+inline QPoint edit_chip_centre(QPoint at) { return edit_view_origin + at * 32 + QPoint(16, 16); }
+inline QPoint material_chip_centre(QPoint at) { return material_view_origin + at * 32 + QPoint(16, 16); }
 // The buttons, by the centre of each.
 inline constexpr QPoint edit_save_button{155, 427};
 inline constexpr QPoint edit_load_button{99, 427};

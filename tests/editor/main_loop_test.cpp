@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "editor/main_loop.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 #include "support/program.h"
 
 namespace {

@@ -118,15 +118,16 @@ TEST_F(BitmapTest, ToolkitImagesOfEveryLayoutLoadAsTheyLook)
         QImage::Format format;
         bool alpha;
     };
-    for (const Case c : {Case{"indexed", QImage::Format_Indexed8, false}, Case{"grey", QImage::Format_Grayscale8, false},
-                         Case{"rgb888", QImage::Format_RGB888, false}, Case{"rgba64", QImage::Format_RGBA64, true},
-                         Case{"argb32", QImage::Format_ARGB32, true}}) {
+    for (const Case c : {Case{"indexed", QImage::Format_Indexed8, false},
+                         Case{"grey", QImage::Format_Grayscale8, false}, Case{"rgb888", QImage::Format_RGB888, false},
+                         Case{"rgba64", QImage::Format_RGBA64, true}, Case{"argb32", QImage::Format_ARGB32, true}}) {
         SCOPED_TRACE(c.name);
         QImage image(7, 5, QImage::Format_ARGB32);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
-                image.setPixel(x, y, c.alpha ? (distinct(x, y) & 0x00FFFFFFu) | (static_cast<std::uint32_t>(x * 40) << 24)
-                                             : distinct(x % 2, y % 2));
+                image.setPixel(x, y,
+                               c.alpha ? (distinct(x, y) & 0x00FFFFFFu) | (static_cast<std::uint32_t>(x * 40) << 24)
+                                       : distinct(x % 2, y % 2));
         image = image.convertToFormat(c.format);
         const std::string path = dir.file(std::string(c.name) + ".png");
         ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
@@ -195,8 +196,17 @@ TEST_F(BitmapTest, ABandSnapshotReadsThePixelsAsTheyWereWhileTheBitmapIsWritten)
         bool keeps_memory = true;
     };
     const Case cases[] = {
-        {"set_pixel", [](platform::Bitmap& b) { for (int y : {10, 40, 50, 99}) b.set_pixel(3, y, 0x123456u); }, 3, 99},
-        {"write_pixels", [&](platform::Bitmap& b) { for (int y : {0, 47, 64}) b.write_pixels(2, y, swapped.data(), 4); },
+        {"set_pixel",
+         [](platform::Bitmap& b) {
+             for (int y : {10, 40, 50, 99})
+                 b.set_pixel(3, y, 0x123456u);
+         },
+         3, 99},
+        {"write_pixels",
+         [&](platform::Bitmap& b) {
+             for (int y : {0, 47, 64})
+                 b.write_pixels(2, y, swapped.data(), 4);
+         },
          2, 64},
         {"copy_rect", [&](platform::Bitmap& b) { b.copy_rect(other, 0, 0, 4, height, 2, 0); }, 2, 0},
         {"copy_rect within", [](platform::Bitmap& b) { b.copy_rect(b, 0, 0, width, 60, 1, 35); }, 5, 50},

@@ -237,8 +237,8 @@ TEST(BmpDecode, BytesToldDoneAreNotReadAgain)
                 s.width = width;
                 s.height = top_down ? -height : height;
                 s.bpp = bpp;
-                s.pixel_data = pack_rows(width, height, bpp, top_down,
-                                         [&](int x, int y) { return value(x, y) & 0xFFFFFF; });
+                s.pixel_data =
+                    pack_rows(width, height, bpp, top_down, [&](int x, int y) { return value(x, y) & 0xFFFFFF; });
                 Bytes file = build(s);
                 const std::size_t pixels_at = file.size() - s.pixel_data.size();
                 std::vector<int> told(file.size(), 0);

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/image/bitmap.h"
+#include "platform/runtime_error.h"
 #include "platform/window/client_image.h"
 #include "platform/window/fonts.h"
 #include "platform/window/palette.h"
-#include "platform/runtime_error.h"
 
 namespace {
 

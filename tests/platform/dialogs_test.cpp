@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/main_form_description.h"
-#include "platform/window/form.h"
 #include "platform/runtime_error.h"
+#include "platform/window/form.h"
 #include "support/modal_driver.h"
 #include "support/program.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "faults/failing_calls.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_replace.h"
-#include "faults/failing_calls.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
 
@@ -335,8 +335,8 @@ TEST_F(TextFileTest, ASavedFileKeepsWhatBelongsToIt)
              // Version 2, then (tag, permissions, id): the owner rw, user 65534 r, the
              // group r, the mask r, others nothing.
              const std::uint32_t none = 0xFFFFFFFFu;
-             const std::vector<std::uint32_t> words = {2,      1 | 6u << 16, none, 2 | 4u << 16, 65534, 4 | 4u << 16,
-                                                       none,   16 | 4u << 16, none, 32,           none};
+             const std::vector<std::uint32_t> words = {2,    1 | 6u << 16,  none, 2 | 4u << 16, 65534, 4 | 4u << 16,
+                                                       none, 16 | 4u << 16, none, 32,           none};
              return ::setxattr(t.c_str(), "system.posix_acl_access", words.data(), words.size() * 4, 0) == 0;
          },
          [](const std::string& t, const struct stat&) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/main_form_description.h"
+#include "platform/runtime_error.h"
 #include "platform/window/controls.h"
 #include "platform/window/form.h"
-#include "platform/runtime_error.h"
 
 namespace {
 

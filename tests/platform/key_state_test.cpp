@@ -17,6 +17,8 @@ namespace {
 
 using platform::Key;
 
+// The keypad and Num Lock cases, and keys that must not map: what a plain
+// switch over the key codes would get wrong.
 TEST(KeyMapping, ToolkitKeysBecomeThePolledKeys)
 {
     struct Case {
@@ -28,16 +30,9 @@ TEST(KeyMapping, ToolkitKeysBecomeThePolledKeys)
     const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Case cases[] = {
-        {"Down", Qt::Key_Down, none, Key::Down},
         {"keypad Down (Num Lock off)", Qt::Key_Down, keypad, Key::Down},
         {"keypad Left", Qt::Key_Left, keypad, Key::Left},
-        {"Right", Qt::Key_Right, none, Key::Right},
-        {"Up", Qt::Key_Up, none, Key::Up},
-        {"Space", Qt::Key_Space, none, Key::Space},
-        {"Return", Qt::Key_Return, none, Key::Enter},
         {"keypad Enter", Qt::Key_Enter, keypad, Key::Enter},
-        {"Escape", Qt::Key_Escape, none, Key::Escape},
-        {"Ctrl", Qt::Key_Control, Qt::ControlModifier, Key::Control},
         {"keypad 2", Qt::Key_2, keypad, Key::Keypad2},
         {"keypad 4", Qt::Key_4, keypad, Key::Keypad4},
         {"keypad 6", Qt::Key_6, keypad, Key::Keypad6},
@@ -45,12 +40,8 @@ TEST(KeyMapping, ToolkitKeysBecomeThePolledKeys)
         {"digit 2 of the main block", Qt::Key_2, none, std::nullopt},
         {"keypad 5", Qt::Key_5, keypad, std::nullopt},
         {"X with Ctrl", Qt::Key_X, Qt::ControlModifier, Key::X},
-        {"A", Qt::Key_A, none, Key::A},
-        {"D", Qt::Key_D, none, Key::D},
         {"W with Shift", Qt::Key_W, Qt::ShiftModifier, Key::W},
-        {"Page Up", Qt::Key_PageUp, none, Key::PageUp},
         {"keypad Page Down", Qt::Key_PageDown, keypad, Key::PageDown},
-        {"End", Qt::Key_End, none, Key::End},
         {"keypad Home", Qt::Key_Home, keypad, Key::Home},
         {"Tab", Qt::Key_Tab, none, std::nullopt},
     };

@@ -375,7 +375,8 @@ TEST_F(PointerFixture, AStrokeStampsEveryChipItCrossed)
     };
     const Case cases[] = {
         {"across the view in one move", {{8 + 16, 8 + 16}, {8 + 10 * 32 + 16, 8 + 16}}, row_of(0, 0, 10)},
-        {"diagonally through the corners", {{8 + 1, 8 + 1}, {8 + 4 * 32 + 1, 8 + 4 * 32 + 1}},
+        {"diagonally through the corners",
+         {{8 + 1, 8 + 1}, {8 + 4 * 32 + 1, 8 + 4 * 32 + 1}},
          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
         {"in from the material view: from where it entered",
          {{400 + 16, 8 + 3 * 32 + 16}, {8 + 7 * 32 + 16, 8 + 3 * 32 + 16}},
