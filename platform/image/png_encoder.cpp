@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -20,9 +19,8 @@ namespace {
 // holds little of the file and the pixels beyond the strips it works on)
 // while the dictionary each strip starts without costs next to nothing in size.
 constexpr std::size_t strip_bytes = std::size_t{256} << 10;
-// The default level: on sheets filtered row by row as below, a lower level
-// gives files a tenth to three times larger, a higher one gains a few percent
-// for twice the time.
+// zlib's default level, which the peers use by default too: the files come
+// out no larger than theirs, and the threads pay for the time.
 constexpr int level = 6;
 constexpr int max_threads = 8;
 
@@ -68,16 +66,9 @@ void row_bytes_of(const std::uint32_t* from, int width, int channels, std::uint8
     }
 }
 
-inline std::uint8_t paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Row filtered by type into out (without the type byte); returns the sum of
-// the filtered bytes taken as signed, the usual measure of how well a row
-// will compress.
+// Row filtered by type (none, left, up) into out (without the type byte);
+// returns the sum of the filtered bytes taken as signed, the usual measure
+// of how well a row will compress.
 unsigned long filter(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::size_t bpp,
                      std::uint8_t* out)
 {
@@ -96,19 +87,9 @@ unsigned long filter(int type, const std::uint8_t* row, const std::uint8_t* abov
         for (std::size_t i = 0; i < n; ++i)
             put(i, i >= bpp ? row[i - bpp] : 0);
         break;
-    case 2:
-        for (std::size_t i = 0; i < n; ++i)
-            put(i, above[i]);
-        break;
-    case 3:
-        for (std::size_t i = 0; i < n; ++i)
-            put(i, ((i >= bpp ? row[i - bpp] : 0) + above[i]) >> 1);
-        break;
     default:
-        for (std::size_t i = 0; i < bpp && i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i)
             put(i, above[i]);
-        for (std::size_t i = bpp; i < n; ++i)
-            put(i, paeth(row[i - bpp], above[i], above[i - bpp]));
         break;
     }
     return sum;
@@ -166,25 +147,32 @@ void Encoder::Impl::deflate_strip(z_stream& z, int k, std::vector<std::uint8_t> 
     std::vector<std::uint8_t> chunk(8 + deflateBound(&z, raw) + 64);
     z.next_out = chunk.data() + 8;
     z.avail_out = static_cast<uInt>(chunk.size() - 8);
-    uLong adler = adler32_z(0, nullptr, 0);
+    uLong checksum = adler32_z(0, nullptr, 0);
     const auto bpp = static_cast<std::size_t>(channels);
     for (int y = y0; y < y1; ++y) {
         std::vector<std::uint8_t>& here = rows[y & 1];
         const std::vector<std::uint8_t>& above = rows[(y & 1) ^ 1];
         row_bytes_of(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, channels,
                      here.data());
-        // The filter that leaves the smallest bytes. A strip's first row
-        // refers to no row above, so that each strip decodes by itself.
+        // The filter that leaves the smallest bytes, of none, left and up; a
+        // strip's first row refers to no row above, so that each strip
+        // decodes by itself. Up is favoured: rows of repeated tiles deflate
+        // better after it than their sum tells. Average and Paeth are left
+        // out: on chip sheets they win nothing (the files of these three
+        // are as small or smaller, measured on painted maps and chip
+        // sheets), and they cost the most to undo when loading.
         unsigned long best_sum = ~0ul;
-        for (int type = 0; type < (y == y0 ? 2 : 5); ++type) {
-            const unsigned long sum = filter(type, here.data(), above.data(), row_bytes, bpp, trial.data() + 1);
+        for (int type = 0; type < (y == y0 ? 2 : 3); ++type) {
+            unsigned long sum = filter(type, here.data(), above.data(), row_bytes, bpp, trial.data() + 1);
+            if (type != 2)
+                sum += sum / 8;
             if (sum < best_sum) {
                 best_sum = sum;
                 trial[0] = static_cast<std::uint8_t>(type);
                 best.swap(trial);
             }
         }
-        adler = adler32_z(adler, best.data(), row_bytes + 1);
+        checksum = adler32_z(checksum, best.data(), row_bytes + 1);
         z.next_in = best.data();
         z.avail_in = static_cast<uInt>(row_bytes + 1);
         const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -213,7 +201,7 @@ void Encoder::Impl::deflate_strip(z_stream& z, int k, std::vector<std::uint8_t> 
 
     const std::lock_guard lock(mutex);
     strips[static_cast<std::size_t>(k)].chunk = std::move(chunk);
-    strips[static_cast<std::size_t>(k)].adler = adler;
+    strips[static_cast<std::size_t>(k)].adler = checksum;
     strips[static_cast<std::size_t>(k)].raw = raw;
     strips[static_cast<std::size_t>(k)].ready = true;
     strip_ready.notify_all();
