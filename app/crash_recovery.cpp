@@ -218,7 +218,7 @@ void offer_recovery(editor::EditorState& state)
             return;
         }
         state.edit_file_name = sheet.header.edit_file_name;
-        state.saved_position = editor::never_saved;
+        state.edit_history.forget_match(state.edit_file_name);
         // This run's copy takes over; the old one goes once it is on disk.
         recovery.supersede(copy.path);
         return;
@@ -245,15 +245,13 @@ void keep_recovery_current(editor::EditorState& state)
 static void hand_over(editor::EditorState& state)
 {
     const editor::EditHistory& history = state.edit_history;
-    const std::uint64_t before = state.recovery_position;
+    RecoveryCopy& copy = *state.recovery;
+    const std::uint64_t before = copy.told().position;
     const std::uint64_t now = history.position();
     const bool unsaved = editor::has_unsaved_changes(state);
-    if (now == before && unsaved == state.recovery_unsaved && state.edit_file_name == state.recovery_file_name)
+    if (copy.told() == RecoveryCopy::Told{now, unsaved, state.edit_file_name})
         return;
-    state.recovery_position = now;
-    state.recovery_unsaved = unsaved;
-    state.recovery_file_name = state.edit_file_name;
-    RecoveryCopy& copy = *state.recovery;
+    copy.note_told({now, unsaved, state.edit_file_name});
     if (now == before) {
         // A stroke being painted has changed the sheet before it is a step:
         // no base is written from it.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/recovery_format.h"
@@ -75,6 +76,17 @@ public:
     // writer stops after what it has, and take_stop_report tells.
     void stop_for_lack_of_memory();
 
+    // What the main thread last handed over of the sheet: its history
+    // position (none at first), whether it was unsaved, and its file name.
+    struct Told {
+        std::uint64_t position = UINT64_MAX;
+        bool unsaved = false;
+        std::string edit_file_name;
+        bool operator==(const Told&) const = default;
+    };
+    const Told& told() const { return told_; }
+    void note_told(Told now) { told_ = std::move(now); }
+
     const std::string& path() const { return path_; }
     const std::string& state_folder() const { return state_folder_; }
     const std::string& working_folder() const { return working_folder_; }
@@ -98,6 +110,7 @@ private:
     std::string working_folder_;
     std::string path_;
     recovery::Header header_;  // the writer thread's
+    Told told_;                // the main thread's
 
     std::mutex mutex_;
     std::condition_variable wake_;

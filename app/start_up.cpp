@@ -93,13 +93,11 @@ void load_edit_sheet(editor::EditorState& state)
             state.edit_bitmap.load(state.edit_file_name);
         else
             state.edit_bitmap.create_blank(blank_side, blank_side);
-        std::erase(state.unread_edit_files, state.edit_file_name);
+        state.edit_history.mark_read(state.edit_file_name);
     } catch (const platform::RuntimeError&) {
         // An edit file that cannot be loaded gives a blank sheet; the name is kept.
         state.edit_bitmap.create_blank(blank_side, blank_side);
-        if (std::find(state.unread_edit_files.begin(), state.unread_edit_files.end(), state.edit_file_name) ==
-            state.unread_edit_files.end())
-            state.unread_edit_files.push_back(state.edit_file_name);
+        state.edit_history.mark_unread(state.edit_file_name);
     }
 }
 

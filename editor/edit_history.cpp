@@ -321,4 +321,30 @@ void EditHistory::note_change(std::uint64_t from, const EditStep& step, bool und
         last_change_.areas.push_back(patch.area);
 }
 
+namespace {
+
+// The saved position of a sheet that matches no file.
+constexpr std::uint64_t never_saved = UINT64_MAX;
+
+}  // namespace
+
+bool EditHistory::unsaved(const std::string&) const { return position() != saved_position_ || stroke_open_; }
+
+void EditHistory::mark_matches(const std::string&, std::uint64_t step) { saved_position_ = step; }
+
+void EditHistory::forget_match(const std::string&) { saved_position_ = never_saved; }
+
+void EditHistory::mark_unread(const std::string& file_name)
+{
+    if (!unread(file_name))
+        unread_files_.push_back(file_name);
+}
+
+void EditHistory::mark_read(const std::string& file_name) { std::erase(unread_files_, file_name); }
+
+bool EditHistory::unread(const std::string& file_name) const
+{
+    return std::find(unread_files_.begin(), unread_files_.end(), file_name) != unread_files_.end();
+}
+
 }  // namespace editor

@@ -123,6 +123,32 @@ public:
 
     void clear();
 
+    // Which files the sheet is known to match, and at which step: the sheet
+    // is unsaved under a name unless the history stands at the step it was
+    // loaded from that file, restored or last saved to it (and no stroke is
+    // being painted).
+    bool unsaved(const std::string& file_name) const;
+    // The file holds the sheet as it stands now (loaded or saved), or as it
+    // stood at an earlier step (a save that ended after more changes).
+    void mark_matches(const std::string& file_name) { mark_matches(file_name, position()); }
+    void mark_matches(const std::string& file_name, std::uint64_t step);
+    // The file is not known to hold any step of the sheet (one restored
+    // after a crash).
+    void forget_match(const std::string& file_name);
+    // A file whose last load failed and that has not been saved to since: a
+    // sheet under its name (also one that undo brings back) did not come
+    // from it, so it is not replaced without asking. A successful load or
+    // save ends that (mark_read).
+    void mark_unread(const std::string& file_name);
+    void mark_read(const std::string& file_name);
+    bool unread(const std::string& file_name) const;
+
+    // Which sheet the history is at: every load gives the edit sheet a new
+    // one, so that something that ends later (a save) can tell whether the
+    // sheet it was about is still the one in place.
+    std::uint64_t sheet() const { return sheet_; }
+    void new_sheet() { ++sheet_; }
+
 private:
     void add(EditStep&& step);
     void drop_redo();
@@ -145,6 +171,10 @@ private:
     // The step made, undone or redone last, which trimming never drops (0: none).
     std::uint64_t latest_id_ = 0;
     LastChange last_change_;
+
+    std::uint64_t saved_position_ = 0;
+    std::vector<std::string> unread_files_;
+    std::uint64_t sheet_ = 0;
 
     // The stroke being painted: its chips' pixels as they were, and which
     // chips (row << 32 | column) it has reached.

@@ -6,17 +6,24 @@
 // and reads and writes its fields directly. Tests make a fresh one each, run
 // passes one at a time and inspect it together with the window image.
 //
+// Its fields are the program's core state. Each feature built on top of them
+// (the history, the saves, the recovery copy, the keyboard's chords, the
+// stroke under way) is an owner of its own, reached by one member at the end:
+// it keeps its state together and answers for it, so a new feature adds one
+// member here, not a handful of loose fields.
+//
 // Numeric fields are single-precision floats holding whole numbers (the only
 // fractions are sheet sizes divided by the chip size, which floats hold
 // exactly); the four scroll positions are 16-bit integers.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
+#include "editor/stroke.h"
+#include "input/keyboard_poll_state.h"
 #include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/sheet_size.h"
@@ -65,10 +72,6 @@ struct EditorState {
     // the list; they may still hold names left over from a discard. The list
     // grows past its first 51 slots when needed.
     std::string edit_file_name;
-    // Edit files whose last load failed and that have not been saved to
-    // since: a sheet under such a name (also one that undo brings back) did
-    // not come from its file, so Ctrl+S does not replace it without asking.
-    std::vector<std::string> unread_edit_files;
     std::vector<std::string> material_files;
     float material_count = 0;
     float material_index = 0;
@@ -105,31 +108,6 @@ struct EditorState {
     float drag_end_row = 0;
     float dragging = 0;
 
-    // What painting puts down: the selection above while plain, else pixels
-    // of its own (flipped, turned or picked up). Where the last paste of the
-    // open stroke that composited landed, with the stamp it put down there:
-    // the same stamp over the same place is not composited twice.
-    Stamp stamp;
-    struct CompositedPaste {
-        bool valid = false;
-        float x = 0, y = 0;                // sheet pixels
-        float source_x = 0, source_y = 0;  // material pixels, for a plain stamp
-        std::uint64_t stamp_serial = 0;
-        std::uint64_t material_generation = 0;
-        bool operator==(const CompositedPaste&) const = default;
-    } last_composited;
-    // The visible part of a stamp with pixels of its own as it would land,
-    // shown under the hover frame.
-    platform::Bitmap stamp_preview;
-
-    // A drag with the right button over the edit view picks up a stamp: its
-    // corners in edit view chips, and whether it is under way.
-    float picking = 0;
-    float pick_start_col = 0;
-    float pick_start_row = 0;
-    float pick_end_col = 0;
-    float pick_end_row = 0;
-
     // Pointer sample, rewritten in every pass.
     float pointer_x = 0;
     float pointer_y = 0;
@@ -140,34 +118,9 @@ struct EditorState {
     float sel_span_y = 0;
     float frame_span_x = 0;
     float frame_span_y = 0;
-    // The stroke of the left button: 1 from the place where it went down
-    // until it is released, and the last place reported meanwhile (relative
-    // to the edit view, as pointer_x and pointer_y), where the next move's
-    // chips start.
-    float stroke_held = 0;
-    float stroke_x = 0;
-    float stroke_y = 0;
-    // Shift was down at the sample: the stamp is composited over the sheet.
-    bool stamp_composite = false;
 
     // The one pending command or key code; empty when none.
     std::string pending_command;
-
-    // The steps of the edit sheet that can be undone and redone.
-    EditHistory edit_history;
-
-    // Ctrl chords, kept by the keyboard poll: whether Ctrl was down at the
-    // last poll that read the keys, the edit scroll position when it went
-    // down, and whether a chord was made since Ctrl went down (then Ctrl no
-    // longer scrolls).
-    bool ctrl_held = false;
-    std::int16_t ctrl_origin_x = 0;
-    std::int16_t ctrl_origin_y = 0;
-    bool ctrl_chord_made = false;
-
-    // The keys that flip and turn the stamp (H, V, R) held at the last poll
-    // that read them, one bit each: they act once per press.
-    unsigned stamp_keys_held = 0;
 
     // Scratch
     float loop_index = 0;
@@ -191,32 +144,25 @@ struct EditorState {
     platform::Control* button122 = nullptr;   // "読込": an edit sheet
     platform::Control* button123 = nullptr;   // "破棄": the material taken off the list
 
-    // The history position at which the edit sheet matched its file (see
-    // editor/unsaved_changes.h).
-    std::uint64_t saved_position = 0;
-
-    // Saves of the edit sheet still being written, oldest first, each with
-    // what its end makes true when it succeeds: the history position its
-    // snapshot was taken at, under which name, of which loaded sheet (a load
-    // meanwhile makes the sheet another one, whose name and state stay).
-    struct PendingSave {
-        std::string file_name;
-        std::uint64_t position = 0;
-        std::uint64_t sheet_serial = 0;
-    };
-    std::deque<PendingSave> pending_saves;
-    std::uint64_t edit_sheet_serial = 0;  // counts the loads of the edit sheet
-
-    // The recovery copy of the edit sheet, when this run keeps one, and what
-    // it was last told: the history position (none yet at first), whether
-    // the sheet was unsaved, and its file name.
+    // The owners.
+    //
+    // The edit sheet's steps that can be undone and redone, and which file
+    // names the sheet matches at which step: whether it is unsaved.
+    EditHistory edit_history;
+    // What painting puts down: the selection while plain, else pixels of its
+    // own (flipped, turned or picked up).
+    Stamp stamp;
+    // The strokes under way over the edit view, the preview of the stamp.
+    StrokeState stroke;
+    // What the keyboard poll keeps between polls: Ctrl's chords, the stamp's keys.
+    input::KeyboardPollState keyboard;
+    // The recovery copy of the edit sheet, when this run keeps one; it knows
+    // what it was last handed.
     app::RecoveryCopy* recovery = nullptr;
-    std::uint64_t recovery_position = UINT64_MAX;
-    bool recovery_unsaved = false;
-    std::string recovery_file_name;
 
-    // The thread that writes the saves; last, so that at the end it finishes
-    // the saves still queued before anything else goes.
+    // The saves of the edit sheet, written by a thread of their own, each
+    // coming back with its ticket; last, so that at the end it finishes the
+    // saves still queued before anything else goes.
     platform::BackgroundSaves edit_saves;
 };
 

@@ -64,18 +64,16 @@ void save_edit_sheet(EditorState& state)
     // The file gets the sheet as it is now; its pixels are shared with the
     // snapshot, not copied, unless the sheet changes while it is written.
     // Posted only with the name the dialog gave.
-    const std::string name = state.dialog_file_name.value_or(std::string());
-    state.edit_saves.start(state.edit_bitmap.snapshot(), name);
-    state.pending_saves.push_back({name, state.edit_history.position(), state.edit_sheet_serial});
+    // The ticket says what a good outcome makes true: this sheet, at this
+    // step of its history, is what the file holds.
+    state.edit_saves.start(state.edit_bitmap.snapshot(), {state.dialog_file_name.value_or(std::string()),
+                                                          state.edit_history.position(), state.edit_history.sheet()});
 }
 
 void take_finished_saves(EditorState& state)
 {
     for (const platform::BackgroundSaves::Outcome& outcome : state.edit_saves.take_finished()) {
-        if (state.pending_saves.empty())
-            break;
-        const EditorState::PendingSave save = state.pending_saves.front();
-        state.pending_saves.pop_front();
+        const platform::BackgroundSaves::Ticket& save = outcome.ticket;
         if (!outcome.saved) {
             // A failed save must not cost the user the sheet: the old file is
             // intact, so say why and go on editing under the old name.
@@ -84,11 +82,11 @@ void take_finished_saves(EditorState& state)
             continue;
         }
         // The file now holds the sheet as saved, whatever it held before.
-        std::erase(state.unread_edit_files, save.file_name);
-        if (save.sheet_serial != state.edit_sheet_serial)
+        state.edit_history.mark_read(save.file_name);
+        if (save.sheet != state.edit_history.sheet())
             continue;
         state.edit_file_name = save.file_name;
-        state.saved_position = save.position;
+        state.edit_history.mark_matches(save.file_name, save.step);
     }
     show_save_progress(state);
 }
@@ -123,7 +121,7 @@ void load_edit_sheet_file(EditorState& state)
     // memory not even suffice for that, it is said before the sheet goes.
     if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
         state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
-    ++state.edit_sheet_serial;
+    state.edit_history.new_sheet();
     state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
@@ -232,8 +230,8 @@ bool redo_edit_step(EditorState& state)
 
 void return_to_ctrl_origin(EditorState& state)
 {
-    state.edit_scroll_x = state.ctrl_origin_x;
-    state.edit_scroll_y = state.ctrl_origin_y;
+    state.edit_scroll_x = state.keyboard.ctrl_origin_x;
+    state.edit_scroll_y = state.keyboard.ctrl_origin_y;
     state.hscroll1->set_position(state.edit_scroll_x);
     state.vscroll1->set_position(state.edit_scroll_y);
     render::redraw_edit_view(state);

@@ -4,13 +4,9 @@
 
 namespace editor {
 
-bool has_unsaved_changes(const EditorState& state)
-{
-    // A stroke still being painted has changed the sheet before it is a step.
-    return state.edit_history.position() != state.saved_position || state.edit_history.stroke_open();
-}
+bool has_unsaved_changes(const EditorState& state) { return state.edit_history.unsaved(state.edit_file_name); }
 
-void mark_saved(EditorState& state) { state.saved_position = state.edit_history.position(); }
+void mark_saved(EditorState& state) { state.edit_history.mark_matches(state.edit_file_name); }
 
 void note_changes(EditorState& state) { state.main_form->set_close_guarded(has_unsaved_changes(state)); }
 

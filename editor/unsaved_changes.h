@@ -2,14 +2,9 @@
 // Whether the edit sheet holds changes that are not in its file: it does once
 // a step moved the history away from the position at which the sheet was last
 // loaded or saved, and no longer when undo or redo bring it back there.
-#include <cstdint>
-
 #include "editor/editor_state.h"
 
 namespace editor {
-
-// The saved position of a sheet that matches no file (one restored after a crash).
-inline constexpr std::uint64_t never_saved = UINT64_MAX;
 
 bool has_unsaved_changes(const EditorState& state);
 

@@ -177,9 +177,8 @@ void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
 {
     // A file that was there but could not be loaded is not where the sheet
     // came from: replacing it asks first, in the dialog.
-    const std::vector<std::string>& unread = state.unread_edit_files;
-    const bool unread_file_there = std::find(unread.begin(), unread.end(), state.edit_file_name) != unread.end() &&
-                                   platform::name_taken(state.edit_file_name);
+    const bool unread_file_there =
+        state.edit_history.unread(state.edit_file_name) && platform::name_taken(state.edit_file_name);
     if (state.edit_file_name.empty() || unread_file_there) {
         choose_save_file_name(state, owner);
         return;

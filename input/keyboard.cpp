@@ -70,19 +70,18 @@ std::string_view chord_code(const platform::CtrlChord& chord)
 void read_chord(editor::EditorState& state, platform::Form& form, bool ctrl_down)
 {
     const std::optional<platform::CtrlChord> chord = form.take_ctrl_chord();
-    if ((ctrl_down || chord) && !state.ctrl_held) {
-        state.ctrl_held = true;
-        state.ctrl_origin_x = state.edit_scroll_x;
-        state.ctrl_origin_y = state.edit_scroll_y;
+    input::KeyboardPollState& keys = state.keyboard;
+    if ((ctrl_down || chord) && !keys.ctrl_held) {
+        keys.ctrl_held = true;
+        keys.ctrl_origin_x = state.edit_scroll_x;
+        keys.ctrl_origin_y = state.edit_scroll_y;
     }
     if (chord) {
         state.pending_command = chord_code(*chord);
-        state.ctrl_chord_made = true;
+        keys.ctrl_chord_made = true;
     }
-    if (!ctrl_down) {
-        state.ctrl_held = false;
-        state.ctrl_chord_made = false;
-    }
+    if (!ctrl_down)
+        keys.ctrl_released();
 }
 
 struct StampKey {
@@ -100,15 +99,16 @@ void read_stamp_keys(editor::EditorState& state, const platform::Form& form, boo
     for (const StampKey& k : stamp_keys)
         if (form.key_down(k.key))
             down |= k.bit;
+    unsigned& held = state.keyboard.stamp_keys_held;
     if (ctrl_down) {
-        state.stamp_keys_held = down;
+        held = down;
         return;
     }
-    state.stamp_keys_held &= down;
+    held &= down;
     for (const StampKey& k : stamp_keys) {
-        if ((down & k.bit) == 0 || (state.stamp_keys_held & k.bit) != 0)
+        if ((down & k.bit) == 0 || (held & k.bit) != 0)
             continue;
-        state.stamp_keys_held |= k.bit;
+        held |= k.bit;
         if (k.key == platform::Key::H)
             state.pending_command = command::flip_stamp_left_right;
         else if (k.key == platform::Key::V)
@@ -130,16 +130,14 @@ void poll_keyboard(editor::EditorState& state)
     if (!form.is_active_window()) {
         // A Ctrl held meanwhile counts as pressed anew once keys are read
         // again, and so do the stamp's keys.
-        state.ctrl_held = false;
-        state.ctrl_chord_made = false;
-        state.stamp_keys_held = 0;
+        state.keyboard.forget_keys();
         return;
     }
     if (!form.any_key_down()) {
         // What the reads below come to with every key up, without asking
         // for each (most passes): no key command, no stamp key held, and a
         // chord typed and released within the pass still counts.
-        state.stamp_keys_held = 0;
+        state.keyboard.stamp_keys_held = 0;
         read_chord(state, form, false);
         return;
     }
@@ -156,7 +154,7 @@ void poll_keyboard(editor::EditorState& state)
         if (row.key == platform::Key::Control) {
             ctrl_down = true;
             // After a chord, Ctrl no longer scrolls until it is released.
-            if (state.ctrl_chord_made)
+            if (state.keyboard.ctrl_chord_made)
                 continue;
         }
         state.pending_command = row.code;

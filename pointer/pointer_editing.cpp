@@ -155,9 +155,9 @@ bool follow_stroke(editor::EditorState& state)
     for (const platform::StrokePoint& point : points) {
         const float x = static_cast<float>(point.at.x) - render::edit_view_left;
         const float y = static_cast<float>(point.at.y) - render::view_top;
-        if (!point.press && state.stroke_held != 0) {
-            const auto from_x = static_cast<std::int32_t>(state.stroke_x);
-            const auto from_y = static_cast<std::int32_t>(state.stroke_y);
+        if (!point.press && state.stroke.held) {
+            const auto from_x = static_cast<std::int32_t>(state.stroke.x);
+            const auto from_y = static_cast<std::int32_t>(state.stroke.y);
             const auto to_x = static_cast<std::int32_t>(x);
             const auto to_y = static_cast<std::int32_t>(y);
             for (const ChipAt crossed : chips_crossed(from_x, from_y, to_x, to_y, chip)) {
@@ -176,9 +176,9 @@ bool follow_stroke(editor::EditorState& state)
                 stamped = true;
             }
         }
-        state.stroke_held = 1;
-        state.stroke_x = x;
-        state.stroke_y = y;
+        state.stroke.held = true;
+        state.stroke.x = x;
+        state.stroke.y = y;
         dragged = follow_drag(state) || dragged;
     }
     if (dragged)
@@ -196,11 +196,11 @@ void pointer_step(editor::EditorState& state)
     // frame the chip under it. A right-button drag shows the chips it picks
     // up instead, as far as the pointer is now.
     sample_at(state, form.pointer_position());
-    state.stamp_composite = form.key_down(platform::Key::Shift);
+    state.stroke.composite = form.key_down(platform::Key::Shift);
     size_hover_frame(state);
     pick_step(state, hover_valid(state));
     const auto draw_frame = [&state] {
-        if (state.picking == 1)
+        if (state.stroke.picking)
             draw_pick_frame(state);
         else
             draw_hover_frame(state);
@@ -222,7 +222,7 @@ void pointer_step(editor::EditorState& state)
     // While the button stays down, the drag and the paste act again where
     // the stroke last was, in every pass, also when it did not move (the
     // material or the edit view may have scrolled under it).
-    if (form.left_button_down() && state.stroke_held != 0) {
+    if (form.left_button_down() && state.stroke.held) {
         if (state.dragging == 1 && follow_drag(state))
             render::redraw_material_view(state);
         if (hover_valid(state))
@@ -231,14 +231,14 @@ void pointer_step(editor::EditorState& state)
     // Releasing the button ends the drag and the stroke: what it pasted is one step.
     if (!form.left_button_down()) {
         state.dragging = 0;
-        state.stroke_held = 0;
+        state.stroke.held = false;
         state.edit_history.end_stroke(state.edit_bitmap);
     }
 }
 
 void paste_selection(editor::EditorState& state)
 {
-    if (!state.stamp.plain() || state.stamp_composite) {
+    if (!state.stamp.plain() || state.stroke.composite) {
         paste_stamp(state);
         return;
     }

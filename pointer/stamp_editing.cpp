@@ -47,23 +47,23 @@ void pick_step(editor::EditorState& state, bool hover_valid)
 {
     const bool right_down = state.main_form->right_button_down();
     if (right_down && hover_valid) {
-        if (state.picking == 0) {
-            state.pick_start_col = state.hover_col;
-            state.pick_start_row = state.hover_row;
-            state.picking = 1;
+        if (!state.stroke.picking) {
+            state.stroke.pick_start_col = state.hover_col;
+            state.stroke.pick_start_row = state.hover_row;
+            state.stroke.picking = true;
         }
-        state.pick_end_col = state.hover_col;
-        state.pick_end_row = state.hover_row;
+        state.stroke.pick_end_col = state.hover_col;
+        state.stroke.pick_end_row = state.hover_row;
     }
-    if (right_down || state.picking == 0)
+    if (right_down || !state.stroke.picking)
         return;
     // Released: a copy, so that painting over the place later leaves the stamp as it was.
-    state.picking = 0;
+    state.stroke.picking = false;
     const float chip = state.chip_size;
-    const float left = std::min(state.pick_start_col, state.pick_end_col);
-    const float top = std::min(state.pick_start_row, state.pick_end_row);
-    const float across = std::max(state.pick_start_col, state.pick_end_col) - left + 1;
-    const float down = std::max(state.pick_start_row, state.pick_end_row) - top + 1;
+    const float left = std::min(state.stroke.pick_start_col, state.stroke.pick_end_col);
+    const float top = std::min(state.stroke.pick_start_row, state.stroke.pick_end_row);
+    const float across = std::max(state.stroke.pick_start_col, state.stroke.pick_end_col) - left + 1;
+    const float down = std::max(state.stroke.pick_start_row, state.stroke.pick_end_row) - top + 1;
     state.stamp.take(state.edit_bitmap, static_cast<int>((static_cast<float>(state.edit_scroll_x) + left) * chip),
                      static_cast<int>((static_cast<float>(state.edit_scroll_y) + top) * chip),
                      static_cast<int>(across * chip), static_cast<int>(down * chip));
@@ -73,10 +73,10 @@ void pick_step(editor::EditorState& state, bool hover_valid)
 void draw_pick_frame(editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float left = std::min(state.pick_start_col, state.pick_end_col);
-    const float top = std::min(state.pick_start_row, state.pick_end_row);
-    const float right = std::max(state.pick_start_col, state.pick_end_col);
-    const float bottom = std::max(state.pick_start_row, state.pick_end_row);
+    const float left = std::min(state.stroke.pick_start_col, state.stroke.pick_end_col);
+    const float top = std::min(state.stroke.pick_start_row, state.stroke.pick_end_row);
+    const float right = std::max(state.stroke.pick_start_col, state.stroke.pick_end_col);
+    const float bottom = std::max(state.stroke.pick_start_row, state.stroke.pick_end_row);
     const float x = render::edit_view_left + left * chip;
     const float y = render::view_top + top * chip;
     double_frame(*state.main_form, x, y, x + render::view_frame_pixels(left, right - left, chip) - 1,
@@ -94,7 +94,7 @@ void draw_stamp_preview(editor::EditorState& state)
     const int sheet_width = state.edit_bitmap.width();
     const int sheet_height = state.edit_bitmap.height();
 
-    platform::Bitmap& preview = state.stamp_preview;
+    platform::Bitmap& preview = state.stroke.stamp_preview;
     if (preview.holds_image() && (preview.width() != width || preview.height() != height))
         preview.release();
     if (!preview.holds_image())
@@ -109,7 +109,7 @@ void draw_stamp_preview(editor::EditorState& state)
     }
     preview.copy_rect(state.edit_bitmap, static_cast<float>(sheet_x), static_cast<float>(sheet_y),
                       static_cast<float>(width), static_cast<float>(height), 0, 0);
-    state.stamp.paint(preview, 0, 0, state.stamp_composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
+    state.stamp.paint(preview, 0, 0, state.stroke.composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
     state.main_form->copy_bitmap(preview, 0, 0, static_cast<float>(width), static_cast<float>(height),
                                  render::edit_view_left + state.hover_col * state.chip_size,
                                  render::view_top + state.hover_row * state.chip_size);
@@ -120,7 +120,7 @@ void paste_stamp(editor::EditorState& state)
     const float chip = state.chip_size;
     const float target_x = (static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip;
     const float target_y = (static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip;
-    editor::EditorState::CompositedPaste here{true, target_x, target_y, 0, 0, state.stamp.serial(), 0};
+    editor::CompositedPaste here{true, target_x, target_y, 0, 0, state.stamp.serial(), 0};
 
     // A plain stamp is read from the material sheet as it is shown now.
     editor::Stamp from_material;
@@ -136,17 +136,17 @@ void paste_stamp(editor::EditorState& state)
 
     // Held still, a stroke composites once: again and again, a translucent
     // stamp would build up over itself.
-    if (state.stamp_composite) {
-        if (state.edit_history.stroke_open() && state.last_composited == here)
+    if (state.stroke.composite) {
+        if (state.edit_history.stroke_open() && state.stroke.last_composited == here)
             return;
-        state.last_composited = here;
+        state.stroke.last_composited = here;
     } else {
-        state.last_composited.valid = false;
+        state.stroke.last_composited.valid = false;
     }
 
     state.edit_history.note_paste(state.edit_bitmap, static_cast<std::int64_t>(target_x),
                                   static_cast<std::int64_t>(target_y), stamp->width(), stamp->height());
-    stamp->paint(state.edit_bitmap, static_cast<int>(target_x), static_cast<int>(target_y), state.stamp_composite);
+    stamp->paint(state.edit_bitmap, static_cast<int>(target_x), static_cast<int>(target_y), state.stroke.composite);
     render::redraw_edit_view(state);
 }
 

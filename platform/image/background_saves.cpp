@@ -19,10 +19,10 @@ BackgroundSaves::~BackgroundSaves()
         thread_.join();
 }
 
-void BackgroundSaves::start(BitmapSnapshot snapshot, std::string path)
+void BackgroundSaves::start(BitmapSnapshot snapshot, Ticket ticket)
 {
     std::lock_guard lock(mutex_);
-    queue_.push_back({std::move(snapshot), std::move(path)});
+    queue_.push_back({std::move(snapshot), std::move(ticket)});
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
     wake_.notify_all();
@@ -41,21 +41,21 @@ void BackgroundSaves::run()
         rows_done_.store(0, std::memory_order_relaxed);
         const Job& job = queue_.front();
         Outcome outcome;
-        outcome.path = job.path;
+        outcome.ticket = job.ticket;
         lock.unlock();
         // Whatever fails here is a failed save, told to the main thread with
         // its reason: nothing may end this thread but its stop.
         try {
-            save_snapshot(job.snapshot, job.path, &rows_done_);
+            save_snapshot(job.snapshot, job.ticket.file_name, &rows_done_);
             outcome.saved = true;
         } catch (const WriteError& error) {
             outcome.file = error.file();
             outcome.reason = error.reason();
         } catch (const std::bad_alloc&) {
-            outcome.file = job.path;
+            outcome.file = job.ticket.file_name;
             outcome.reason = "not enough memory";
         } catch (const std::exception& error) {
-            outcome.file = job.path;
+            outcome.file = job.ticket.file_name;
             outcome.reason = error.what();
         }
         lock.lock();

@@ -3,7 +3,7 @@
 // and answering while a large sheet is encoded. Each save writes the snapshot
 // it was given (the bitmap as it was when the save was asked for); saves run
 // one after another in the order asked, and their outcomes come back in that
-// order.
+// order, each with the ticket it was asked with.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,8 +20,16 @@ namespace platform {
 
 class BackgroundSaves {
 public:
+    // What a save stands for, handed back with its outcome: the file it
+    // writes, and the sheet and the step of that sheet's history it holds
+    // (numbers the caller gives them).
+    struct Ticket {
+        std::string file_name;
+        std::uint64_t step = 0;
+        std::uint64_t sheet = 0;
+    };
     struct Outcome {
-        std::string path;
+        Ticket ticket;
         bool saved = false;
         std::string file;  // when not saved: the file and why
         std::string reason;
@@ -39,7 +47,8 @@ public:
     BackgroundSaves(const BackgroundSaves&) = delete;
     BackgroundSaves& operator=(const BackgroundSaves&) = delete;
 
-    void start(BitmapSnapshot snapshot, std::string path);
+    // Writes the snapshot to ticket.file_name.
+    void start(BitmapSnapshot snapshot, Ticket ticket);
     // The saves that ended since the last call, in the order they were asked.
     std::vector<Outcome> take_finished();
     // Waits until every save asked for has ended, or at most the time given;
@@ -53,7 +62,7 @@ public:
 private:
     struct Job {
         BitmapSnapshot snapshot;
-        std::string path;
+        Ticket ticket;
     };
     void run();
 

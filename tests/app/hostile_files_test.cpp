@@ -163,8 +163,8 @@ TEST(HostileFiles, EachLoaderGivesABlankSheetAndKeepsTheName)
 // so there it cannot be tried.
 TEST(HostileFiles, RunningOutOfMemoryWhileLoadingIsALoadFailure)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the process on a failed allocation";
 #endif
     test::ScopedWorkDir dir;
     // Valid and within the limits, but each needs about 500 MB or more.

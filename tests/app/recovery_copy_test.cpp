@@ -175,8 +175,8 @@ TEST(RecoveryFormat, NamesNoDialogWouldTakeAreLeftOut)
 // in a child whose address space holds far less than one large sheet.
 TEST(RecoveryFormat, ReadingCostsTheSheetItEndsWithWhateverTheRecordsClaim)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the process on a failed allocation";
 #endif
     std::vector<Change> changes;
     for (int i = 0; i < 200; ++i) {

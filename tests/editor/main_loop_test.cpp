@@ -164,9 +164,11 @@ TEST(ScrollClamp, EveryWayASheetShrinksBringsItsViewBackInside)
             p.dispatch(c.setup);
         }
         // Ctrl+Z takes the edit view back to where it was when Ctrl went down.
-        for (std::int16_t* position : {&p.state.edit_scroll_x, &p.state.material_scroll_x, &p.state.ctrl_origin_x})
+        for (std::int16_t* position :
+             {&p.state.edit_scroll_x, &p.state.material_scroll_x, &p.state.keyboard.ctrl_origin_x})
             *position = 28;
-        for (std::int16_t* position : {&p.state.edit_scroll_y, &p.state.material_scroll_y, &p.state.ctrl_origin_y})
+        for (std::int16_t* position :
+             {&p.state.edit_scroll_y, &p.state.material_scroll_y, &p.state.keyboard.ctrl_origin_y})
             *position = 20;
         if (c.file != nullptr)
             p.state.dialog_file_name = p.work_dir.file(c.file);

@@ -159,8 +159,8 @@ TEST(SheetCommands, ANewSheetOfAChosenSizeIsWhiteUnnamedAtItsTopLeftAndOneStep)
 {
     test::SheetRig t(sizes(64, 64, 1000, 1024));
     auto& p = t.p;
-    p.state.edit_scroll_x = p.state.ctrl_origin_x = 20;
-    p.state.edit_scroll_y = p.state.ctrl_origin_y = 7;
+    p.state.edit_scroll_x = p.state.keyboard.ctrl_origin_x = 20;
+    p.state.edit_scroll_y = p.state.keyboard.ctrl_origin_y = 7;
     const std::string old_name = p.state.edit_file_name;
 
     // Refused sizes are answered with the reason, and the dialog stays.
@@ -300,8 +300,8 @@ TEST(SheetCommands, AResizedSheetWithTransparencyGetsATransparentNewArea)
 // address space has far less room than one more sheet of 64 MB.
 TEST(SheetCommands, ACommandWithoutMemoryLeavesTheSheetAsItWas)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the process on a failed allocation";
 #endif
     struct Case {
         const char* code;

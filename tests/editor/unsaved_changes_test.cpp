@@ -393,8 +393,8 @@ TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
 // space has room to check the copy of 64 MB but not to build its sheet too.
 TEST_F(Restore, ACopyWithoutMemoryToRestoreIsKeptAndSaid)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on a failed allocation";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers end the process on a failed allocation";
 #endif
     for (int run = 0; run < 2; ++run) {
         platform::RunIdentity writer = ended_run();

@@ -198,7 +198,7 @@ TEST_F(StampFixture, ARightDragOverTheEditViewPicksUpACopyOfItsChips)
     p.state.edit_scroll_x = 1;
     // From view chip (4, 1) to (2, 2): sheet chips 3 to 5 across, 1 to 2 down.
     right_at(edit_x(4), view_y(1), true);
-    EXPECT_EQ(p.state.picking, 1);
+    EXPECT_TRUE(p.state.stroke.picking);
     right_at(edit_x(2), view_y(2), true);
     // The frame around the chips picked, drawn in place of the hover frame.
     const auto shown_inverted = [&](int x, int y) {
@@ -212,7 +212,7 @@ TEST_F(StampFixture, ARightDragOverTheEditViewPicksUpACopyOfItsChips)
     EXPECT_TRUE(p.state.stamp.plain());
 
     right_at(edit_x(2), view_y(2), false);
-    EXPECT_EQ(p.state.picking, 0);
+    EXPECT_FALSE(p.state.stroke.picking);
     ASSERT_FALSE(p.state.stamp.plain());
     EXPECT_EQ(p.state.stamp.width(), 96);
     EXPECT_EQ(p.state.stamp.height(), 64);
@@ -237,7 +237,7 @@ TEST_F(StampFixture, ARightClickPicksOneChipAndARightPressElsewherePicksNothing)
     right_at(material_x(2), view_y(2), true);  // over the material view
     right_at(material_x(2), view_y(2), false);
     EXPECT_TRUE(p.state.stamp.plain());
-    EXPECT_EQ(p.state.picking, 0);
+    EXPECT_FALSE(p.state.stroke.picking);
 
     // Pressed and released within one pause, as a quick click is.
     test::send_right_pointer(p.form, edit_x(1), view_y(1), true);
