@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include "platform/image/png_encoder.h"
 #include "platform/runtime_error.h"
 #include "support/program.h"
-#include "test_paths.h"
 
 namespace {
 
@@ -29,32 +27,16 @@ std::vector<std::uint8_t> bytes_of(const std::string& path)
     return {s.begin(), s.end()};
 }
 
-// The fixtures, written by a script that works out each file's pixels from
-// its samples by itself, with no PNG reader.
+// The fixtures, written at build time by a script that works out each
+// file's pixels from its samples by itself, with no PNG reader.
 class PngFixtures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = new test::ScopedWorkDir;
-        QProcess script;
-        script.start("python3",
-                     {QUILLOX_SOURCE_DIR "/tests/platform/png_fixtures.py", QString::fromStdString(dir_->path())});
-        ASSERT_TRUE(script.waitForFinished(60000)) << "python3 did not run";
-        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir_;
-        dir_ = nullptr;
-    }
     static QStringList names(const char* pattern)
     {
-        return QDir(QString::fromStdString(dir_->path())).entryList({pattern}, QDir::Files, QDir::Name);
+        return QDir(QUILLOX_PNG_FIXTURES).entryList({pattern}, QDir::Files, QDir::Name);
     }
-    static std::string file(const QString& name) { return dir_->file(name.toStdString()); }
-    static test::ScopedWorkDir* dir_;
+    static std::string file(const QString& name) { return QUILLOX_PNG_FIXTURES "/" + name.toStdString(); }
 };
-test::ScopedWorkDir* PngFixtures::dir_ = nullptr;
 
 TEST_F(PngFixtures, EveryLayoutDecodesToTheWorkedOutPixels)
 {
@@ -120,7 +102,8 @@ TEST_F(PngFixtures, BitmapLoadsTheFileAndSavesItBackExactly)
     ASSERT_EQ(sheet.width(), 13);
     for (int i = 0; i < 13 * 5; ++i)
         ASSERT_EQ(sheet.pixel(i % 13, i / 13), pixels[static_cast<std::size_t>(i)]) << i;
-    const std::string saved = file("saved.png");
+    const test::ScopedWorkDir dir;
+    const std::string saved = dir.file("saved.png");
     sheet.save(saved);
     platform::Bitmap again;
     again.load(saved);
