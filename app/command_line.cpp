@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
 #include <string>
+#include <string_view>
+
+#include "platform/window/sheet_size.h"
 
 #ifndef QUILLOX_VERSION
 #define QUILLOX_VERSION "unknown"
@@ -10,20 +13,35 @@ namespace app {
 
 namespace {
 
-constexpr const char* usage = "usage: quillox [--help | --version] [--] [FILE...]";
+constexpr const char* usage = "usage: quillox [--help | --version] [--chip-size N] [--] [FILE...]";
 
 constexpr const char* help =
-    "Assemble map-chip sheets of 32 x 32 pixel chips from material bitmaps.\n"
+    "Assemble map-chip sheets of square chips (32 x 32 pixels unless chosen)\n"
+    "from material bitmaps.\n"
     "\n"
     "Each FILE is added to the material list after start-up, in the order\n"
     "given, as if chosen with the material load button; the last one is shown.\n"
     "A FILE that is a folder adds the image files directly in it, in name order.\n"
-    "The material list and the edit file's name are kept in QLX.INI in the\n"
-    "current directory. The keys are listed in the manual page, quillox(1).\n"
+    "The material list, the edit file's name and the chip size are kept in\n"
+    "QLX.INI in the current directory. The keys are listed in the manual page,\n"
+    "quillox(1).\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "  --             treat every argument after it as a FILE\n";
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --chip-size N    chips of N x N pixels (4 to 256), kept for this folder\n"
+    "  --               treat every argument after it as a FILE\n";
+
+constexpr std::string_view chip_size_option = "--chip-size";
+
+// The chip size an option's value gives, or 0 when it is no whole number of
+// pixels the program works in.
+int chip_size_value(std::string_view value)
+{
+    if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    const int pixels = std::stoi(std::string(value));
+    return pixels >= platform::min_chip_pixels && pixels <= platform::max_chip_pixels ? pixels : 0;
+}
 
 CommandLine finish(int exit_code, std::string standard_output, std::string standard_error)
 {
@@ -63,9 +81,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
 {
     CommandLine result;
     bool options_end = false;
+    bool chip_size_next = false;  // the argument after --chip-size is its value
     for (const std::string& argument : arguments) {
         const bool option = !options_end && argument.size() > 1 && argument[0] == '-';
-        if (option && argument == "--") {
+        const bool chip_size_given = option && argument.starts_with(std::string(chip_size_option) + "=");
+        if (chip_size_next || chip_size_given) {
+            const std::string value = chip_size_given ? argument.substr(chip_size_option.size() + 1) : argument;
+            chip_size_next = false;
+            result.chip_pixels = chip_size_value(value);
+            if (result.chip_pixels == 0)
+                return finish(2, "",
+                              "quillox: chip size '" + value + "' is not a whole number of pixels from " +
+                                  std::to_string(platform::min_chip_pixels) + " to " +
+                                  std::to_string(platform::max_chip_pixels) + "; " + usage + "\n");
+        } else if (option && argument == chip_size_option) {
+            chip_size_next = true;
+        } else if (option && argument == "--") {
             options_end = true;
         } else if (option && (argument == "--help" || argument == "-h")) {
             return finish(0, std::string(usage) + "\n" + help, "");
@@ -79,6 +110,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
             result.files.push_back(absolute_name(argument, current_directory));
         }
     }
+    if (chip_size_next)
+        return finish(2, "", "quillox: --chip-size needs a number of pixels; " + std::string(usage) + "\n");
     return result;
 }
 

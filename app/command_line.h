@@ -17,6 +17,9 @@ struct CommandLine {
     // Material files in the order given, made absolute against the current
     // directory as the open dialog names them.
     std::vector<std::string> files;
+    // --chip-size: the chips' side in pixels for this folder from now on; 0
+    // when not given.
+    int chip_pixels = 0;
 };
 
 // arguments without the program's own name. Options are read in order until

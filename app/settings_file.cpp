@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/settings_format.h"
+#include "editor/chip_size.h"
 #include "platform/conversions.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_kind.h"
@@ -80,6 +81,9 @@ void read_settings(editor::EditorState& state)
         state.material_count += 1;
     }
     state.edit_file_name = content.edit_file_name;
+    // A size the program cannot work in (a hand-edited file) gives the default.
+    if (editor::valid_chip_size(content.chip_pixels))
+        state.chip_size = static_cast<float>(content.chip_pixels);
 }
 
 bool write_settings(editor::EditorState& state)
@@ -101,8 +105,11 @@ bool write_settings(editor::EditorState& state)
                                           std::string(settings_file_name));
         return false;
     }
-    const std::string text = format_settings(
-        state.material_files, static_cast<std::size_t>(platform::to_index(state.material_count)), state.edit_file_name);
+    // The default size is not written: such a file is what it always was.
+    const int chip = static_cast<int>(state.chip_size);
+    const std::string text =
+        format_settings(state.material_files, static_cast<std::size_t>(platform::to_index(state.material_count)),
+                        state.edit_file_name, chip == editor::default_chip_pixels ? 0 : chip);
     try {
         platform::write_file_atomically(settings_file_name, text);
     } catch (const platform::WriteError& error) {

@@ -1,5 +1,7 @@
 #include "app/settings_format.h"
 
+#include <string>
+
 #include "platform/files/text_fields.h"
 
 namespace app {
@@ -24,6 +26,24 @@ void append_field(std::string& text, const std::string& name)
     text += name;
 }
 
+constexpr std::string_view chip_record = "CHIP";
+constexpr std::size_t chip_digits = 6;
+
+// The whole number of the first CHIP record among the fields left, or 0.
+int read_chip_record(platform::FieldReader& reader)
+{
+    std::string field;
+    while (reader.next(field)) {
+        if (field != chip_record)
+            continue;
+        if (!reader.next(field) || field.empty() || field.size() > chip_digits ||
+            field.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoi(field);
+    }
+    return 0;
+}
+
 }  // namespace
 
 SettingsContent parse_settings(std::string_view text)
@@ -38,6 +58,7 @@ SettingsContent parse_settings(std::string_view text)
         if (field == "END") {
             if (reader.next(field))
                 content.edit_file_name = field;
+            content.chip_pixels = read_chip_record(reader);
             break;
         }
         content.material_files.push_back(field);
@@ -58,7 +79,7 @@ std::size_t count_material_names(std::string_view text, std::size_t limit)
 }
 
 std::string format_settings(const std::vector<std::string>& material_files, std::size_t count,
-                            const std::string& edit_file_name)
+                            const std::string& edit_file_name, int chip_pixels)
 {
     std::string text;
     for (std::size_t i = 0; i < count && i < material_files.size(); ++i) {
@@ -67,6 +88,8 @@ std::string format_settings(const std::vector<std::string>& material_files, std:
     }
     text += "END,";
     append_field(text, edit_file_name);
+    if (chip_pixels > 0)
+        text += "," + std::string(chip_record) + "," + std::to_string(chip_pixels);
     text += "\r\n";
     return text;
 }

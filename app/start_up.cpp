@@ -5,6 +5,7 @@
 
 #include "app/crash_recovery.h"
 #include "app/settings_file.h"
+#include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
@@ -19,7 +20,8 @@ constexpr int blank_side = 512;
 
 }  // namespace
 
-void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files)
+void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files,
+              int chip_pixels)
 {
     state.main_form = &main_form;
 
@@ -46,6 +48,8 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
     state.material_files.assign(editor::initial_material_slots, std::string());
     read_settings(state);
+    if (editor::valid_chip_size(chip_pixels))
+        state.chip_size = static_cast<float>(chip_pixels);
 
     // Nothing of the view survives a restart: every run starts at the first
     // material, both views at their top-left chip.

@@ -12,8 +12,10 @@ namespace app {
 
 // Connects the state to the window, reads the settings file and loads both
 // sheets. material_files wait for the loop's first pass, which adds them to the
-// material list. The caller then runs editor::run_main_loop.
-void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files = {});
+// material list. A chip size other than 0 (the command line's) takes the place
+// of the settings file's. The caller then runs editor::run_main_loop.
+void start_up(editor::EditorState& state, platform::Form& main_form, std::vector<std::string> material_files = {},
+              int chip_pixels = 0);
 
 // Each loads its sheet into an empty bitmap object, or a blank sheet when no
 // file is named or the file cannot be loaded; only that load is guarded.

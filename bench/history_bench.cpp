@@ -37,8 +37,7 @@ struct Sheets {
 
 void stroke(editor::EditHistory& history, Sheets& sheets, int m)
 {
-    history.note_paste(sheets.sheet, 2048, 2048, stroke_pixels, stroke_pixels);
-    sheets.paste(m);
+    history.paint(sheets.sheet, 2048, 2048, stroke_pixels, stroke_pixels, [&](platform::Bitmap&) { sheets.paste(m); });
     history.end_stroke(sheets.sheet);
 }
 

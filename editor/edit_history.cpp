@@ -49,8 +49,8 @@ std::size_t EditStep::bytes() const
     return total;
 }
 
-void EditHistory::note_paste(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
-                             std::int64_t height)
+void EditHistory::keep_for_stroke(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                                  std::int64_t height)
 {
     // A new stroke is the latest step from now on: the one before gives way
     // to the budget like any older step.
@@ -121,8 +121,8 @@ void EditHistory::end_stroke(const platform::Bitmap& sheet)
         add(std::move(step));
 }
 
-void EditHistory::record_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y,
-                              std::int64_t width, std::int64_t height)
+void EditHistory::keep_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y,
+                            std::int64_t width, std::int64_t height)
 {
     end_stroke(sheet);
     const PixelRect area = clip(sheet, x, y, width, height);
@@ -151,6 +151,7 @@ bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::
         step.sheet = std::make_unique<platform::Bitmap>();
         step.file_name = file_name;
     } catch (const std::bad_alloc&) {
+        forget_for(kind);
         return false;
     }
     step.sheet->swap_image(sheet);
@@ -159,6 +160,7 @@ bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::
     } catch (const std::bad_alloc&) {
         // add leaves a step it could not store as it was.
         sheet.swap_image(*step.sheet);
+        forget_for(kind);
         return false;
     }
     return true;
@@ -300,6 +302,12 @@ void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string&
         }
     }
     bytes_ += step.bytes();
+}
+
+void EditHistory::forget_for(StepKind kind)
+{
+    clear();
+    lose_change(kind);
 }
 
 void EditHistory::lose_change(StepKind kind)

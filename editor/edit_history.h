@@ -76,23 +76,37 @@ public:
     EditHistory(const EditHistory&) = delete;
     EditHistory& operator=(const EditHistory&) = delete;
 
-    // A stroke: before each paste, the area it will write (clipped to the
-    // sheet). The first time a stroke reaches a chip, the chip's pixels are
-    // kept. end_stroke makes the stroke one step of the chips that changed;
-    // a stroke that changed nothing is no step.
-    void note_paste(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
-                    std::int64_t height);
+    // The one way the sheet's pixels change in place, so that no change goes
+    // unrecorded: write(sheet) changes at most the area given (clipped to the
+    // sheet), and what the area held is kept first. Should memory not suffice
+    // for that, std::bad_alloc leaves sheet and history as they were.
+    //
+    // paint is one paste of a stroke: the first time the stroke reaches a
+    // chip, the chip's pixels are kept; end_stroke makes the stroke one step
+    // of the chips that changed, and a stroke that changed nothing is no step.
+    template <typename Write>
+    void paint(platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+               Write&& write)
+    {
+        keep_for_stroke(sheet, x, y, width, height);
+        write(sheet);
+    }
     void end_stroke(const platform::Bitmap& sheet);
     bool stroke_open() const { return stroke_open_; }
 
-    // Before a command writes the area (clipped to the sheet): keeps its
-    // pixels as one step.
-    void record_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
-                     std::int64_t height);
+    // change is a command that writes the area as one step of its own.
+    template <typename Write>
+    void change(StepKind kind, platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                std::int64_t height, Write&& write)
+    {
+        keep_area(kind, sheet, x, y, width, height);
+        write(sheet);
+    }
     // Before a command replaces the whole sheet: moves its image and its file
     // name into a step and leaves the sheet empty. The step is kept however
-    // large (older steps make room); false, with the sheet untouched, only
-    // when there is no memory even for the step's record.
+    // large (older steps make room). False, with the sheet untouched, only
+    // when there is no memory even for the step's record: the history then
+    // forgets every step, which would not fit the sheet that comes next.
     bool take_sheet(StepKind kind, platform::Bitmap& sheet, const std::string& file_name);
     // Right after take_sheet, when the command could not go on (no memory
     // for the new sheet): puts the image and name back and forgets the step.
@@ -150,6 +164,10 @@ public:
     void new_sheet() { ++sheet_; }
 
 private:
+    void keep_for_stroke(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                         std::int64_t height);
+    void keep_area(StepKind kind, const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
+                   std::int64_t height);
     void add(EditStep&& step);
     void drop_redo();
     // Drops steps until the bytes fit: the oldest first, then what redo would
@@ -160,6 +178,8 @@ private:
     // A change the history keeps no step of: the sheet changed beyond what
     // it can give back, so the position moves to a new base.
     void lose_change(StepKind kind);
+    // The sheet is about to change unrecorded: no step fits it after that.
+    void forget_for(StepKind kind);
     void note_change(std::uint64_t from, const EditStep& step, bool undone);
 
     std::size_t budget_;

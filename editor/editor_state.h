@@ -44,8 +44,8 @@ namespace editor {
 // The side of a chip, in pixels, as a folder's work may choose it: the unit
 // of the views, the rulers, the selection and the paste. Held in chip_size.
 inline constexpr int default_chip_pixels = 32;
-inline constexpr int min_chip_pixels = 4;
-inline constexpr int max_chip_pixels = 256;
+using platform::max_chip_pixels;
+using platform::min_chip_pixels;
 
 inline constexpr int initial_material_slots = 51;
 // The longest list material_count counts exactly: a float stops counting at 2^24.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/start_up.h"
+#include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
@@ -47,15 +48,16 @@ void clear_edit_sheet(EditorState& state)
 void copy_material_sheet(EditorState& state)
 {
     try {
-        state.edit_history.record_area(StepKind::CopyAll, state.edit_bitmap, 0, 0,
-                                       static_cast<std::int64_t>(state.material_sheet_width),
-                                       static_cast<std::int64_t>(state.material_sheet_height));
+        state.edit_history.change(StepKind::CopyAll, state.edit_bitmap, 0, 0,
+                                  static_cast<std::int64_t>(state.material_sheet_width),
+                                  static_cast<std::int64_t>(state.material_sheet_height), [&](platform::Bitmap& sheet) {
+                                      sheet.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width,
+                                                      state.material_sheet_height, 0, 0);
+                                  });
     } catch (const std::bad_alloc&) {
         say_out_of_memory(state, "全コピー");
         return;
     }
-    state.edit_bitmap.copy_rect(state.material_bitmap, 0, 0, state.material_sheet_width, state.material_sheet_height, 0,
-                                0);
     render::redraw_edit_view(state);
 }
 
@@ -179,10 +181,14 @@ int anchored_offset(int anchor, int old_side, int new_side, int chip)
 void make_new_sheet(EditorState& state)
 {
     constexpr std::uint32_t white = 0xFFFFFFFFu;
+    const platform::SheetSize& size = state.dialog_sheet_size;
+    const int chip = size.chip_pixels != 0 ? size.chip_pixels : static_cast<int>(state.chip_size);
     platform::Bitmap fresh;
-    if (!make_sheet(state, fresh, pixels_of(state, state.dialog_sheet_size.width),
-                    pixels_of(state, state.dialog_sheet_size.height), white))
+    if (!make_sheet(state, fresh, size.width * chip, size.height * chip, white))
         return;
+    // The new sheet's chips are the chips from now on; the material sheet
+    // and the old sheet in the history keep their pixels under the new grid.
+    change_chip_size(state, chip);
     replace_sheet(state, StepKind::NewSheet, fresh);
     state.edit_file_name.clear();
     state.edit_scroll_x = 0;

@@ -19,7 +19,8 @@ void finish_saves(EditorState& state);
 void load_edit_sheet_file(EditorState& state);  // "RDL", before the loop entry
 
 // "NWS": a white sheet of dialog_sheet_size with no file name, the edit view
-// at its top-left chip; the loop is entered again.
+// at its top-left chip, in chips of the size the dialog chose from now on;
+// the loop is entered again.
 void make_new_sheet(EditorState& state);
 // "RSZ": the edit sheet's pixels on a canvas of dialog_sheet_size, placed by
 // its anchor; the new area is white, or transparent when the sheet has

@@ -80,6 +80,7 @@ std::vector<Seed> settings_seeds()
     return {
         {"two.ini", app::format_settings(names, names.size(), "C:\\maps\\sheet1.bmp")},
         {"empty_list.ini", app::format_settings({}, 0, "")},
+        {"chip_size.ini", app::format_settings(names, names.size(), "C:\\maps\\sheet1.bmp", 16)},
         {"lines.ini", "\"a.bmp\"\r\nEND\r\n\"b.bmp\"\r\n"},
         {"unquoted.ini", "  a.bmp ,C:\\x.bmp,\"end\",\"END\",b\r\n"},
         {"truncated.ini", "\"a\",\"b"},

@@ -23,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const app::SettingsContent content = app::parse_settings(text);
-    const std::string written =
-        app::format_settings(content.material_files, content.material_files.size(), content.edit_file_name);
+    const std::string written = app::format_settings(content.material_files, content.material_files.size(),
+                                                     content.edit_file_name, content.chip_pixels);
     const app::SettingsContent again = app::parse_settings(written);
-    if (again.material_files != content.material_files || again.edit_file_name != content.edit_file_name)
+    if (again.material_files != content.material_files || again.edit_file_name != content.edit_file_name ||
+        again.chip_pixels != content.chip_pixels)
         std::abort();
     return 0;
 }

@@ -27,6 +27,7 @@ void ask(editor::EditorState& state, platform::Form& owner, const char* title, b
     question.title = title;
     question.proposed = current_size(state);
     question.chip_pixels = static_cast<int>(state.chip_size);
+    question.choose_chip = !resize;
     question.resize = resize;
     question.current_width = state.edit_bitmap.width();
     question.current_height = state.edit_bitmap.height();

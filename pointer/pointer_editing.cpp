@@ -251,13 +251,13 @@ void paste_selection(editor::EditorState& state)
     const float height = (state.sel_bottom - state.sel_top + 1) * chip;
     const float target_x = (static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip;
     const float target_y = (static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip;
-    // The chips it reaches keep their pixels for undo before they change.
-    state.edit_history.note_paste(state.edit_bitmap, static_cast<std::int64_t>(target_x),
-                                  static_cast<std::int64_t>(target_y), static_cast<std::int64_t>(width),
-                                  static_cast<std::int64_t>(height));
-    state.edit_bitmap.copy_rect(state.material_bitmap, platform::to_pixels(source_x), platform::to_pixels(source_y),
-                                platform::to_pixels(width), platform::to_pixels(height), platform::to_pixels(target_x),
-                                platform::to_pixels(target_y));
+    state.edit_history.paint(
+        state.edit_bitmap, static_cast<std::int64_t>(target_x), static_cast<std::int64_t>(target_y),
+        static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), [&](platform::Bitmap& sheet) {
+            sheet.copy_rect(state.material_bitmap, platform::to_pixels(source_x), platform::to_pixels(source_y),
+                            platform::to_pixels(width), platform::to_pixels(height), platform::to_pixels(target_x),
+                            platform::to_pixels(target_y));
+        });
     render::redraw_edit_view(state);
 }
 

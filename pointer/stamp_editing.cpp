@@ -144,9 +144,11 @@ void paste_stamp(editor::EditorState& state)
         state.stroke.last_composited.valid = false;
     }
 
-    state.edit_history.note_paste(state.edit_bitmap, static_cast<std::int64_t>(target_x),
-                                  static_cast<std::int64_t>(target_y), stamp->width(), stamp->height());
-    stamp->paint(state.edit_bitmap, static_cast<int>(target_x), static_cast<int>(target_y), state.stroke.composite);
+    state.edit_history.paint(
+        state.edit_bitmap, static_cast<std::int64_t>(target_x), static_cast<std::int64_t>(target_y), stamp->width(),
+        stamp->height(), [&](platform::Bitmap& sheet) {
+            stamp->paint(sheet, static_cast<int>(target_x), static_cast<int>(target_y), state.stroke.composite);
+        });
     render::redraw_edit_view(state);
 }
 

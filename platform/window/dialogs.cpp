@@ -180,7 +180,10 @@ std::optional<SheetSize> Dialogs::ask_size(const SizeQuestion& question)
             script_.size_answers.pop_front();
             if (!answer)
                 break;
-            std::string refusal = sheet_size_refusal(answer->width, answer->height, question.chip_pixels);
+            if (!question.choose_chip)
+                answer->chip_pixels = 0;
+            const int chip = answer->chip_pixels != 0 ? answer->chip_pixels : question.chip_pixels;
+            std::string refusal = sheet_size_refusal(answer->width, answer->height, chip);
             if (refusal.empty())
                 break;
             call.refusals.push_back(std::move(refusal));
@@ -191,8 +194,8 @@ std::optional<SheetSize> Dialogs::ask_size(const SizeQuestion& question)
         script_.calls.push_back(std::move(call));
         return answer;
     }
-    SheetSizeDialog dialog(owner_, {question.title, question.proposed, question.chip_pixels, question.resize,
-                                    question.current_width, question.current_height});
+    SheetSizeDialog dialog(owner_, {question.title, question.proposed, question.chip_pixels, question.choose_chip,
+                                    question.resize, question.current_width, question.current_height});
     const int result = modal([&dialog] { return dialog.exec(); });
     if (result != QDialog::Accepted)
         return std::nullopt;

@@ -24,6 +24,7 @@ struct SizeQuestion {
     std::string title;
     SheetSize proposed;  // chips
     int chip_pixels = 32;
+    bool choose_chip = false;  // a new sheet: the chip size is asked too, chip_pixels proposed
     bool resize = false;
     int current_width = 0;  // pixels, shown when resizing
     int current_height = 0;

@@ -15,6 +15,9 @@ long long max_sheet_chips(int chip_pixels)
 
 std::string sheet_size_refusal(int width_chips, int height_chips, int chip_pixels)
 {
+    if (chip_pixels < min_chip_pixels || chip_pixels > max_chip_pixels)
+        return "チップの大きさは " + std::to_string(min_chip_pixels) + " から " + std::to_string(max_chip_pixels) +
+               " ピクセルまでです。";
     const int side = max_sheet_side_chips(chip_pixels);
     const std::string range = "1 から " + std::to_string(side) + " チップまでです。";
     if (width_chips < 1 || width_chips > side)

@@ -73,6 +73,17 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
     };
     row(QStringLiteral("幅(&W):"), width_, width_pixels_);
     row(QStringLiteral("高さ(&H):"), height_, height_pixels_);
+    if (request.choose_chip) {
+        // Past the limits too, so that a size out of range is refused with
+        // its reason like the others.
+        chip_ = new QSpinBox;
+        chip_->setObjectName(QStringLiteral("chip"));
+        chip_->setRange(0, box_maximum);
+        chip_->setValue(request.chip_pixels);
+        chip_->setSuffix(QStringLiteral(" ピクセル"));
+        auto* square = new QLabel(QStringLiteral("四方"));
+        row(QStringLiteral("チップ(&C):"), chip_, square);
+    }
     layout->addLayout(form);
 
     if (request.resize) {
@@ -112,14 +123,18 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
 
     connect(width_, &QSpinBox::valueChanged, this, [this] { size_changed(); });
     connect(height_, &QSpinBox::valueChanged, this, [this] { size_changed(); });
+    if (chip_ != nullptr)
+        connect(chip_, &QSpinBox::valueChanged, this, [this] { size_changed(); });
     size_changed();
     width_->setFocus();
     width_->selectAll();
 }
 
+int SheetSizeDialog::chip_pixels() const { return chip_ != nullptr ? chip_->value() : chip_pixels_; }
+
 SheetSize SheetSizeDialog::size() const
 {
-    SheetSize s{width_->value(), height_->value(), 0, 0};
+    SheetSize s{width_->value(), height_->value(), 0, 0, chip_ != nullptr ? chip_->value() : 0};
     if (anchors_ != nullptr) {
         const int id = anchors_->checkedId();
         s.anchor_x = id % 3;
@@ -130,13 +145,13 @@ SheetSize SheetSizeDialog::size() const
 
 QString SheetSizeDialog::refusal() const
 {
-    return from_utf8(sheet_size_refusal(width_->value(), height_->value(), chip_pixels_));
+    return from_utf8(sheet_size_refusal(width_->value(), height_->value(), chip_pixels()));
 }
 
 void SheetSizeDialog::size_changed()
 {
     const auto pixels = [this](QSpinBox* box) {
-        return QStringLiteral("= %1 ピクセル").arg(static_cast<long long>(box->value()) * chip_pixels_);
+        return QStringLiteral("= %1 ピクセル").arg(static_cast<long long>(box->value()) * chip_pixels());
     };
     width_pixels_->setText(pixels(width_));
     height_pixels_->setText(pixels(height_));

@@ -1,6 +1,7 @@
 #pragma once
 // The dialog that asks for a sheet's size in chips, with the pixels it makes
-// beside it; for a canvas that changes size also where the old pixels stay.
+// beside it; for a new sheet also the chips' size, for a canvas that changes
+// size where the old pixels stay.
 // A size the bitmap objects cannot take is refused in the dialog, with the
 // reason, and OK stays disabled until the size is one they take.
 #include <QDialog>
@@ -22,6 +23,8 @@ struct SheetSizeRequest {
     std::string title;
     SheetSize proposed;
     int chip_pixels = 32;
+    // A new sheet: a third box asks for the chip size, proposing chip_pixels.
+    bool choose_chip = false;
     // The size of the sheet now, in pixels; a canvas's change of size shows
     // it and asks where the old pixels stay.
     bool resize = false;
@@ -40,7 +43,10 @@ public:
 private:
     void size_changed();
 
+    int chip_pixels() const;
+
     int chip_pixels_;
+    QSpinBox* chip_ = nullptr;  // a new sheet's chip size
     QSpinBox* width_ = nullptr;
     QSpinBox* height_ = nullptr;
     QLabel* width_pixels_ = nullptr;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string usage = "usage: quillox [--help | --version] [--] [FILE...]";
+const std::string usage = "usage: quillox [--help | --version] [--chip-size N] [--] [FILE...]";
 
 TEST(CommandLine, OptionsAndFiles)
 {
@@ -80,8 +80,44 @@ TEST(CommandLine, OptionsAndFiles)
 TEST(CommandLine, HelpNamesEveryOption)
 {
     const std::string help = app::parse_command_line({"--help"}, "/").standard_output;
-    for (const char* option : {"--help", "-h", "--version", "--", "FILE", "QLX.INI"})
+    for (const char* option : {"--help", "-h", "--version", "--chip-size N", "--", "FILE", "QLX.INI"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, ChipSize)
+{
+    const std::string range = "is not a whole number of pixels from 4 to 256; " + usage + "\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int chip_pixels;    // 0: refused
+        std::string error;  // standard error, whole
+    };
+    const Case cases[] = {
+        {{"a.bmp"}, 0, ""},
+        {{"--chip-size", "16", "a.bmp"}, 16, ""},
+        {{"--chip-size=48"}, 48, ""},
+        {{"--chip-size", "4"}, 4, ""},
+        {{"--chip-size", "256"}, 256, ""},
+        {{"--chip-size", "16", "--chip-size", "8"}, 8, ""},
+        {{"--chip-size", "3"}, 0, "quillox: chip size '3' " + range},
+        {{"--chip-size=257"}, 0, "quillox: chip size '257' " + range},
+        {{"--chip-size", "16px"}, 0, "quillox: chip size '16px' " + range},
+        {{"--chip-size", "-16"}, 0, "quillox: chip size '-16' " + range},
+        {{"--chip-size="}, 0, "quillox: chip size '' " + range},
+        {{"--chip-size"}, 0, "quillox: --chip-size needs a number of pixels; " + usage + "\n"},
+        {{"--", "--chip-size", "16"}, 0, ""},  // file names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const app::CommandLine line = app::parse_command_line(c.arguments, "/work/dir");
+        EXPECT_EQ(line.chip_pixels, c.chip_pixels);
+        EXPECT_EQ(line.standard_error, c.error);
+        EXPECT_EQ(line.run, c.error.empty());
+        EXPECT_EQ(line.exit_code, c.error.empty() ? 0 : 2);
+    }
+    // The files around the option are files still.
+    EXPECT_EQ(app::parse_command_line({"a.bmp", "--chip-size", "16", "b.bmp"}, "/d").files,
+              (std::vector<std::string>{"/d/a.bmp", "/d/b.bmp"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/exit_confirmation.h"
 #include "app/settings_file.h"
+#include "app/start_up.h"
 #include "editor/main_loop.h"
 #include "platform/window/form.h"
 #include "support/program.h"
@@ -83,6 +84,48 @@ TEST(Settings, ATruncatedFileKeepsWhatWasRead)
         p.start();
         EXPECT_EQ(p.state.material_count, c.count);
         EXPECT_EQ(p.state.edit_file_name, c.edit);
+    }
+}
+
+// The chip size of one run comes back at the next start in the folder; the
+// command line's takes the place of the file's, and a size the program does
+// not work in gives the default, which leaves the file as it always was.
+TEST(Settings, TheChipSizeComesBackAtTheNextStart)
+{
+    struct Case {
+        const char* what;
+        std::string file;  // QLX.INI at start-up
+        int command_line;
+        float chip;           // the size worked in
+        std::string at_exit;  // QLX.INI then
+    };
+    const Case cases[] = {
+        {"no file", "", 0, 32, "END,\"\"\r\n"},
+        {"the file's", "\"a\",END,\"e\",CHIP,16\r\n", 0, 16, "\"a\",END,\"e\",CHIP,16\r\n"},
+        {"the command line's", "\"a\",END,\"e\",CHIP,16\r\n", 48, 48, "\"a\",END,\"e\",CHIP,48\r\n"},
+        {"back to the default", "END,\"\",CHIP,16\r\n", 32, 32, "END,\"\"\r\n"},
+        {"out of range", "END,\"\",CHIP,300\r\n", 0, 32, "END,\"\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string written;
+        {
+            test::Program p;
+            if (!c.file.empty())
+                test::write_bytes(p.work_dir.file("QLX.INI"), c.file);
+            app::start_up(p.state, p.form, {}, c.command_line);
+            editor::enter_main_loop(p.state);
+            EXPECT_EQ(p.state.chip_size, c.chip);
+            p.dialogs().answer(platform::Answer::Yes);
+            p.state.pending_command = "END";
+            EXPECT_EQ(editor::dispatch_command(p.state), Flow::EndProgram);
+            written = ini(p);
+            EXPECT_EQ(written, c.at_exit);
+        }
+        test::Program next;
+        test::write_bytes(next.work_dir.file("QLX.INI"), written);
+        next.start();
+        EXPECT_EQ(next.state.chip_size, c.chip);
     }
 }
 

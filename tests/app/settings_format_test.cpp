@@ -5,10 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/settings_format.h"
 #include "fuzz/seeds.h"
+#include "platform/files/text_fields.h"
 #include "test_paths.h"
 
 namespace {
@@ -101,6 +104,79 @@ TEST(FormatSettings, WritesOneLine)
     }
 }
 
+// The reader of the files before the chip size was kept: names up to END,
+// the field after it, and nothing more.
+app::SettingsContent read_as_before(std::string_view text)
+{
+    app::SettingsContent content;
+    platform::FieldReader reader(text);
+    std::string field;
+    while (reader.next(field)) {
+        if (field == "END") {
+            if (reader.next(field))
+                content.edit_file_name = field;
+            break;
+        }
+        content.material_files.push_back(field);
+    }
+    return content;
+}
+
+// A chip size other than the default is a record after the edit file: the
+// reader of old reads such a file's list and edit file as they are, and the
+// default size leaves the file as it always was.
+TEST(Settings, TheChipSizeFollowsTheEditFile)
+{
+    struct Case {
+        const char* what;
+        Names materials;
+        std::string edit_file;
+        int chip;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"none: as always", {"a"}, "e", 0, "\"a\",END,\"e\"\r\n"},
+        {"16", {"a", "b"}, "e", 16, "\"a\",\"b\",END,\"e\",CHIP,16\r\n"},
+        {"no edit file", {}, "", 48, "END,\"\",CHIP,48\r\n"},
+        {"an unquoted edit file", {"a"}, "c\"d", 8, "\"a\",END,c\"d,CHIP,8\r\n"},
+        {"an edit file named CHIP", {}, "CHIP", 24, "END,\"CHIP\",CHIP,24\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = app::format_settings(c.materials, c.materials.size(), c.edit_file, c.chip);
+        EXPECT_EQ(written, c.bytes);
+        const app::SettingsContent read = app::parse_settings(written);
+        EXPECT_EQ(read.material_files, c.materials);
+        EXPECT_EQ(read.edit_file_name, c.edit_file);
+        EXPECT_EQ(read.chip_pixels, c.chip);
+        const app::SettingsContent before = read_as_before(written);
+        EXPECT_EQ(before.material_files, c.materials);
+        EXPECT_EQ(before.edit_file_name, c.edit_file);
+    }
+}
+
+TEST(ParseSettings, TakesTheFirstChipRecordThatIsAWholeNumber)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"END,\"e\",CHIP,16", 16},            // no line end
+        {"END,\"e\"\r\nCHIP\r\n16\r\n", 16},  // a field a line
+        {"END,\"e\",CHIP:16\r\n", 16},        // a colon ends a field too
+        {"END,\"e\", CHIP , 016 \r\n", 16},
+        {"END,\"e\",OTHER,1,CHIP,64,CHIP,8\r\n", 64},
+        {"END,\"e\",chip,16\r\n", 0},  // the name is compared exactly
+        {"END,\"e\",CHIP,16px\r\n", 0},
+        {"END,\"e\",CHIP,-16\r\n", 0},
+        {"END,\"e\",CHIP,1234567\r\n", 0},
+        {"END,\"e\",CHIP,\r\n", 0},
+        {"END,\"e\",CHIP", 0},
+        {"\"a\",CHIP,16,END,\"e\"\r\n", 0},  // before the end marker it is a name
+    };
+    for (const auto& [text, chip] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(app::parse_settings(text).chip_pixels, chip);
+    }
+}
+
 TEST(Settings, EveryStorableNameSurvivesARoundTrip)
 {
     // Every byte value but quote, CR, LF and NUL, commas, colons and spaces included.
@@ -134,10 +210,11 @@ TEST(Settings, NamesReadWrittenAndReadAgainAreTheNamesRead)
     for (const fuzz::Seed& file : files) {
         SCOPED_TRACE(file.name);
         const app::SettingsContent read = app::parse_settings(file.bytes);
-        const app::SettingsContent again = app::parse_settings(
-            app::format_settings(read.material_files, read.material_files.size(), read.edit_file_name));
+        const app::SettingsContent again = app::parse_settings(app::format_settings(
+            read.material_files, read.material_files.size(), read.edit_file_name, read.chip_pixels));
         EXPECT_EQ(again.material_files, read.material_files);
         EXPECT_EQ(again.edit_file_name, read.edit_file_name);
+        EXPECT_EQ(again.chip_pixels, read.chip_pixels);
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "platform/window/dialogs.h"
 #include "render/view_rendering.h"
 #include "support/program.h"
 
@@ -113,6 +115,12 @@ TEST(ChipSize, EverythingCountedInChipsFollowsTheSize)
         EXPECT_EQ(g.edit(5 * n, 2 * n), white);
         EXPECT_EQ(g.edit(3 * n, 3 * n), white);
 
+        // Turned, the stamp is one chip wide and two high.
+        g.p.dispatch("RCW");
+        g.p.pass_with_pointer(g.edit_x(3), g.view_y(2), false);
+        EXPECT_EQ(s.frame_span_x, 0);
+        EXPECT_EQ(s.frame_span_y, 1);
+
         // Ruler ticks on every chip boundary of the view, its end included,
         // and nothing drawn past the strip.
         for (int at = 0; at <= 352; at += n)
@@ -220,6 +228,66 @@ TEST(ChipSize, APartialLastChipOfTheSheetTakesTheStamp)
     g.p.pass_with_pointer(350, g.view_y(0), false);
     EXPECT_EQ(s.hover_col, 7);
     EXPECT_EQ(g.window(350, 8), black);  // past the sheet, shown black: no hover frame inverts it
+}
+
+// 新規作成 proposes the chip size it works in; the size chosen makes the new
+// sheet and the grid from then on. Both sheets keep every pixel, the views
+// and the selection keep their places, and only the new sheet is a step.
+TEST(ChipSize, ANewSheetOfAnotherChipSizeMovesOnlyTheGrid)
+{
+    ChipSizeProgram g(32);
+    editor::EditorState& s = g.p.state;
+    s.material_scroll_x = 3;
+    s.drag_start_col = 3;  // chips 2 to 3 across, dragged from the right
+    s.drag_end_col = 2;
+    s.drag_start_row = s.drag_end_row = 1;
+    editor::enter_main_loop(s);
+    const std::uint32_t material_pixel = s.material_bitmap.pixel(700, 300);
+    const std::size_t steps = s.edit_history.undo_count();
+
+    g.p.dialogs().answer_size(platform::SheetSize{10, 8, 0, 0, 16});
+    EXPECT_EQ(g.p.dispatch("KNW"), static_cast<int>(editor::Flow::ReenterLoop));
+    ASSERT_EQ(g.p.dialogs().calls.size(), 1u);
+    EXPECT_TRUE(g.p.dialogs().calls[0].size.choose_chip);
+    EXPECT_EQ(g.p.dialogs().calls[0].size.chip_pixels, 32);
+    EXPECT_EQ(s.chip_size, 16);
+    EXPECT_EQ(s.edit_bitmap.width(), 160);
+    EXPECT_EQ(s.edit_bitmap.height(), 128);
+    EXPECT_EQ(s.material_bitmap.pixel(700, 300), material_pixel);
+    EXPECT_EQ(s.material_scroll_x, 6);  // still from pixel 96
+    EXPECT_EQ(s.sel_left, 4);           // pixels 64 to 127 across, 32 to 63 down
+    EXPECT_EQ(s.sel_right, 7);
+    EXPECT_EQ(s.sel_top, 2);
+    EXPECT_EQ(s.sel_bottom, 3);
+    EXPECT_EQ(g.window(400, 8), source_colour(96, 0));
+    EXPECT_EQ(s.hscroll1->maximum(), 0);  // 10 chips in a view of 22
+    EXPECT_EQ(s.edit_history.undo_count(), steps + 1);
+
+    // Undone, the old sheet is back, in chips of 16: the size is no step.
+    g.p.dispatch("UND");
+    EXPECT_EQ(s.edit_bitmap.width(), 512);
+    EXPECT_EQ(s.chip_size, 16);
+    EXPECT_EQ(s.hscroll1->maximum(), 10);
+
+    // The canvas dialog counts in the chips now, and asks no chip size.
+    g.p.dialogs().answer_size(platform::SheetSize{40, 40, 0, 0, 48});
+    g.p.dispatch("KRS");
+    EXPECT_EQ(g.p.dialogs().calls.back().size.proposed, (platform::SheetSize{32, 32}));
+    EXPECT_FALSE(g.p.dialogs().calls.back().size.choose_chip);
+    EXPECT_EQ(s.edit_bitmap.width(), 640);
+    EXPECT_EQ(s.chip_size, 16);
+
+    // A refused chip size is asked again, as a refused sheet size is.
+    g.p.dialogs().answer_size(platform::SheetSize{10, 10, 0, 0, 3});
+    g.p.dialogs().answer_size(platform::SheetSize{10, 10, 0, 0, 48});
+    g.p.dispatch("KNW");
+    EXPECT_EQ(g.p.dialogs().calls.back().refusals,
+              std::vector<std::string>{"チップの大きさは 4 から 256 ピクセルまでです。"});
+    EXPECT_EQ(s.chip_size, 48);
+    EXPECT_EQ(s.edit_bitmap.width(), 480);
+    EXPECT_EQ(s.material_scroll_x, 2);  // pixel 96 again
+    EXPECT_EQ(s.sel_left, 1);           // pixels 64 to 127: chips 1 and 2
+    EXPECT_EQ(s.sel_right, 2);
 }
 
 }  // namespace

@@ -194,9 +194,16 @@ struct History : ::testing::Test {
     // An 11 x 11 chip stroke at sheet chip (col, row), as one press.
     void stroke(editor::EditHistory& history, int col, int row)
     {
-        history.note_paste(sheet, col * 32, row * 32, 352, 352);
-        sheet.copy_rect(material, 0, 0, 352, 352, static_cast<float>(col * 32), static_cast<float>(row * 32));
+        paste(history, col * 32, row * 32);
         history.end_stroke(sheet);
+    }
+    // One paste of an 11 x 11 chip selection at sheet pixel (x, y).
+    void paste(editor::EditHistory& history, int x, int y, int side = 352)
+    {
+        history.paint(sheet, x, y, side, side, [&](platform::Bitmap& s) {
+            s.copy_rect(material, 0, 0, static_cast<float>(side), static_cast<float>(side), static_cast<float>(x),
+                        static_cast<float>(y));
+        });
     }
 };
 
@@ -263,10 +270,8 @@ TEST_F(History, AStrokeThatOutgrowsTheBudgetIsNoStep)
     stroke(history, 0, 0);
     ASSERT_TRUE(history.can_undo());
     // One press over two far apart places: more than the budget holds.
-    history.note_paste(sheet, 0, 512, 352, 352);
-    sheet.copy_rect(material, 0, 0, 352, 352, 0, 512);
-    history.note_paste(sheet, 512, 512, 352, 352);
-    sheet.copy_rect(material, 0, 0, 352, 352, 512, 512);
+    paste(history, 0, 512);
+    paste(history, 512, 512);
     EXPECT_LE(history.bytes(), history.budget());
     history.end_stroke(sheet);
     EXPECT_FALSE(history.can_undo());
@@ -294,16 +299,15 @@ TEST_F(History, TheLastChangeSaysWhatChangedAndBetweenWhichPositions)
     const std::uint64_t start = history.position();
     {
         SCOPED_TRACE("a stroke of one chip, pasted twice");
-        history.note_paste(sheet, 64, 32, 32, 32);
-        history.note_paste(sheet, 64, 32, 32, 32);
-        sheet.copy_rect(material, 0, 0, 32, 32, 64, 32);
+        paste(history, 64, 32, 32);
+        paste(history, 64, 32, 32);
         history.end_stroke(sheet);
         expect(history, start, StepKind::Stroke, false, false, {{64, 32, 32, 32}});
     }
     const std::uint64_t stroked = history.position();
     {
         SCOPED_TRACE("an area, clipped to the sheet");
-        history.record_area(StepKind::CopyAll, sheet, 0, 0, 2000, 100);
+        history.change(StepKind::CopyAll, sheet, 0, 0, 2000, 100, [](platform::Bitmap&) {});
         expect(history, stroked, StepKind::CopyAll, false, false, {{0, 0, 1024, 100}});
     }
     const std::uint64_t copied = history.position();
@@ -333,7 +337,7 @@ TEST_F(History, TheLastChangeSaysWhatChangedAndBetweenWhichPositions)
         SCOPED_TRACE("a change too large to keep still moves the position, over the whole sheet");
         editor::EditHistory small(1024);
         const std::uint64_t before = small.position();
-        small.record_area(StepKind::CopyAll, sheet, 0, 0, sheet.width(), sheet.height());
+        small.change(StepKind::CopyAll, sheet, 0, 0, sheet.width(), sheet.height(), [](platform::Bitmap&) {});
         EXPECT_NE(small.position(), before);
         expect(small, before, StepKind::CopyAll, false, true, {});
     }

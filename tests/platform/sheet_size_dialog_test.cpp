@@ -45,6 +45,29 @@ TEST(SheetSize, SizesPastWhatABitmapTakesAreRefusedWithTheReason)
     }
 }
 
+// The limits stay in pixels: in chips of another size they are other numbers.
+TEST(SheetSize, TheLimitsAreInPixelsWhateverTheChipSize)
+{
+    const struct {
+        int width, height, chip;
+        const char* refusal;
+    } cases[] = {
+        {4095, 1, 16, ""},
+        {4096, 1, 16, "幅は 1 から 4095 チップまでです。"},
+        {1024, 1024, 16, ""},
+        {1025, 1024, 16, "幅と高さの積は 1048576 チップ（1024 x 1024 チップ分）までです。"},
+        {1, 1366, 48, "高さは 1 から 1365 チップまでです。"},
+        {16383, 4, 4, ""},
+        {1, 1, 3, "チップの大きさは 4 から 256 ピクセルまでです。"},
+        {1, 1, 257, "チップの大きさは 4 から 256 ピクセルまでです。"},
+        {1, 1, 256, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " of " << c.chip);
+        EXPECT_EQ(platform::sheet_size_refusal(c.width, c.height, c.chip), c.refusal);
+    }
+}
+
 // The size dialogs are typed into: each step first makes the dialog the
 // active window, so that the keys reach it.
 struct TypingDriver : test::ModalDriver {
@@ -131,6 +154,47 @@ TEST_F(SizeDialog, ASizeTooLargeIsRefusedInTheDialogAndEscCancels)
     EXPECT_TRUE(refusal_shown);
     EXPECT_EQ(refusal, QStringLiteral("幅は 1 から 2047 チップまでです。"));
     EXPECT_FALSE(ok_enabled);
+}
+
+// A new sheet's dialog asks for the chip size in a third box, proposing the
+// size now; the pixels beside the other boxes follow it, and a size out of
+// range is refused there.
+TEST_F(SizeDialog, ANewSheetTakesItsChipSizeInAThirdBox)
+{
+    QString proposed, width_pixels, refusal;
+    bool ok_enabled = true;
+    TypingDriver driver({[&](QWidget* dialog) {
+        auto* chip = dialog->findChild<QSpinBox*>(QStringLiteral("chip"));
+        ASSERT_NE(chip, nullptr);
+        proposed = chip->text();
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), chip);
+        chip->selectAll();
+        keys(QStringLiteral("300"));
+        refusal = text(dialog, "refusal");
+        ok_enabled = ok(dialog)->isEnabled();
+        chip->selectAll();
+        keys(QStringLiteral("16"));
+        width_pixels = text(dialog, "width_pixels");
+        key(Qt::Key_Return);
+    }});
+    platform::SizeQuestion q = question(false);
+    q.choose_chip = true;
+    EXPECT_EQ(form.ask_size(q), (SheetSize{16, 16, 0, 0, 16}));
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(proposed, QStringLiteral("32 ピクセル"));
+    EXPECT_EQ(refusal, QStringLiteral("チップの大きさは 4 から 256 ピクセルまでです。"));
+    EXPECT_FALSE(ok_enabled);
+    EXPECT_EQ(width_pixels, QStringLiteral("= 256 ピクセル"));
+
+    // The canvas keeps the chips it has: no such box.
+    TypingDriver canvas({[&](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("chip")), nullptr);
+        key(Qt::Key_Escape);
+    }});
+    form.ask_size(question(true));
+    EXPECT_TRUE(canvas.finished());
 }
 
 TEST_F(SizeDialog, TheCanvasDialogShowsTheSizeNowAndTakesAnAnchor)
