@@ -44,9 +44,19 @@ else
   echo "  left out: the build has no end-to-end tests' harness (Xvfb, xdotool, openbox, wmctrl, libxtst-dev)"
 fi
 
+echo
+echo "Measuring exec to the first painted window (about a minute)..."
+: >"$build/start.log"
+if [ -x "$build/bench/quillox_start_time" ]; then
+  "$build/bench/quillox_start_time" "$build/quillox" "$build/bench/quillox_idle_floor" >"$build/start.log"
+  grep -v '^figure ' "$build/start.log"
+else
+  echo "  left out: the build has no end-to-end tests' harness (Xvfb, xdotool, openbox, wmctrl, libxtst-dev)"
+fi
+
 # Each measure of this round next to its goal, all from the run above.
 { grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/png.log"; grep '^figure ' "$build/idle.log"
-  grep '^figure ' "$build/latency.log"; } | awk '
+  grep '^figure ' "$build/latency.log"; grep '^figure ' "$build/start.log"; } | awk '
   { value[$2] = $3 }
   function goal(key, what, limit, unit) {
     if (!(key in value) || value[key] < 0) {
@@ -87,6 +97,8 @@ fi
     goal("press_p90_ms", "press to stamped chip on screen, p90", 3, " ms")
     goal("stroke_2000_lag_median_ms", "stroke, 2000 px/s: a chip entered to it on screen, median", 2, " ms")
     at_least("stroke_4000_painted", "serpentine at 4000 px/s: chips painted of 121", 121)
+    goal("start_empty_vs_bare", "exec to first painted window, empty folder, vs a bare window", 1.3, "x")
+    goal("start_large_vs_bare", "  the same with an 8192 x 8192 PNG edit sheet", 1.3, "x")
   }
   function at_least(key, what, limit) {
     if (!(key in value)) {

@@ -1,7 +1,12 @@
 #include "app/start_up.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "app/crash_recovery.h"
 #include "app/settings_file.h"
@@ -9,6 +14,7 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
+#include "platform/image/background_load.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 
@@ -17,6 +23,90 @@ namespace app {
 namespace {
 
 constexpr int blank_side = 512;
+
+// Reads the file named into the empty bitmap object, or raises the runtime
+// error of a load that failed.
+using SheetReader = std::function<void(platform::Bitmap&, const std::string&)>;
+
+// The material file shown, or none for a blank sheet.
+std::optional<std::string> shown_material_file(const editor::EditorState& state)
+{
+    if (state.material_count == 0)
+        return std::nullopt;
+    const int index = platform::to_index(state.material_index);
+    if (index < 0 || static_cast<std::size_t>(index) >= state.material_files.size())
+        return std::nullopt;
+    return state.material_files[static_cast<std::size_t>(index)];
+}
+
+void put_material_sheet(editor::EditorState& state, const SheetReader& read)
+{
+    try {
+        if (const std::optional<std::string> file = shown_material_file(state))
+            read(state.material_bitmap, *file);
+        else
+            state.material_bitmap.create_blank(blank_side, blank_side);
+    } catch (const platform::RuntimeError&) {
+        // A material that cannot be loaded shows as a blank sheet; its name stays.
+        state.material_bitmap.create_blank(blank_side, blank_side);
+    }
+
+    // An empty list is at position 0 of 0.
+    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
+    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
+    state.edit2->set_text(state.material_position_text);
+}
+
+void put_edit_sheet(editor::EditorState& state, const SheetReader& read)
+{
+    try {
+        if (!state.edit_file_name.empty())
+            read(state.edit_bitmap, state.edit_file_name);
+        else
+            state.edit_bitmap.create_blank(blank_side, blank_side);
+        state.edit_history.mark_read(state.edit_file_name);
+    } catch (const platform::RuntimeError&) {
+        // An edit file that cannot be loaded gives a blank sheet; the name is kept.
+        state.edit_bitmap.create_blank(blank_side, blank_side);
+        state.edit_history.mark_unread(state.edit_file_name);
+    }
+}
+
+// Both sheets of a start, each read in a thread of its own while the window
+// is shown and painted, so that a large sheet does not keep the window blank:
+// it fills in once read, with a moving bar after half a second. Input that
+// comes meanwhile is recorded and acted on by the loop's first pass.
+void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
+{
+    using namespace std::chrono_literals;
+    std::optional<platform::BackgroundLoad> material_load, edit_load;
+    if (const std::optional<std::string> file = shown_material_file(state))
+        material_load.emplace(*file);
+    if (!state.edit_file_name.empty())
+        edit_load.emplace(state.edit_file_name);
+    const auto all_read = [&] {
+        return (!material_load || material_load->done()) && (!edit_load || edit_load->done());
+    };
+
+    // Small sheets are read at once: then nothing runs before the loop that
+    // did not before.
+    const auto start = std::chrono::steady_clock::now();
+    while (!all_read() && std::chrono::steady_clock::now() - start < 5ms)
+        std::this_thread::sleep_for(200us);
+    bool progress_shown = false;
+    while (!all_read()) {
+        if (!progress_shown && std::chrono::steady_clock::now() - start >= 500ms) {
+            main_form.show_progress(256, 418, 440, 441, "読込中", -1);
+            progress_shown = true;
+        }
+        main_form.pause(1);
+    }
+    if (progress_shown)
+        main_form.hide_progress();
+
+    put_material_sheet(state, [&](platform::Bitmap& bitmap, const std::string&) { material_load->take(bitmap); });
+    put_edit_sheet(state, [&](platform::Bitmap& bitmap, const std::string&) { edit_load->take(bitmap); });
+}
 
 }  // namespace
 
@@ -59,8 +149,7 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.material_scroll_y = 0;
     state.material_index = 0;
 
-    load_material_sheet(state);
-    load_edit_sheet(state);
+    load_start_up_sheets(state, main_form);
     editor::mark_saved(state);
     state.waiting_material_files = std::move(material_files);
     // Work an earlier run did not save, left behind when it did not end normally.
@@ -69,40 +158,12 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
 void load_material_sheet(editor::EditorState& state)
 {
-    try {
-        if (state.material_count == 0) {
-            state.material_bitmap.create_blank(blank_side, blank_side);
-        } else {
-            const int index = platform::to_index(state.material_index);
-            if (index < 0 || static_cast<std::size_t>(index) >= state.material_files.size())
-                state.material_bitmap.create_blank(blank_side, blank_side);
-            else
-                state.material_bitmap.load(state.material_files[static_cast<std::size_t>(index)]);
-        }
-    } catch (const platform::RuntimeError&) {
-        // A material that cannot be loaded shows as a blank sheet; its name stays.
-        state.material_bitmap.create_blank(blank_side, blank_side);
-    }
-
-    // An empty list is at position 0 of 0.
-    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
-    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
-    state.edit2->set_text(state.material_position_text);
+    put_material_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
 }
 
 void load_edit_sheet(editor::EditorState& state)
 {
-    try {
-        if (!state.edit_file_name.empty())
-            state.edit_bitmap.load(state.edit_file_name);
-        else
-            state.edit_bitmap.create_blank(blank_side, blank_side);
-        state.edit_history.mark_read(state.edit_file_name);
-    } catch (const platform::RuntimeError&) {
-        // An edit file that cannot be loaded gives a blank sheet; the name is kept.
-        state.edit_bitmap.create_blank(blank_side, blank_side);
-        state.edit_history.mark_unread(state.edit_file_name);
-    }
+    put_edit_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
 }
 
 }  // namespace app

@@ -54,36 +54,6 @@ std::string ruler_label(float n)
     return text.substr(text.size() - 2);
 }
 
-// The two ruler strips of one view: the column strip below its scroll bar,
-// the row strip beside its scroll bar, each with its outer border line and a
-// tick on every chip boundary.
-static void draw_ruler_frame(editor::EditorState& state, float view_left, float row_inner, float row_outer)
-{
-    platform::Form& form = *state.main_form;
-    const float chip = state.chip_size;
-    form.fill_box(view_left, column_strip_bottom, view_left + view_pixels, column_strip_top, white);
-    form.fill_box(row_outer, view_top, row_inner, view_top + view_pixels, white);
-    form.line(view_left, column_strip_bottom, view_left + view_pixels, column_strip_bottom, black);
-    form.line(row_outer, view_top, row_outer, view_top + view_pixels, black);
-    const auto tick = [&](float at) {
-        form.line(view_left + at, column_strip_top, view_left + at, column_strip_bottom, black);
-        form.line(row_inner, view_top + at, row_outer, view_top + at, black);
-    };
-    for (state.loop_index = 0; state.loop_index <= view_chips(chip); ++state.loop_index)
-        tick(platform::to_pixels(state.loop_index * chip));
-    // A view that ends inside a chip: the strip still ends with a tick.
-    if (std::fmod(view_pixels, chip) != 0)
-        tick(view_pixels);
-}
-
-void draw_ruler_frames(editor::EditorState& state)
-{
-    draw_ruler_frame(state, edit_view_left, edit_row_strip_inner, edit_row_strip_outer);
-    draw_ruler_frame(state, material_view_left, material_row_strip_inner, material_row_strip_outer);
-    draw_edit_rulers(state);
-    draw_material_rulers(state);
-}
-
 int ruler_label_step(float chip)
 {
     if (chip >= label_room)
@@ -91,49 +61,129 @@ int ruler_label_step(float chip)
     return 2 * chip >= label_room ? 2 : 4;
 }
 
+namespace {
+
+// Where one view's rulers lie: the column strip below its horizontal scroll
+// bar, its border line along the bottom, and the row strip beside its
+// vertical scroll bar, its border line along the outer edge; and the chips
+// their first cells show.
+struct RulerPair {
+    float view_left;
+    float row_inner;
+    float row_outer;
+    float column_labels_left;
+    float row_labels_left;
+    float first_column;
+    float first_row;
+};
+
+// The outer end of a tick, all that is drawn of it beside a chip without a
+// number: a whole one would cross the number beside it.
+constexpr float tick_stub = 3;
+
+bool numbered(float chip_number, int step)
+{
+    return step == 1 || std::fmod(chip_number, static_cast<float>(step)) == 0;
+}
+
+// A tick on every chip boundary, and one where the view ends inside a chip.
+void draw_ruler_ticks(editor::EditorState& state, const RulerPair& r)
+{
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+    const int step = ruler_label_step(chip);
+    const auto tick = [&](float at, bool column_whole, bool row_whole) {
+        form.line(r.view_left + at, column_whole ? column_strip_top : column_strip_bottom - tick_stub, r.view_left + at,
+                  column_strip_bottom, black);
+        form.line(row_whole ? r.row_inner : r.row_outer - tick_stub, view_top + at, r.row_outer, view_top + at, black);
+    };
+    for (state.loop_index = 0; state.loop_index <= view_chips(chip); ++state.loop_index)
+        tick(platform::to_pixels(state.loop_index * chip), numbered(r.first_column + state.loop_index, step),
+             numbered(r.first_row + state.loop_index, step));
+    if (std::fmod(view_pixels, chip) != 0)
+        tick(view_pixels, true, true);
+}
+
+// The two ruler strips of one view, blank, with their border lines and ticks.
+void draw_ruler_frame(editor::EditorState& state, const RulerPair& r)
+{
+    platform::Form& form = *state.main_form;
+    form.fill_box(r.view_left, column_strip_bottom, r.view_left + view_pixels, column_strip_top, white);
+    form.fill_box(r.row_outer, view_top, r.row_inner, view_top + view_pixels, white);
+    form.line(r.view_left, column_strip_bottom, r.view_left + view_pixels, column_strip_bottom, black);
+    form.line(r.row_outer, view_top, r.row_outer, view_top + view_pixels, black);
+    draw_ruler_ticks(state, r);
+}
+
+RulerPair edit_rulers(const editor::EditorState& state)
+{
+    return {edit_view_left,
+            edit_row_strip_inner,
+            edit_row_strip_outer,
+            edit_column_labels_left,
+            edit_row_labels_left,
+            static_cast<float>(state.edit_scroll_x),
+            static_cast<float>(state.edit_scroll_y)};
+}
+
+RulerPair material_rulers(const editor::EditorState& state)
+{
+    return {material_view_left,
+            material_row_strip_inner,
+            material_row_strip_outer,
+            material_column_labels_left,
+            material_row_labels_left,
+            static_cast<float>(state.material_scroll_x),
+            static_cast<float>(state.material_scroll_y)};
+}
+
 // Clears each cell of a ruler pair and writes its chip number: columns along
 // the strip below the view, rows along the strip beside it. On chips too
 // narrow for a number, only the chips whose number is a multiple of the step
-// have one, and the strips are drawn afresh first: the numbers move to other
-// cells as the view scrolls. A number that would reach past the strip's end
-// is left out.
-static void draw_rulers(editor::EditorState& state, float column_left, float row_left, float first_column,
-                        float first_row, float view_left, float row_inner, float row_outer)
+// have one, and the strips are drawn afresh around the numbers: they move to
+// other cells as the view scrolls. A number that would reach past the
+// strip's end is left out.
+void draw_rulers(editor::EditorState& state, const RulerPair& r)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
     const int step = ruler_label_step(chip);
     if (step > 1)
-        draw_ruler_frame(state, view_left, row_inner, row_outer);
+        draw_ruler_frame(state, r);
     const float last = view_pixels - label_room;  // the last place a cell fits, past the tick
     for (state.loop_index = 0; state.loop_index < view_chips(chip); ++state.loop_index) {
         if (state.loop_index * chip > last)
             break;
-        const auto numbered = [step](float n) { return step == 1 || std::fmod(n, static_cast<float>(step)) == 0; };
         const float at = platform::to_pixels(state.loop_index * chip + first_label_offset);
-        if (numbered(first_column + state.loop_index)) {
-            form.fill_box(column_left + at, column_labels_top, column_left + at + label_cell_across,
+        if (numbered(r.first_column + state.loop_index, step)) {
+            form.fill_box(r.column_labels_left + at, column_labels_top, r.column_labels_left + at + label_cell_across,
                           column_labels_bottom, white);
-            form.text(column_left + at, column_labels_top, ruler_label(first_column + state.loop_index), black);
+            form.text(r.column_labels_left + at, column_labels_top, ruler_label(r.first_column + state.loop_index),
+                      black);
         }
-        if (numbered(first_row + state.loop_index)) {
-            form.fill_box(row_left, at, row_left + label_cell_along, at + label_cell_across, white);
-            form.text(row_left, at, ruler_label(first_row + state.loop_index), black);
+        if (numbered(r.first_row + state.loop_index, step)) {
+            form.fill_box(r.row_labels_left, at, r.row_labels_left + label_cell_along, at + label_cell_across, white);
+            form.text(r.row_labels_left, at, ruler_label(r.first_row + state.loop_index), black);
         }
     }
+    // The stubs the cells of the numbers covered.
+    if (step > 1)
+        draw_ruler_ticks(state, r);
 }
 
-void draw_edit_rulers(editor::EditorState& state)
+}  // namespace
+
+void draw_ruler_frames(editor::EditorState& state)
 {
-    draw_rulers(state, edit_column_labels_left, edit_row_labels_left, state.edit_scroll_x, state.edit_scroll_y,
-                edit_view_left, edit_row_strip_inner, edit_row_strip_outer);
+    draw_ruler_frame(state, edit_rulers(state));
+    draw_ruler_frame(state, material_rulers(state));
+    draw_edit_rulers(state);
+    draw_material_rulers(state);
 }
 
-void draw_material_rulers(editor::EditorState& state)
-{
-    draw_rulers(state, material_column_labels_left, material_row_labels_left, state.material_scroll_x,
-                state.material_scroll_y, material_view_left, material_row_strip_inner, material_row_strip_outer);
-}
+void draw_edit_rulers(editor::EditorState& state) { draw_rulers(state, edit_rulers(state)); }
+
+void draw_material_rulers(editor::EditorState& state) { draw_rulers(state, material_rulers(state)); }
 
 void redraw_edit_view(editor::EditorState& state)
 {

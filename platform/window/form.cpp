@@ -393,11 +393,15 @@ void Form::show_progress(float x1, float y1, float x2, float y2, std::string_vie
                     QPoint(static_cast<int>(x2), static_cast<int>(y2)));
     if (bar.geometry() != box)
         bar.setGeometry(box);
-    const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) + QStringLiteral(" %p%");
+    // No share known: the text alone, over an empty bar (a busy bar of the
+    // style would hide the text).
+    const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+                           (percent < 0 ? QString() : QStringLiteral(" %p%"));
     if (bar.format() != format)
         bar.setFormat(format);
-    if (bar.value() != percent)
-        bar.setValue(percent);
+    const int value = std::max(percent, 0);
+    if (bar.value() != value)
+        bar.setValue(value);
     if (!bar.isVisible())
         bar.show();
 }

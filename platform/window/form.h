@@ -140,7 +140,8 @@ public:
                       bool dismissable = false);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
     // A progress bar over the box (client pixels, corners included) with the
-    // text and the percentage in it, until hidden; not modal.
+    // text and the percentage in it, until hidden; not modal. A negative
+    // percent shows the text alone, for work whose share done is not known.
     void show_progress(float x1, float y1, float x2, float y2, std::string_view text, int percent);
     void hide_progress();
     // A sheet's size in chips (and for a resize where the pixels stay), or

@@ -693,23 +693,26 @@ bool Quillox::choose_file(QPoint button, const QString& title, const QString& pa
     return x_.wait_window_gone(*dialog) && x_.focus(window_);
 }
 
-bool Quillox::drag_material(QPoint from, QPoint to) const
+bool Quillox::drag_material(QPoint from, QPoint to, int chip_pixels) const
 {
     // The outer corners of the frame around chips a..b show the inverse of
     // the chips under them.
-    const auto frame_shown = [this](QPoint a, QPoint b) {
-        const QPoint top_left = material_view_origin + QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())) * 32;
-        const QPoint bottom_right =
-            material_view_origin + QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())) * 32 + QPoint(31, 31);
-        return [this, top_left, bottom_right](const QImage& shot) {
+    const int half = chip_pixels / 2;
+    const auto frame_shown = [this, chip_pixels, half](QPoint a, QPoint b) {
+        const QPoint top_left =
+            material_view_origin + QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())) * chip_pixels;
+        const QPoint bottom_right = material_view_origin +
+                                    QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())) * chip_pixels +
+                                    QPoint(chip_pixels - 1, chip_pixels - 1);
+        return [this, top_left, bottom_right, half](const QImage& shot) {
             return pixel(shot, top_left.x(), top_left.y()) ==
-                       inverted(pixel(shot, top_left.x() + 16, top_left.y() + 16)) &&
+                       inverted(pixel(shot, top_left.x() + half, top_left.y() + half)) &&
                    pixel(shot, bottom_right.x(), bottom_right.y()) ==
-                       inverted(pixel(shot, bottom_right.x() - 16, bottom_right.y() - 16));
+                       inverted(pixel(shot, bottom_right.x() - half, bottom_right.y() - half));
         };
     };
     QPoint at = from;
-    QPoint centre = material_chip_centre(at);
+    QPoint centre = material_chip_centre(at, chip_pixels);
     // A pass samples the pointer's place before its pause and the button
     // after it: the place must be sampled anew before the press.
     if (!move(centre.x(), centre.y()))
@@ -724,7 +727,7 @@ bool Quillox::drag_material(QPoint from, QPoint to) const
         if (!ok || at == to)
             break;
         at += QPoint((to.x() > at.x()) - (to.x() < at.x()), (to.y() > at.y()) - (to.y() < at.y()));
-        centre = material_chip_centre(at);
+        centre = material_chip_centre(at, chip_pixels);
         if (!move(centre.x(), centre.y()))
             break;
     }
@@ -735,10 +738,10 @@ bool Quillox::drag_material(QPoint from, QPoint to) const
     return released && ok;
 }
 
-bool Quillox::paint_at(QPoint at, std::uint32_t colour) const
+bool Quillox::paint_at(QPoint at, std::uint32_t colour, int chip_pixels) const
 {
-    const QPoint centre = edit_chip_centre(at);
-    const QPoint corner = edit_view_origin + at * 32;
+    const QPoint centre = edit_chip_centre(at, chip_pixels);
+    const QPoint corner = edit_view_origin + at * chip_pixels;
     // The hover frame there shows that the program has sampled the new place.
     if (!move(centre.x(), centre.y()) || !wait_for_screen([&](const QImage& shot) {
             return pixel(shot, corner.x(), corner.y()) == inverted(pixel(shot, centre.x(), centre.y()));

@@ -188,11 +188,12 @@ public:
     bool choose_file(QPoint button, const QString& title, const QString& path) const;
     // Drags with the left button over the material view from view chip from
     // to view chip to, a chip at a time, each step held until the selection
-    // frame shows it. The chips must be solid along their edges.
-    bool drag_material(QPoint from, QPoint to) const;
+    // frame shows it. The chips must be solid along their edges. Chips are
+    // of chip_pixels, as the program was started with.
+    bool drag_material(QPoint from, QPoint to, int chip_pixels = chip) const;
     // Holds the left button over edit view chip until its centre shows colour.
     // The chip must show the same colour at its top-left corner and centre.
-    bool paint_at(QPoint chip, std::uint32_t colour) const;
+    bool paint_at(QPoint at, std::uint32_t colour, int chip_pixels = chip) const;
 
     // Clicks Exit and answers the question with Return (yes is its default).
     // Succeeds once the program has ended, its exit code in *code; else says
@@ -218,8 +219,14 @@ private:
 // Client points of the views and their chips.
 inline constexpr QPoint edit_view_origin{8, 8};
 inline constexpr QPoint material_view_origin{400, 8};
-inline QPoint edit_chip_centre(QPoint at) { return edit_view_origin + at * 32 + QPoint(16, 16); }
-inline QPoint material_chip_centre(QPoint at) { return material_view_origin + at * 32 + QPoint(16, 16); }
+inline QPoint edit_chip_centre(QPoint at, int chip_pixels = chip)
+{
+    return edit_view_origin + at * chip_pixels + QPoint(chip_pixels / 2, chip_pixels / 2);
+}
+inline QPoint material_chip_centre(QPoint at, int chip_pixels = chip)
+{
+    return material_view_origin + at * chip_pixels + QPoint(chip_pixels / 2, chip_pixels / 2);
+}
 // The buttons, by the centre of each.
 inline constexpr QPoint edit_save_button{155, 427};
 inline constexpr QPoint edit_load_button{99, 427};

@@ -1,0 +1,121 @@
+// From exec to the first painted window, on a private X server: the program
+// started in an empty folder and in a folder whose edit sheet is a large PNG,
+// next to a bare toolkit window of the same size (the idle floor program),
+// alternating, several rounds. "Painted" is the first grab of the screen in
+// which any pixel differs from the bare screen. Prints the medians with the
+// lowest and highest, and figure lines for bench.sh.
+//   quillox_start_time QUILLOX BARE_WINDOW [ROUNDS]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// Milliseconds from the start of program until the screen first differs from
+// bare, or nothing when it did not within 20 s.
+std::optional<double> time_to_first_paint(const e2e::XServer& x, const QImage& bare, const QString& program,
+                                          const QString& work_dir)
+{
+    QProcess process;
+    process.setProcessEnvironment(x.environment());
+    process.setWorkingDirectory(work_dir);
+    process.setProgram(program);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    std::optional<double> painted;
+    while (clock.elapsed() < 20000) {
+        if (x.grab() != bare) {
+            painted = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    e2e::stop_process(process);
+    // The next round starts on a bare screen again.
+    e2e::wait_until([&] { return x.grab() == bare; }, 5000, 5);
+    return painted;
+}
+
+struct Spread {
+    double median = 0, lowest = 0, highest = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: quillox_start_time QUILLOX BARE_WINDOW [ROUNDS]\n");
+        return 2;
+    }
+    // Absolute: each program starts in a folder of its own.
+    const QString quillox = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString bare_window = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+
+    e2e::XServer x(e2e::XServer::Options{QSize(1024, 768), false});
+    if (!x.ok()) {
+        std::fprintf(stderr, "start time: %s\n", qPrintable(x.error()));
+        return 1;
+    }
+    const QString empty_dir = x.scratch_dir() + "/empty";
+    const QString large_dir = x.scratch_dir() + "/large";
+    QDir().mkpath(empty_dir);
+    QDir().mkpath(large_dir);
+    // An 8192 x 8192 edit sheet of noise, as PNG: the slowest kind to load.
+    {
+        QImage noise(8192, 8192, QImage::Format_RGB32);
+        std::mt19937 random(7);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int i = 0; i < noise.width(); ++i)
+                row[i] = 0xFF000000u | (random() & 0xFFFFFFu);
+        }
+        if (!noise.save(large_dir + "/large.png", "PNG", 10)) {
+            std::fprintf(stderr, "start time: the large sheet was not written\n");
+            return 1;
+        }
+        e2e::write_file(large_dir + "/QLX.INI", e2e::settings_text({}, large_dir + "/large.png"));
+    }
+    const QImage bare = x.grab();
+    std::vector<double> program_empty, program_large, floor;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto ms = time_to_first_paint(x, bare, bare_window, empty_dir))
+            floor.push_back(*ms);
+        if (auto ms = time_to_first_paint(x, bare, quillox, empty_dir))
+            program_empty.push_back(*ms);
+        if (auto ms = time_to_first_paint(x, bare, quillox, large_dir))
+            program_large.push_back(*ms);
+    }
+    const Spread f = spread(floor), e = spread(program_empty), l = spread(program_large);
+    std::printf("Exec to the first painted window, %d rounds, medians [lowest, highest]\n", rounds);
+    std::printf("  bare toolkit window                      %7.1f ms [%.1f, %.1f]\n", f.median, f.lowest, f.highest);
+    std::printf("  quillox, empty folder                    %7.1f ms [%.1f, %.1f]  %.2f x the bare window\n",
+                e.median, e.lowest, e.highest, f.median > 0 ? e.median / f.median : -1);
+    std::printf("  quillox, an 8192 x 8192 PNG edit sheet   %7.1f ms [%.1f, %.1f]  %.2f x the bare window\n",
+                l.median, l.lowest, l.highest, f.median > 0 ? l.median / f.median : -1);
+    std::printf("figure start_empty_vs_bare %.3f\n", f.median > 0 && !program_empty.empty() ? e.median / f.median : -1);
+    std::printf("figure start_large_vs_bare %.3f\n", f.median > 0 && !program_large.empty() ? l.median / f.median : -1);
+    return 0;
+}
