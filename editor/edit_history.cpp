@@ -152,8 +152,10 @@ bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::
         step.file_name = file_name;
     } catch (const std::bad_alloc&) {
         forget_for(kind);
+        new_sheet_for(kind);
         return false;
     }
+    step.sheet_id = sheet_;
     step.sheet->swap_image(sheet);
     try {
         add(std::move(step));
@@ -161,8 +163,10 @@ bool EditHistory::take_sheet(StepKind kind, platform::Bitmap& sheet, const std::
         // add leaves a step it could not store as it was.
         sheet.swap_image(*step.sheet);
         forget_for(kind);
+        new_sheet_for(kind);
         return false;
     }
+    new_sheet_for(kind);
     return true;
 }
 
@@ -175,6 +179,7 @@ void EditHistory::give_back(platform::Bitmap& sheet, std::string& file_name)
     sheet.release();
     sheet.swap_image(*step.sheet);
     file_name = std::move(step.file_name);
+    sheet_ = step.sheet_id;
     const std::uint64_t from = step.id;
     const StepKind kind = step.kind;
     steps_.pop_back();
@@ -294,6 +299,7 @@ void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string&
     if (step.replaces_sheet()) {
         sheet.swap_image(*step.sheet);
         std::swap(file_name, step.file_name);
+        std::swap(sheet_, step.sheet_id);
     } else {
         for (Patch& patch : step.patches) {
             const PixelRect& a = patch.area;
@@ -302,6 +308,12 @@ void EditHistory::exchange(EditStep& step, platform::Bitmap& sheet, std::string&
         }
     }
     bytes_ += step.bytes();
+}
+
+void EditHistory::new_sheet_for(StepKind kind)
+{
+    if (kind == StepKind::Load || kind == StepKind::NewSheet)
+        sheet_ = ++last_sheet_;
 }
 
 void EditHistory::forget_for(StepKind kind)
@@ -329,18 +341,30 @@ void EditHistory::note_change(std::uint64_t from, const EditStep& step, bool und
         last_change_.areas.push_back(patch.area);
 }
 
-namespace {
+bool EditHistory::unsaved(const std::string& file_name) const
+{
+    // A stroke still being painted has changed the sheet before it is a step.
+    if (stroke_open_)
+        return true;
+    const auto match = matches_.find(file_name);
+    return match == matches_.end() || match->second != position();
+}
 
-// The saved position of a sheet that matches no file.
-constexpr std::uint64_t never_saved = UINT64_MAX;
-
-}  // namespace
-
-bool EditHistory::unsaved(const std::string&) const { return position() != saved_position_ || stroke_open_; }
-
-void EditHistory::mark_matches(const std::string&, std::uint64_t step) { saved_position_ = step; }
-
-void EditHistory::forget_match(const std::string&) { saved_position_ = never_saved; }
+bool EditHistory::mark_saved(const std::string& file_name, std::uint64_t step, std::uint64_t sheet_id)
+{
+    matches_[file_name] = step;
+    // A step that replaced the whole sheet keeps the other sheet's name: the
+    // one before it while applied, the one after it once undone.
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        EditStep& kept = steps_[i];
+        if (!kept.replaces_sheet() || kept.sheet_id != sheet_id)
+            continue;
+        const std::uint64_t kept_at = i >= applied_ ? kept.id : i > 0 ? steps_[i - 1].id : base_id_;
+        if (kept_at == step)
+            kept.file_name = file_name;
+    }
+    return sheet_ == sheet_id;
+}
 
 void EditHistory::mark_unread(const std::string& file_name)
 {

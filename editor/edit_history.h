@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct EditStep {
     // its file name, for the steps that replace the whole sheet.
     std::unique_ptr<platform::Bitmap> sheet;
     std::string file_name;
+    std::uint64_t sheet_id = 0;  // which sheet that is (see EditHistory::sheet)
 
     bool replaces_sheet() const { return sheet != nullptr; }
     std::size_t bytes() const;
@@ -139,16 +141,19 @@ public:
 
     // Which files the sheet is known to match, and at which step: the sheet
     // is unsaved under a name unless the history stands at the step it was
-    // loaded from that file, restored or last saved to it (and no stroke is
-    // being painted).
+    // loaded from that file or last saved to it (and no stroke is being
+    // painted). Each name keeps one step, the one its file holds now.
     bool unsaved(const std::string& file_name) const;
-    // The file holds the sheet as it stands now (loaded or saved), or as it
-    // stood at an earlier step (a save that ended after more changes).
-    void mark_matches(const std::string& file_name) { mark_matches(file_name, position()); }
-    void mark_matches(const std::string& file_name, std::uint64_t step);
+    // The file holds the sheet as it stands now (loaded, or saved at once).
+    void mark_matches(const std::string& file_name) { matches_[file_name] = position(); }
+    // A save has ended well: the file holds the given sheet as it stood at
+    // the given step, whatever happened since. The steps that bring that
+    // sheet back at that step bring it back under the file's name; true when
+    // the sheet in place is that sheet, which then takes the name too.
+    bool mark_saved(const std::string& file_name, std::uint64_t step, std::uint64_t sheet_id);
     // The file is not known to hold any step of the sheet (one restored
     // after a crash).
-    void forget_match(const std::string& file_name);
+    void forget_match(const std::string& file_name) { matches_.erase(file_name); }
     // A file whose last load failed and that has not been saved to since: a
     // sheet under its name (also one that undo brings back) did not come
     // from it, so it is not replaced without asking. A successful load or
@@ -157,11 +162,11 @@ public:
     void mark_read(const std::string& file_name);
     bool unread(const std::string& file_name) const;
 
-    // Which sheet the history is at: every load gives the edit sheet a new
-    // one, so that something that ends later (a save) can tell whether the
-    // sheet it was about is still the one in place.
+    // Which sheet the history is at: a load or a new sheet makes another one
+    // (a clear, a copy or a new size change the same sheet), and undo and
+    // redo of those steps bring back the one they replaced. Something that
+    // ends later (a save) tells by it whether its sheet is the one in place.
     std::uint64_t sheet() const { return sheet_; }
-    void new_sheet() { ++sheet_; }
 
 private:
     void keep_for_stroke(const platform::Bitmap& sheet, std::int64_t x, std::int64_t y, std::int64_t width,
@@ -180,6 +185,8 @@ private:
     void lose_change(StepKind kind);
     // The sheet is about to change unrecorded: no step fits it after that.
     void forget_for(StepKind kind);
+    // After a step of that kind the sheet is another one.
+    void new_sheet_for(StepKind kind);
     void note_change(std::uint64_t from, const EditStep& step, bool undone);
 
     std::size_t budget_;
@@ -192,9 +199,10 @@ private:
     std::uint64_t latest_id_ = 0;
     LastChange last_change_;
 
-    std::uint64_t saved_position_ = 0;
+    std::unordered_map<std::string, std::uint64_t> matches_;  // file name -> the step it holds
     std::vector<std::string> unread_files_;
     std::uint64_t sheet_ = 0;
+    std::uint64_t last_sheet_ = 0;
 
     // The stroke being painted: its chips' pixels as they were, and which
     // chips (row << 32 | column) it has reached.

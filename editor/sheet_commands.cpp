@@ -65,9 +65,11 @@ void save_edit_sheet(EditorState& state)
 {
     // The file gets the sheet as it is now; its pixels are shared with the
     // snapshot, not copied, unless the sheet changes while it is written.
-    // Posted only with the name the dialog gave.
+    // Posted only with the name the dialog gave. A stroke under way ends
+    // here, so that the step the file holds is one the history can return to.
     // The ticket says what a good outcome makes true: this sheet, at this
     // step of its history, is what the file holds.
+    state.edit_history.end_stroke(state.edit_bitmap);
     state.edit_saves.start(state.edit_bitmap.snapshot(), {state.dialog_file_name.value_or(std::string()),
                                                           state.edit_history.position(), state.edit_history.sheet()});
 }
@@ -85,10 +87,8 @@ void take_finished_saves(EditorState& state)
         }
         // The file now holds the sheet as saved, whatever it held before.
         state.edit_history.mark_read(save.file_name);
-        if (save.sheet != state.edit_history.sheet())
-            continue;
-        state.edit_file_name = save.file_name;
-        state.edit_history.mark_matches(save.file_name, save.step);
+        if (state.edit_history.mark_saved(save.file_name, save.step, save.sheet))
+            state.edit_file_name = save.file_name;
     }
     show_save_progress(state);
 }
@@ -123,7 +123,6 @@ void load_edit_sheet_file(EditorState& state)
     // memory not even suffice for that, it is said before the sheet goes.
     if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
         state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
-    state.edit_history.new_sheet();
     state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);

@@ -1,7 +1,8 @@
 #pragma once
-// Whether the edit sheet holds changes that are not in its file: it does once
-// a step moved the history away from the position at which the sheet was last
-// loaded or saved, and no longer when undo or redo bring it back there.
+// Whether the edit sheet holds changes that are not in its file: it does
+// while the history stands at a step its file, under the sheet's name now, is
+// not known to hold (the step it was loaded at or last saved at), and no
+// longer when undo or redo bring it back there.
 #include "editor/editor_state.h"
 
 namespace editor {

@@ -1,11 +1,5 @@
 #include "platform/image/bitmap.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -19,12 +13,11 @@
 #include "platform/files/file_io.h"
 #include "platform/files/file_replace.h"
 #include "platform/image/bmp_decoder.h"
-#include "platform/image/bmp_encoder.h"
 #include "platform/image/bmp_rows.h"
 #include "platform/image/image_claims.h"
 #include "platform/image/pixel_rect.h"
-#include "platform/image/png_decoder.h"
-#include "platform/image/png_encoder.h"
+#include "platform/image/sheet_formats.h"
+#include "platform/image/toolkit_reader.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -70,15 +63,6 @@ std::size_t unsized_image_bound(std::span<const std::uint8_t> first)
     if (const auto claim = claimed_image_size(first))
         return bound_for(claim->width, claim->height, 8);
     return first.size();
-}
-
-bool names_png(const std::string& path)
-{
-    if (path.size() < 4)
-        return false;
-    std::string end = path.substr(path.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-    return end == ".png";
 }
 
 // Float arguments hold whole numbers; anything beyond the reach of an image
@@ -164,80 +148,18 @@ void Bitmap::load_file(const std::string& path)
     const MappedFile file(path, max_file_bytes, unsized_image_bound);
     const std::span<const std::uint8_t> data = file.bytes();
 
-    // Bitmap and PNG files go to our own decoders only: the toolkit's reader
-    // is not trusted with damaged ones, and garbles some valid PNG layouts.
-    // The file's pages are given back as they are decoded, so the file and
-    // the image are not both held whole.
-    const auto give_back = [&file](std::size_t begin, std::size_t end) { file.drop(begin, end); };
-    auto take = [&](auto& image) {
-        if (!file.intact())
-            throw RuntimeError(path + ": the file shrank while it was read");
-        width_ = image.width;
-        height_ = image.height;
-        adopt(std::move(image.pixels));
-        changed();
-        known_opaque_ = !image.alpha || all_opaque(pixels_, pixel_count());
-        holds_ = true;
-    };
-    if (bmp::looks_like_bmp(data)) {
-        bmp::Image image;
-        std::string reason;
-        if (!bmp::decode(data, image, &reason, max_image_pixels, give_back))
-            throw RuntimeError(path + ": " + reason);
-        take(image);
-        return;
-    }
-    if (png::looks_like_png(data)) {
-        png::Image image;
-        std::string reason;
-        if (!png::decode(data, image, &reason, max_image_pixels, give_back))
-            throw RuntimeError(path + ": " + reason);
-        take(image);
-        return;
-    }
-
-    // The toolkit's image and ours are both held at the peak, so an image it
-    // decodes may have half the pixels of a bitmap file. The size is checked
-    // before decoding wherever the header tells it.
-    auto toolkit_size_allowed = [](std::int64_t width, std::int64_t height) {
-        return image_size_allowed(width, height) && width * height <= max_image_pixels / 2;
-    };
-    if (const auto claim = claimed_image_size(data); claim && !toolkit_size_allowed(claim->width, claim->height))
-        throw RuntimeError(path + ": image too large");
-    const QByteArray array =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    QBuffer buffer;
-    buffer.setData(array);
-    if (!buffer.open(QIODevice::ReadOnly))
-        throw RuntimeError(path + ": cannot read");
-    QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(static_cast<int>(max_image_pixels * 4 >> 20));  // MB
-    const QSize claimed = reader.size();
-    if (claimed.isValid() && !toolkit_size_allowed(claimed.width(), claimed.height()))
-        throw RuntimeError(path + ": image too large");
-    QImage image = reader.read();
-    if (image.isNull())
-        throw RuntimeError(path + ": " + reader.errorString().toStdString());
+    // A format of the list reads what it recognises; anything else goes to
+    // the toolkit's readers.
+    const SheetFormat* format = format_reading(data);
+    DecodedSheet sheet = format ? format->read(file, path) : read_with_toolkit(file, path, nullptr);
     if (!file.intact())
         throw RuntimeError(path + ": the file shrank while it was read");
-    if (!toolkit_size_allowed(image.width(), image.height()))
-        throw RuntimeError(path + ": image too large");
-    const bool alpha = image.hasAlphaChannel();
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-
-    // The toolkit's image becomes ours: converted where it stands when it has
-    // another layout (in place where the pixel size stays), never copied.
-    if (image.format() != format)
-        image.convertTo(format);
-    if (image.isNull() || image.format() != format || image.bytesPerLine() != static_cast<qsizetype>(image.width()) * 4)
-        throw RuntimeError(path + ": cannot convert the image");
-    width_ = image.width();
-    height_ = image.height();
-    auto held = std::make_shared<QImage>(std::move(image));
-    pixels_ = reinterpret_cast<std::uint32_t*>(held->bits());
-    owner_ = std::move(held);
+    width_ = sheet.width;
+    height_ = sheet.height;
+    pixels_ = sheet.pixels;
+    owner_ = std::move(sheet.owner);
     changed();
-    known_opaque_ = !alpha || all_opaque(pixels_, pixel_count());
+    known_opaque_ = !sheet.alpha || all_opaque(pixels_, pixel_count());
     holds_ = true;
 }
 
@@ -400,31 +322,7 @@ void Bitmap::save(const std::string& path) const { save_snapshot(snapshot(), pat
 
 void save_snapshot(const BitmapSnapshot& snapshot, const std::string& path, std::atomic<int>* rows_done)
 {
-    // Encoded piece by piece into the writer's buffer: a large sheet never
-    // needs a second copy of itself in memory.
-    auto write = [&](auto& encoder) {
-        write_file_atomically(path, [&](std::span<char> buffer) {
-            const std::size_t n = encoder.next({reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
-            if (rows_done)
-                rows_done->store(encoder.rows_done(), std::memory_order_relaxed);
-            return n;
-        });
-    };
-    const int width = snapshot.width, height = snapshot.height;
-    if (names_png(path)) {
-        try {
-            png::Encoder encoder(width, height, snapshot.pixels, snapshot.transparent);
-            write(encoder);
-        } catch (const std::bad_alloc&) {
-            throw WriteError(path, "not enough memory to encode PNG");
-        }
-    } else if (snapshot.transparent) {
-        bmp::Encoder32 encoder(width, height, snapshot.pixels);
-        write(encoder);
-    } else {
-        bmp::Encoder24 encoder(width, height, snapshot.pixels);
-        write(encoder);
-    }
+    format_writing(path).write(snapshot, path, rows_done);
 }
 
 std::uint32_t Bitmap::pixel(int x, int y) const

@@ -384,3 +384,46 @@ TEST(SheetCommands, ASaveWritesTheSheetAsAskedAndCountsOnlyOnceItEnds)
     EXPECT_EQ(t.edit(0, 0), loaded);
     EXPECT_FALSE(editor::has_unsaved_changes(p.state));
 }
+
+// A save names the sheet it wrote, at the step it wrote, whatever was put in
+// its place while it ran: a sheet in place meanwhile keeps its own name, and
+// the saved one is under the file's name when undo or redo bring it back.
+TEST(SheetCommands, ASaveNamesOnlyTheSheetItWrote)
+{
+    test::SheetRig t(sizes(64, 64));
+    auto& p = t.p;
+    const auto dispatch = [&p](const char* code, const std::string& file = {}) {
+        if (!file.empty())
+            p.state.dialog_file_name = file;
+        p.state.pending_command = code;
+        if (editor::dispatch_command(p.state) == Flow::ReenterLoop)
+            editor::enter_main_loop(p.state);
+    };
+    const std::string e = p.work_dir.file("e.bmp");
+    const std::string b = p.work_dir.file("b.bmp");
+    const std::string e2 = p.work_dir.file("e2.bmp");
+    test::write_chip_sheet_bmp(b, 96, 96);
+
+    t.run("COP");
+    dispatch("SAV", e);
+    p.state.dialog_sheet_size = {2, 2, 0, 0};
+    dispatch("NWS");  // Ctrl+N while the save runs
+    editor::finish_saves(p.state);
+    EXPECT_EQ(p.state.edit_file_name, "") << "the new sheet has no file: Ctrl+S asks for one";
+    EXPECT_TRUE(editor::has_unsaved_changes(p.state));
+    t.run("UND");
+    EXPECT_EQ(p.state.edit_file_name, e);
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state)) << "the sheet e.bmp now holds";
+
+    t.run("RDL", b);
+    t.run("UND");
+    dispatch("SAV", e2);
+    dispatch("RED");  // b.bmp back while the other sheet is saved
+    editor::finish_saves(p.state);
+    EXPECT_EQ(p.state.edit_bitmap.width(), 96);
+    EXPECT_EQ(p.state.edit_file_name, b) << "the loaded sheet keeps its name";
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+    t.run("UND");
+    EXPECT_EQ(p.state.edit_file_name, e2) << "the saved sheet comes back under its new name";
+    EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+}

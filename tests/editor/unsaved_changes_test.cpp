@@ -91,6 +91,36 @@ TEST(UnsavedChanges, FollowStepsUndoRedoLoadsAndSaves)
     EXPECT_TRUE(r.unsaved());
 }
 
+// Each file name keeps the step its file holds: undo back to the sheet as
+// loaded is saved under the loaded name, also after saves under other names.
+TEST(UnsavedChanges, UndoBackToWhatTheFileHoldsIsSavedUnderEachName)
+{
+    Rig r;
+    const std::string e = r.p.work_dir.file("e.bmp");
+    r.run("NEW");
+    r.stroke(1, 1);
+    r.stroke(2, 2);
+    r.run("SAV", r.p.work_dir.file("alpha.bmp"));
+    r.run("SAV", r.p.work_dir.file("alpha2.PNG"));
+    EXPECT_FALSE(r.unsaved());
+    r.run("UND");
+    EXPECT_TRUE(r.unsaved()) << "alpha2.PNG holds the later step";
+    r.run("UND");
+    r.run("UND");
+    EXPECT_EQ(r.state.edit_file_name, e);
+    EXPECT_FALSE(r.unsaved()) << "as loaded from e.bmp";
+    r.p.dialogs().answer(Answer::No);
+    r.run("END");
+    EXPECT_EQ(r.p.dialogs().calls.back().text, plain_question);
+
+    r.run("RED");
+    EXPECT_TRUE(r.unsaved());
+    r.run("RED");
+    r.run("RED");
+    EXPECT_EQ(r.state.edit_file_name, r.p.work_dir.file("alpha2.PNG"));
+    EXPECT_FALSE(r.unsaved()) << "the step both files hold";
+}
+
 // A load, chosen in the dialog or dropped on the edit view, would replace the
 // unsaved sheet: it asks first, and no leaves everything as it was.
 TEST(UnsavedChanges, ALoadOverUnsavedWorkAsksFirst)
