@@ -44,9 +44,15 @@ else
   echo "  left out: the build has no end-to-end tests' harness (Xvfb, xdotool, openbox, wmctrl, libxtst-dev)"
 fi
 
+echo
+echo "Measuring the whole-sheet commands up to 16384 x 16384 (about two minutes)..."
+QT_QPA_PLATFORM=offscreen "$build/bench/quillox_sheet_ops" >"$build/sheet_ops.log" 2>&1 ||
+  { tail -n 20 "$build/sheet_ops.log" >&2; exit 1; }
+grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
+
 # Each measure of this round next to its goal, all from the run above.
 { grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/idle.log"; grep '^figure ' "$build/latency.log"
-  grep '^figure ' "$build/start.log"; } | awk '
+  grep '^figure ' "$build/start.log"; grep '^figure ' "$build/sheet_ops.log"; } | awk '
   { value[$2] = $3 }
   function goal(key, what, limit, unit) {
     if (!(key in value) || value[key] < 0) {
@@ -80,6 +86,8 @@ fi
     at_least("stroke_4000_painted", "serpentine at 4000 px/s: chips painted of 121", 121)
     goal("start_empty_vs_bare", "exec to first painted window, empty folder, vs a bare window", 1.3, "x")
     goal("start_large_vs_bare", "  the same with an 8192 x 8192 PNG edit sheet", 1.3, "x")
+    goal("sheet_ops_worst_ms", "whole-sheet commands up to 16384 x 16384: the longest freeze", 50, " ms")
+    goal("sheet_ops_worst_vs_memcpy", "  the slowest of them vs a memcpy of its sheet", 2, "x")
   }
   function at_least(key, what, limit) {
     if (!(key in value)) {

@@ -12,6 +12,7 @@
 #include "app/recovery_copy.h"
 #include "app/second_instance.h"
 #include "app/start_up.h"
+#include "app/user_settings.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
 #include "platform/window/application.h"
@@ -46,7 +47,13 @@ int main(int argc, char** argv)
         if (instance.another_runs)
             description.open_offset = 40;
         platform::Form main_form(description);
+        app::UserSettings user_settings(app::UserSettings::default_path());
+        if (const std::string problem = user_settings.read(); !problem.empty())
+            main_form.show_message(
+                "設定を読み込めません",
+                "ユーザー設定を読み込めませんでした。既定の設定で始めます。\n" + user_settings.path() + "\n" + problem);
         editor::EditorState state;
+        state.user_settings = &user_settings;
         std::string refused_folder;
         recovery = app::open_recovery_copy(&refused_folder);
         if (!refused_folder.empty())

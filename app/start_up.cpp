@@ -10,6 +10,7 @@
 
 #include "app/crash_recovery.h"
 #include "app/settings_file.h"
+#include "app/user_settings.h"
 #include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
@@ -138,6 +139,7 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
     state.material_files.assign(editor::initial_material_slots, std::string());
     read_settings(state);
+    read_stamp_mode(state);
     if (editor::valid_chip_size(chip_pixels))
         state.chip_size = static_cast<float>(chip_pixels);
 

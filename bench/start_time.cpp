@@ -111,10 +111,10 @@ int main(int argc, char** argv)
     const Spread f = spread(floor), e = spread(program_empty), l = spread(program_large);
     std::printf("Exec to the first painted window, %d rounds, medians [lowest, highest]\n", rounds);
     std::printf("  bare toolkit window                      %7.1f ms [%.1f, %.1f]\n", f.median, f.lowest, f.highest);
-    std::printf("  quillox, empty folder                    %7.1f ms [%.1f, %.1f]  %.2f x the bare window\n",
-                e.median, e.lowest, e.highest, f.median > 0 ? e.median / f.median : -1);
-    std::printf("  quillox, an 8192 x 8192 PNG edit sheet   %7.1f ms [%.1f, %.1f]  %.2f x the bare window\n",
-                l.median, l.lowest, l.highest, f.median > 0 ? l.median / f.median : -1);
+    std::printf("  quillox, empty folder                    %7.1f ms [%.1f, %.1f]  %.2f x the bare window\n", e.median,
+                e.lowest, e.highest, f.median > 0 ? e.median / f.median : -1);
+    std::printf("  quillox, an 8192 x 8192 PNG edit sheet   %7.1f ms [%.1f, %.1f]  %.2f x the bare window\n", l.median,
+                l.lowest, l.highest, f.median > 0 ? l.median / f.median : -1);
     std::printf("figure start_empty_vs_bare %.3f\n", f.median > 0 && !program_empty.empty() ? e.median / f.median : -1);
     std::printf("figure start_large_vs_bare %.3f\n", f.median > 0 && !program_large.empty() ? l.median / f.median : -1);
     return 0;

@@ -25,6 +25,8 @@
 //   "FLV"  flip_stamp_top_bottom         V                                     turn_stamp                        no
 //   "RCW"  turn_stamp_clockwise          R                                     turn_stamp                        no
 //   "RCC"  turn_stamp_counter_clockwise  Shift+R                               turn_stamp                        no
+//   "FIL"  fill                          F; F held and a click or a drag       fill_chips                        no
+//   "OVR"  switch_stamp_mode             O                                     switch_stamp_mode                 no
 //   "NEW"  clear_sheet                   新規 BUTTON2_ON                       clear_edit_sheet                  no
 //   "COP"  copy_material                 全コピー BUTTON9_ON                   copy_material_sheet               no
 //   "UND"  undo                          Ctrl+Z                                undo_edit_step                    new size, load
@@ -50,6 +52,11 @@
 // edit view to where it was when Ctrl went down (return_to_ctrl_origin). The
 // dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
 // answer ("SAV", "NWS", "RSZ"), for the same dispatch.
+//
+// "FIL" comes from the keyboard poll when F is released with no click
+// meanwhile, or from the pointer step for a click or a drag with F held (the
+// request waits in state.tools). "OVR" switches the stamp mode, which the
+// user's settings keep.
 //
 // Esc posts nothing: the keyboard poll asks the exit question itself and
 // leaves "9" when the answer is yes. The edit view's scroll bars set the
@@ -87,6 +94,8 @@ inline constexpr std::string_view flip_stamp_left_right = "FLH";
 inline constexpr std::string_view flip_stamp_top_bottom = "FLV";
 inline constexpr std::string_view turn_stamp_clockwise = "RCW";
 inline constexpr std::string_view turn_stamp_counter_clockwise = "RCC";
+inline constexpr std::string_view fill = "FIL";
+inline constexpr std::string_view switch_stamp_mode = "OVR";
 
 inline constexpr std::string_view clear_sheet = "NEW";
 inline constexpr std::string_view copy_material = "COP";

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/chip_tools.h"
 #include "editor/edit_history.h"
 #include "editor/stamp.h"
 #include "editor/stroke.h"
@@ -37,6 +38,7 @@ class TextBox;
 
 namespace app {
 class RecoveryCopy;
+class UserSettings;
 }  // namespace app
 
 namespace editor {
@@ -156,9 +158,14 @@ struct EditorState {
     StrokeState stroke;
     // What the keyboard poll keeps between polls: Ctrl's chords, the stamp's keys.
     input::KeyboardPollState keyboard;
+    // Fill, erase, and whether stamps go over by default.
+    ChipTools tools;
     // The recovery copy of the edit sheet, when this run keeps one; it knows
     // what it was last handed.
     app::RecoveryCopy* recovery = nullptr;
+    // The user's own settings, kept apart from any folder of work (none in
+    // most tests).
+    app::UserSettings* user_settings = nullptr;
 
     // The saves of the edit sheet, written by a thread of their own, each
     // coming back with its ticket; last, so that at the end it finishes the

@@ -5,6 +5,7 @@
 #include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
 #include "app/settings_file.h"
+#include "app/user_settings.h"
 #include "editor/commands.h"
 #include "editor/keyboard_scrolling.h"
 #include "editor/material_list.h"
@@ -14,6 +15,7 @@
 #include "input/size_dialogs.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
+#include "pointer/fill_tool.h"
 #include "pointer/pointer_editing.h"
 #include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
@@ -164,6 +166,10 @@ Flow dispatch_command(EditorState& state)
         pointer::turn_stamp(state, StampTurn::Clockwise);
     if (code == command::turn_stamp_counter_clockwise)
         pointer::turn_stamp(state, StampTurn::CounterClockwise);
+    if (code == command::switch_stamp_mode)
+        app::switch_stamp_mode(state);
+    if (code == command::fill)
+        pointer::fill_chips(state);
     if (code == command::clear_sheet)
         clear_edit_sheet(state);
     if (code == command::copy_material)

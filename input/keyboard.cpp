@@ -88,11 +88,13 @@ struct StampKey {
     platform::Key key;
     unsigned bit;
 };
-constexpr std::array<StampKey, 3> stamp_keys{{{platform::Key::H, 1}, {platform::Key::V, 2}, {platform::Key::R, 4}}};
+constexpr std::array<StampKey, 4> stamp_keys{
+    {{platform::Key::H, 1}, {platform::Key::V, 2}, {platform::Key::R, 4}, {platform::Key::O, 8}}};
 
-// H, V and R flip and turn the stamp once when they are pressed. One acts
-// per poll; another pressed at the same moment acts at the next. Held with
-// Ctrl they make no turn, also once Ctrl is released.
+// H, V and R flip and turn the stamp once when they are pressed, and O
+// switches whether stamps go over the sheet. One acts per poll; another
+// pressed at the same moment acts at the next. Held with Ctrl they do
+// nothing, also once Ctrl is released.
 void read_stamp_keys(editor::EditorState& state, const platform::Form& form, bool ctrl_down)
 {
     unsigned down = 0;
@@ -113,11 +115,36 @@ void read_stamp_keys(editor::EditorState& state, const platform::Form& form, boo
             state.pending_command = command::flip_stamp_left_right;
         else if (k.key == platform::Key::V)
             state.pending_command = command::flip_stamp_top_bottom;
+        else if (k.key == platform::Key::O)
+            state.pending_command = command::switch_stamp_mode;
         else
             state.pending_command = form.key_down(platform::Key::Shift) ? command::turn_stamp_counter_clockwise
                                                                         : command::turn_stamp_clockwise;
         return;
     }
+}
+
+// F fills the area under the pointer when it is released, unless the left
+// button was pressed while it was held (that click or drag was the fill) or
+// Ctrl was down meanwhile. The request stays until the dispatch takes it.
+void read_fill_key(editor::EditorState& state, bool down, bool ctrl_down)
+{
+    editor::ChipTools& tools = state.tools;
+    if (down) {
+        if (!tools.fill_key_held) {
+            tools.fill_key_held = true;
+            tools.fill_key_spent = false;
+        }
+        tools.fill_key_spent = tools.fill_key_spent || ctrl_down;
+        return;
+    }
+    if (!tools.fill_key_held)
+        return;
+    tools.fill_key_held = false;
+    if (tools.fill_key_spent || ctrl_down)
+        return;
+    tools.fill_request = {editor::FillRequest::Kind::AtPointer, 0, 0, 0, 0};
+    state.pending_command = command::fill;
 }
 
 }  // namespace
@@ -131,6 +158,7 @@ void poll_keyboard(editor::EditorState& state)
         // A Ctrl held meanwhile counts as pressed anew once keys are read
         // again, and so do the stamp's keys.
         state.keyboard.forget_keys();
+        state.tools.fill_key_held = false;
         return;
     }
     if (!form.any_key_down()) {
@@ -138,6 +166,7 @@ void poll_keyboard(editor::EditorState& state)
         // for each (most passes): no key command, no stamp key held, and a
         // chord typed and released within the pass still counts.
         state.keyboard.stamp_keys_held = 0;
+        read_fill_key(state, false, false);
         read_chord(state, form, false);
         return;
     }
@@ -159,6 +188,7 @@ void poll_keyboard(editor::EditorState& state)
         }
         state.pending_command = row.code;
     }
+    read_fill_key(state, form.key_down(platform::Key::F), ctrl_down);
     read_stamp_keys(state, form, ctrl_down);
     read_chord(state, form, ctrl_down);
 }

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/commands.h"
 #include "input/keyboard.h"
 #include "platform/conversions.h"
 #include "platform/window/form.h"
 #include "platform/window/keys.h"
 #include "pointer/chip_path.h"
+#include "pointer/fill_tool.h"
 #include "pointer/stamp_editing.h"
 #include "render/view_geometry.h"
 #include "render/view_rendering.h"
@@ -97,7 +99,8 @@ void size_hover_frame(editor::EditorState& state)
 
 // The stamp as it would land at the hover chip and the hover frame over it:
 // two xor outlines make a frame two pixels thick along the inside of the
-// covered chips; the next copy of the edit view wipes both.
+// covered chips; the next copy of the edit view wipes both. A stamp that
+// goes over the sheet has the sheet show between the two outlines.
 void draw_hover_frame(editor::EditorState& state)
 {
     size_hover_frame(state);
@@ -112,10 +115,9 @@ void draw_hover_frame(editor::EditorState& state)
     const float height = render::view_frame_pixels(state.hover_row, state.sel_span_y, chip);
     form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
                    platform::to_pixels(ay + height - 1));
-    const float bx = ax + 1;
-    const float by = ay + 1;
-    form.xor_frame(platform::to_pixels(bx), platform::to_pixels(by), platform::to_pixels(bx + width - 3),
-                   platform::to_pixels(by + height - 3));
+    const float inset = state.stroke.composite && !state.tools.erasing ? 2 : 1;
+    form.xor_frame(platform::to_pixels(ax + inset), platform::to_pixels(ay + inset),
+                   platform::to_pixels(ax + width - 1 - inset), platform::to_pixels(ay + height - 1 - inset));
 }
 
 // A place where the button is held over the material view starts the drag
@@ -142,7 +144,9 @@ bool follow_drag(editor::EditorState& state)
 // so a stroke leaves no gap at any speed; only chips inside the edit view are
 // stamped, so a stroke that comes in from the material view starts where it
 // entered. The drag follows the places reported over the material view.
-// Whether anything was stamped.
+// With F held a press starts a fill drag instead, which takes the places
+// until the release. Whether the edit view was drawn again (by a stamp, or
+// for a fill drag's new end), which wiped the frame.
 bool follow_stroke(editor::EditorState& state)
 {
     platform::Form& form = *state.main_form;
@@ -155,6 +159,17 @@ bool follow_stroke(editor::EditorState& state)
     for (const platform::StrokePoint& point : points) {
         const float x = static_cast<float>(point.at.x) - render::edit_view_left;
         const float y = static_cast<float>(point.at.y) - render::view_top;
+        if (state.tools.fill_dragging || (point.press && state.tools.fill_key_down)) {
+            sample_at(state, point.at);
+            if (follow_fill_drag(state, point, hover_valid(state))) {
+                state.stroke.held = true;
+                state.stroke.x = x;
+                state.stroke.y = y;
+                render::redraw_edit_view(state);
+                stamped = true;
+                continue;
+            }
+        }
         if (!point.press && state.stroke.held) {
             const auto from_x = static_cast<std::int32_t>(state.stroke.x);
             const auto from_y = static_cast<std::int32_t>(state.stroke.y);
@@ -195,13 +210,20 @@ void pointer_step(editor::EditorState& state)
     // Sample the pointer, relative to the edit view's top-left corner, and
     // frame the chip under it. A right-button drag shows the chips it picks
     // up instead, as far as the pointer is now.
+    // Shift asks for the other of the two ways a stamp goes down; F and E
+    // held pick the fill and the eraser, not while Ctrl makes a chord.
     sample_at(state, form.pointer_position());
-    state.stroke.composite = form.key_down(platform::Key::Shift);
+    state.stroke.composite = state.tools.composite_with_shift(form.key_down(platform::Key::Shift));
+    const bool ctrl = form.key_down(platform::Key::Control);
+    state.tools.fill_key_down = !ctrl && form.key_down(platform::Key::F);
+    state.tools.erasing = !ctrl && form.key_down(platform::Key::E);
     size_hover_frame(state);
     pick_step(state, hover_valid(state));
     const auto draw_frame = [&state] {
         if (state.stroke.picking)
             draw_pick_frame(state);
+        else if (state.tools.fill_dragging)
+            draw_fill_frame(state);
         else
             draw_hover_frame(state);
     };
@@ -222,7 +244,7 @@ void pointer_step(editor::EditorState& state)
     // While the button stays down, the drag and the paste act again where
     // the stroke last was, in every pass, also when it did not move (the
     // material or the edit view may have scrolled under it).
-    if (form.left_button_down() && state.stroke.held) {
+    if (form.left_button_down() && state.stroke.held && !state.tools.fill_dragging) {
         if (state.dragging == 1 && follow_drag(state))
             render::redraw_material_view(state);
         if (hover_valid(state))
@@ -233,11 +255,21 @@ void pointer_step(editor::EditorState& state)
         state.dragging = 0;
         state.stroke.held = false;
         state.edit_history.end_stroke(state.edit_bitmap);
+        end_fill_drag(state);
     }
+    // A fill asked for waits for a pass with nothing else pending.
+    if (state.tools.fill_request.kind != editor::FillRequest::Kind::None && state.pending_command.empty())
+        state.pending_command = editor::command::fill;
 }
+
+bool over_edit_chip(const editor::EditorState& state) { return hover_valid(state); }
 
 void paste_selection(editor::EditorState& state)
 {
+    if (state.tools.erasing) {
+        erase_under_stamp(state);
+        return;
+    }
     if (!state.stamp.plain() || state.stroke.composite) {
         paste_stamp(state);
         return;

@@ -10,6 +10,10 @@ void service_input(editor::EditorState& state);
 // the stroke and the drag are followed during the pause as they come.
 void pointer_step(editor::EditorState& state);
 
+// Whether the hover chip is a chip of the edit sheet that the edit view shows.
+bool over_edit_chip(const editor::EditorState& state);
+
+// The stamp at the hover chip; with E held, its footprint made transparent.
 void paste_selection(editor::EditorState& state);
 
 }  // namespace pointer

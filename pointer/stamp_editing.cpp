@@ -83,9 +83,20 @@ void draw_pick_frame(editor::EditorState& state)
                  y + render::view_frame_pixels(top, bottom - top, chip) - 1);
 }
 
+editor::Stamp stamp_as_painted(const editor::EditorState& state)
+{
+    if (!state.stamp.plain())
+        return state.stamp;
+    editor::Stamp stamp;
+    const editor::StampArea area = material_selection(state);
+    stamp.take(state.material_bitmap, area.x, area.y, area.width, area.height);
+    return stamp;
+}
+
 void draw_stamp_preview(editor::EditorState& state)
 {
-    if (state.stamp.plain())
+    const bool erasing = state.tools.erasing;
+    if (state.stamp.plain() && !erasing)
         return;
     const int width = static_cast<int>(render::view_frame_pixels(state.hover_col, state.sel_span_x, state.chip_size));
     const int height = static_cast<int>(render::view_frame_pixels(state.hover_row, state.sel_span_y, state.chip_size));
@@ -109,7 +120,14 @@ void draw_stamp_preview(editor::EditorState& state)
     }
     preview.copy_rect(state.edit_bitmap, static_cast<float>(sheet_x), static_cast<float>(sheet_y),
                       static_cast<float>(width), static_cast<float>(height), 0, 0);
-    state.stamp.paint(preview, 0, 0, state.stroke.composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
+    if (erasing) {
+        // What erasing leaves: the view's checkerboard, where the sheet is.
+        const std::vector<std::uint32_t> clear(static_cast<std::size_t>(width), 0);
+        for (int y = 0; y < std::min(height, sheet_height - sheet_y); ++y)
+            preview.write_pixels(0, y, clear.data(), inside_width);
+    } else {
+        state.stamp.paint(preview, 0, 0, state.stroke.composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
+    }
     state.main_form->copy_bitmap(preview, 0, 0, static_cast<float>(width), static_cast<float>(height),
                                  render::edit_view_left + state.hover_col * state.chip_size,
                                  render::view_top + state.hover_row * state.chip_size);
@@ -149,6 +167,27 @@ void paste_stamp(editor::EditorState& state)
         stamp->height(), [&](platform::Bitmap& sheet) {
             stamp->paint(sheet, static_cast<int>(target_x), static_cast<int>(target_y), state.stroke.composite);
         });
+    render::redraw_edit_view(state);
+}
+
+void erase_under_stamp(editor::EditorState& state)
+{
+    const float chip = state.chip_size;
+    const auto x = static_cast<std::int64_t>((static_cast<float>(state.edit_scroll_x) + state.hover_col) * chip);
+    const auto y = static_cast<std::int64_t>((static_cast<float>(state.edit_scroll_y) + state.hover_row) * chip);
+    const std::int64_t width = state.stamp.plain()
+                                   ? static_cast<std::int64_t>((state.sel_right - state.sel_left + 1) * chip)
+                                   : state.stamp.width();
+    const std::int64_t height = state.stamp.plain()
+                                    ? static_cast<std::int64_t>((state.sel_bottom - state.sel_top + 1) * chip)
+                                    : state.stamp.height();
+    state.stroke.last_composited.valid = false;
+    state.edit_history.paint(state.edit_bitmap, x, y, width, height, [&](platform::Bitmap& sheet) {
+        const std::int64_t bottom = std::min<std::int64_t>(y + height, sheet.height());
+        const std::vector<std::uint32_t> clear(static_cast<std::size_t>(width), 0);
+        for (std::int64_t row = std::max<std::int64_t>(y, 0); row < bottom; ++row)
+            sheet.write_pixels(static_cast<int>(x), static_cast<int>(row), clear.data(), static_cast<int>(width));
+    });
     render::redraw_edit_view(state);
 }
 

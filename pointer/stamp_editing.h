@@ -21,6 +21,13 @@ void draw_pick_frame(editor::EditorState& state);
 // the part of the edit view that the hover frame covers.
 void draw_stamp_preview(editor::EditorState& state);
 
+// The stamp's pixels as painting puts them down now: its own, or a copy of
+// the material selection as the material view shows it.
+editor::Stamp stamp_as_painted(const editor::EditorState& state);
+
+// With E held: the stamp's footprint at the hover chip made fully transparent.
+void erase_under_stamp(editor::EditorState& state);
+
 // The paste of a stamp that is not simply copied from the material sheet:
 // one with pixels of its own, or any stamp composited (Shift).
 void paste_stamp(editor::EditorState& state);

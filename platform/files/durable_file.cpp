@@ -69,6 +69,25 @@ std::string state_folder(const std::string& program, std::string* problem)
     return refused.empty() ? folder : std::string();
 }
 
+std::string config_folder(const std::string& program, std::string* problem)
+{
+    std::string base;
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (config_home && config_home[0] == '/') {
+        base = config_home;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return {};
+        base = std::string(home) + "/.config";
+    }
+    const std::string folder = base + "/" + program;
+    const std::string refused = make_private_folder(folder);
+    if (problem)
+        *problem = refused;
+    return refused.empty() ? folder : std::string();
+}
+
 std::vector<std::string> files_in_folder(const std::string& folder)
 {
     std::vector<std::string> names;

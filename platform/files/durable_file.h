@@ -19,6 +19,11 @@ namespace platform {
 // be made or is not the user's own folder (a link, another user's).
 std::string state_folder(const std::string& program, std::string* problem = nullptr);
 
+// Where the desktop keeps a user's settings for a program:
+// $XDG_CONFIG_HOME/<program>, or ~/.config/<program>, made and checked as
+// the state folder is.
+std::string config_folder(const std::string& program, std::string* problem = nullptr);
+
 // The names of the files in a folder (none when it cannot be read).
 std::vector<std::string> files_in_folder(const std::string& folder);
 // Removes a file; a missing one is no error. False when it stays.

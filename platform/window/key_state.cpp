@@ -77,6 +77,12 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::V;
     case Qt::Key_R:
         return Key::R;
+    case Qt::Key_F:
+        return Key::F;
+    case Qt::Key_E:
+        return Key::E;
+    case Qt::Key_O:
+        return Key::O;
     case Qt::Key_Shift:
         return Key::Shift;
     default:
@@ -245,6 +251,9 @@ struct KeyState::ServerKeymap {
         add(always, Key::H, XK_h);
         add(always, Key::V, XK_v);
         add(always, Key::R, XK_r);
+        add(always, Key::F, XK_f);
+        add(always, Key::E, XK_e);
+        add(always, Key::O, XK_o);
         add(always, Key::Shift, XK_Shift_L);
         add(always, Key::Shift, XK_Shift_R);
         add(num_lock_off, Key::Down, XK_KP_Down);

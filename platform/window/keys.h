@@ -8,7 +8,8 @@ namespace platform {
 
 // The keys that the program polls. Z, Y, S, N, R and Shift are read for
 // Ctrl's chords; H, V and R flip and turn the stamp, and Shift also makes
-// painting composite.
+// painting composite or replace. F fills, E erases, O switches whether
+// stamps go over the sheet.
 enum class Key {
     Down,
     Left,
@@ -37,6 +38,9 @@ enum class Key {
     H,
     V,
     R,
+    F,
+    E,
+    O,
     Shift,
 };
 

@@ -1,0 +1,141 @@
+#include "pointer/fill_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "editor/chip_fill.h"
+#include "platform/window/form.h"
+#include "pointer/pointer_editing.h"
+#include "pointer/stamp_editing.h"
+#include "render/view_geometry.h"
+#include "render/view_rendering.h"
+
+namespace pointer {
+
+namespace {
+
+// The hover chip as a chip of the edit sheet.
+std::int32_t sheet_col(const editor::EditorState& state)
+{
+    return static_cast<std::int32_t>(state.hover_col) + state.edit_scroll_x;
+}
+std::int32_t sheet_row(const editor::EditorState& state)
+{
+    return static_cast<std::int32_t>(state.hover_row) + state.edit_scroll_y;
+}
+
+}  // namespace
+
+bool follow_fill_drag(editor::EditorState& state, const platform::StrokePoint& point, bool over_edit_chip)
+{
+    editor::ChipTools& tools = state.tools;
+    if (point.press && tools.fill_key_down) {
+        // A press while F is held is the fill's, not F's own: its release fills nothing.
+        tools.fill_key_spent = true;
+        if (over_edit_chip) {
+            tools.fill_dragging = true;
+            tools.drag_col = sheet_col(state);
+            tools.drag_row = sheet_row(state);
+            tools.drag_end_col = tools.drag_col;
+            tools.drag_end_row = tools.drag_row;
+            return true;
+        }
+    }
+    if (!tools.fill_dragging)
+        return false;
+    // Off the sheet the end stays where it was, as a selection's does.
+    if (over_edit_chip) {
+        tools.drag_end_col = sheet_col(state);
+        tools.drag_end_row = sheet_row(state);
+    }
+    return true;
+}
+
+void end_fill_drag(editor::EditorState& state)
+{
+    editor::ChipTools& tools = state.tools;
+    if (!tools.fill_dragging)
+        return;
+    tools.fill_dragging = false;
+    const bool click = tools.drag_col == tools.drag_end_col && tools.drag_row == tools.drag_end_row;
+    tools.fill_request = {click ? editor::FillRequest::Kind::Area : editor::FillRequest::Kind::Rectangle,
+                          tools.drag_col, tools.drag_row, tools.drag_end_col, tools.drag_end_row};
+}
+
+void draw_fill_frame(editor::EditorState& state)
+{
+    const editor::ChipTools& tools = state.tools;
+    const float chip = state.chip_size;
+    // In view chips, cut at the view's edges.
+    const float last = std::ceil(render::view_chips(chip)) - 1;
+    const float left =
+        std::max(static_cast<float>(std::min(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), 0.0f);
+    const float right =
+        std::min(static_cast<float>(std::max(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), last);
+    const float top =
+        std::max(static_cast<float>(std::min(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), 0.0f);
+    const float bottom =
+        std::min(static_cast<float>(std::max(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), last);
+    if (left > right || top > bottom)
+        return;
+    platform::Form& form = *state.main_form;
+    const float x1 = render::edit_view_left + left * chip;
+    const float y1 = render::view_top + top * chip;
+    const float x2 = x1 + render::view_frame_pixels(left, right - left, chip) - 1;
+    const float y2 = y1 + render::view_frame_pixels(top, bottom - top, chip) - 1;
+    form.xor_frame(x1, y1, x2, y2);
+    form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+}
+
+void fill_chips(editor::EditorState& state)
+{
+    editor::ChipTools& tools = state.tools;
+    editor::FillRequest request = tools.fill_request;
+    tools.fill_request = {};
+    if (request.kind == editor::FillRequest::Kind::AtPointer) {
+        if (!over_edit_chip(state))
+            return;
+        request = {editor::FillRequest::Kind::Area, sheet_col(state), sheet_row(state), 0, 0};
+    }
+    const auto chip = static_cast<std::int32_t>(state.chip_size);
+    editor::ChipMask mask;
+    std::int32_t origin_col = request.col;
+    std::int32_t origin_row = request.row;
+    if (request.kind == editor::FillRequest::Kind::Area) {
+        mask = editor::equal_chip_area(state.edit_bitmap, chip, request.col, request.row);
+    } else if (request.kind == editor::FillRequest::Kind::Rectangle) {
+        mask =
+            editor::chip_rectangle(state.edit_bitmap, chip, request.col, request.row, request.end_col, request.end_row);
+        // A rectangle's stamp starts at its top-left chip, whichever way it was dragged.
+        origin_col = std::min(request.col, request.end_col);
+        origin_row = std::min(request.row, request.end_row);
+    }
+    if (mask.count == 0)
+        return;
+
+    // One step of its own, also in the middle of a stroke, written chip by
+    // chip through the history, which keeps each chip's pixels first.
+    editor::EditHistory& history = state.edit_history;
+    history.end_stroke(state.edit_bitmap);
+    const bool erase = tools.erasing;
+    const editor::StampTiles tiles(erase ? editor::Stamp() : stamp_as_painted(state), chip, origin_col, origin_row,
+                                   state.stroke.composite);
+    for (std::int32_t r = 0; r < mask.rows; ++r) {
+        for (std::int32_t c = 0; c < mask.columns; ++c) {
+            if (!mask.contains(c, r))
+                continue;
+            history.paint(state.edit_bitmap, std::int64_t{c} * chip, std::int64_t{r} * chip, chip, chip,
+                          [&](platform::Bitmap& sheet) {
+                              if (erase)
+                                  editor::erase_chip(sheet, chip, c, r);
+                              else
+                                  tiles.put(sheet, c, r);
+                          });
+        }
+    }
+    history.end_stroke(state.edit_bitmap);
+    render::redraw_edit_view(state);
+}
+
+}  // namespace pointer
