@@ -276,6 +276,10 @@ The file is not rewritten at exit either.</translation>
         <source>設定ファイルを保存できませんでした。</source>
         <translation>The settings file could not be saved.</translation>
     </message>
+    <message>
+        <source>スタンプの重ね方を次回のために保存できませんでした。</source>
+        <translation>How stamps are put down could not be kept for the next start.</translation>
+    </message>
 </context>
 <context>
     <name>SheetCommands</name>
