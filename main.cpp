@@ -60,6 +60,7 @@ int main(int argc, char** argv)
             main_form.show_message("復元用の写し",
                                    "復元用の写しを置くフォルダーが使えないため、写しは作りません。\n" + refused_folder);
         state.recovery = recovery.get();
+        state.folders_to_pack = command_line.folders_to_pack;
         app::start_up(state, main_form, command_line.files, command_line.chip_pixels);
         const int code = editor::run_main_loop(state);
         // A normal end: nothing is left to restore.
