@@ -15,6 +15,7 @@
 #include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -48,7 +49,7 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem)
 std::string fatal_error_text(const std::string& what, RecoveryCopy* recovery)
 {
     if (recovery && recovery->holds_unsaved_work())
-        return what + "\n" + restorable_note;
+        return what + "\n" + platform::translate("CrashRecovery", restorable_note);
     return what;
 }
 
@@ -137,10 +138,17 @@ void say_kept(editor::EditorState& state, const LeftBehind& copy)
 {
     if (copy.out_of_memory)
         state.main_form->show_message(
-            "復元", "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。");
+            platform::translate("CrashRecovery", "復元"),
+            platform::translate(
+                "CrashRecovery",
+                "メモリが足りないため、復元用の写しを読み込めませんでした。写しは次回の起動時のために残します。"));
     else
         state.main_form->show_message(
-            "復元", "復元用の写しを読み込めませんでした（" + copy.problem + "）。写しは次回の起動時のために残します。");
+            platform::translate("CrashRecovery", "復元"),
+            platform::fill(
+                platform::translate("CrashRecovery",
+                                    "復元用の写しを読み込めませんでした（%1）。写しは次回の起動時のために残します。"),
+                {copy.problem}));
 }
 
 }  // namespace
@@ -155,13 +163,17 @@ std::string restore_question_text(const recovery::Header& header)
     // How old the copy is, so that a copy that fell behind (its disk filled
     // up) is never taken for the latest work.
     const std::int64_t minutes = std::max<std::int64_t>(0, (std::time(nullptr) - header.changed_time) / 60);
-    const std::string age = minutes < 1      ? "1 分以内"
-                            : minutes < 60   ? std::to_string(minutes) + " 分前"
-                            : minutes < 2880 ? std::to_string(minutes / 60) + " 時間前"
-                                             : std::to_string(minutes / 1440) + " 日前";
-    return "保存されていない編集が残っています。\n" +
-           input::shown_file_name(header.edit_file_name, input::NameShown::WholeName) + "（" + stamp + " 最終変更、" +
-           age + "）\nこの時点までの編集を復元しますか？";
+    const std::string age =
+        minutes < 1    ? platform::translate("CrashRecovery", "1 分以内")
+        : minutes < 60 ? platform::fill(platform::translate("CrashRecovery", "%1 分前"), {std::to_string(minutes)})
+        : minutes < 2880
+            ? platform::fill(platform::translate("CrashRecovery", "%1 時間前"), {std::to_string(minutes / 60)})
+            : platform::fill(platform::translate("CrashRecovery", "%1 日前"), {std::to_string(minutes / 1440)});
+    return platform::fill(
+        platform::translate(
+            "CrashRecovery",
+            "保存されていない編集が残っています。\n%1（%2 最終変更、%3）\nこの時点までの編集を復元しますか？"),
+        {input::shown_file_name(header.edit_file_name, input::NameShown::WholeName), stamp, age});
 }
 
 void offer_recovery(editor::EditorState& state)
@@ -175,17 +187,21 @@ void offer_recovery(editor::EditorState& state)
             continue;
         }
         if (!copy.sheet) {
-            state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
+            state.main_form->show_message(
+                platform::translate("CrashRecovery", "復元"),
+                platform::translate("CrashRecovery", "壊れていた復元用の写しを削除しました。"));
             platform::remove_file(copy.path);
             continue;
         }
         recovery::Recovered& sheet = *copy.sheet;
         std::string question = restore_question_text(sheet.header);
         if (sheet.name_refused)
-            question += "\n（元のファイル名は使えない文字を含むため、無題として復元します）";
+            question += "\n" + platform::translate("CrashRecovery",
+                                                   "（元のファイル名は使えない文字を含むため、無題として復元します）");
         // Only an explicit no gives the work up: Esc and the close box put
         // the question off, and every copy stays for the next start.
-        const platform::Answer answer = state.main_form->ask_yes_no("復元", question, platform::Answer::Yes, true);
+        const platform::Answer answer = state.main_form->ask_yes_no(platform::translate("CrashRecovery", "復元"),
+                                                                    question, platform::Answer::Yes, true);
         if (answer == platform::Answer::Dismissed)
             return;
         if (answer != platform::Answer::Yes) {
@@ -199,7 +215,9 @@ void offer_recovery(editor::EditorState& state)
         // goes on with the sheet it has.
         try {
             if (sheet.pixels.empty() && !read_pixels(copy)) {
-                state.main_form->show_message("復元", "壊れていた復元用の写しを削除しました。");
+                state.main_form->show_message(
+                    platform::translate("CrashRecovery", "復元"),
+                    platform::translate("CrashRecovery", "壊れていた復元用の写しを削除しました。"));
                 platform::remove_file(copy.path);
                 continue;
             }
@@ -233,8 +251,11 @@ void keep_recovery_current(editor::EditorState& state)
         return;
     // Said once, in one line, when the copy stops following the sheet.
     if (const std::string reason = state.recovery->take_stop_report(); !reason.empty())
-        state.main_form->show_message("復元用の写し",
-                                      "復元用の写しを書けなくなりました（" + reason + "）。保存すれば作業は残ります。");
+        state.main_form->show_message(
+            platform::translate("CrashRecovery", "復元用の写し"),
+            platform::fill(platform::translate("CrashRecovery",
+                                               "復元用の写しを書けなくなりました（%1）。保存すれば作業は残ります。"),
+                           {reason}));
     try {
         hand_over(state);
     } catch (const std::bad_alloc&) {

@@ -10,13 +10,15 @@
 
 #include "app/recovery_format.h"
 #include "editor/editor_state.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
 class RecoveryCopy;
 
 // What the fatal-error message adds when a copy of unsaved work stays.
-inline constexpr const char* restorable_note = "編集中のシートは、次回の起動時に復元できます。";
+inline constexpr const char* restorable_note =
+    QUILLOX_TRANSLATABLE("CrashRecovery", "編集中のシートは、次回の起動時に復元できます。");
 
 // The message of an error that ends the program: what went wrong, and the
 // note when a copy of unsaved work stays on disk (after all of it is written).

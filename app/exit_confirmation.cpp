@@ -6,6 +6,7 @@
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -19,7 +20,8 @@ std::string shown_name(const std::string& file_name)
 
 std::string unsaved_line(const editor::EditorState& state)
 {
-    return "「" + shown_name(state.edit_file_name) + "」の変更は保存されていません。";
+    return platform::fill(platform::translate("ExitConfirmation", "「%1」の変更は保存されていません。"),
+                          {shown_name(state.edit_file_name)});
 }
 
 // The question; with unsaved changes a second line names the edit file, and
@@ -30,9 +32,11 @@ platform::Answer ask_exit_question(editor::EditorState& state)
     // written end first.
     editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
-        return state.main_form->ask_yes_no("確認", exit_question);
-    return state.main_form->ask_yes_no("確認", std::string(exit_question) + "\n" + unsaved_line(state),
-                                       platform::Answer::No);
+        return state.main_form->ask_yes_no(platform::translate("ExitConfirmation", "確認"),
+                                           platform::translate("ExitConfirmation", exit_question));
+    return state.main_form->ask_yes_no(
+        platform::translate("ExitConfirmation", "確認"),
+        platform::translate("ExitConfirmation", exit_question) + "\n" + unsaved_line(state), platform::Answer::No);
 }
 
 }  // namespace
@@ -60,10 +64,11 @@ bool load_confirmation(editor::EditorState& state)
     editor::finish_saves(state);
     if (!editor::has_unsaved_changes(state))
         return true;
-    return state.main_form->ask_yes_no("確認",
-                                       unsaved_line(state) + "\n変更を破棄して「" +
-                                           shown_name(state.dialog_file_name.value_or(std::string())) +
-                                           "」を読み込みますか？",
+    const std::string load_line =
+        platform::fill(platform::translate("ExitConfirmation", "変更を破棄して「%1」を読み込みますか？"),
+                       {shown_name(state.dialog_file_name.value_or(std::string()))});
+    return state.main_form->ask_yes_no(platform::translate("ExitConfirmation", "確認"),
+                                       unsaved_line(state) + "\n" + load_line,
                                        platform::Answer::No) == platform::Answer::Yes;
 }
 

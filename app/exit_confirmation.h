@@ -1,9 +1,10 @@
 #pragma once
 #include "editor/editor_state.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
-inline constexpr const char* exit_question = "終了します、よろしいですか？";
+inline constexpr const char* exit_question = QUILLOX_TRANSLATABLE("ExitConfirmation", "終了します、よろしいですか？");
 
 // Asks whether to end; "9" in pending_command when the answer is yes. The
 // settings file is written whatever the answer.

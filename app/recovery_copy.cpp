@@ -10,6 +10,7 @@
 
 #include "platform/image/bitmap.h"
 #include "platform/runtime_error.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -221,7 +222,7 @@ void RecoveryCopy::stop_for_lack_of_memory()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         if (stop_reason_.empty())
-            stop_reason_ = "メモリが足りません";
+            stop_reason_ = platform::translate("CrashRecovery", "メモリが足りません");
     }
     wake_.notify_all();
 }
@@ -246,7 +247,7 @@ void RecoveryCopy::run()
             std::lock_guard lock(mutex_);
             stopping_ = true;
             if (stop_reason_.empty())
-                stop_reason_ = "メモリが足りません";
+                stop_reason_ = platform::translate("CrashRecovery", "メモリが足りません");
             queue_.clear();
         }
         {

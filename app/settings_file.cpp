@@ -11,6 +11,7 @@
 #include "platform/files/file_replace.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -47,10 +48,12 @@ void read_settings(editor::EditorState& state)
     SettingsContent content;
     state.settings_read_failure = read_content(content);
     if (!state.settings_read_failure.empty()) {
-        state.main_form->show_message("設定を読み込めません",
-                                      "設定ファイルを読み込めませんでした。素材の一覧は空で始めます。\n"
-                                      "このファイルは終了するときも書き換えません。\n" +
-                                          std::string(settings_file_name) + "\n" + state.settings_read_failure);
+        state.main_form->show_message(
+            platform::translate("SettingsFile", "設定を読み込めません"),
+            platform::translate("SettingsFile",
+                                "設定ファイルを読み込めませんでした。素材の一覧は空で始めます。\n"
+                                "このファイルは終了するときも書き換えません。") +
+                "\n" + std::string(settings_file_name) + "\n" + state.settings_read_failure);
         return;
     }
 
@@ -67,10 +70,11 @@ void read_settings(editor::EditorState& state)
     if (refuse(content.edit_file_name))
         content.edit_file_name.clear();
     if (!refused.empty())
-        state.main_form->show_message("ファイル名",
-                                      "設定ファイルの次の名前は NUL 文字を含むため使えません。"
-                                      "一覧から外しました。\n" +
-                                          std::string(settings_file_name) + "\n" + refused);
+        state.main_form->show_message(platform::translate("SettingsFile", "ファイル名"),
+                                      platform::translate("SettingsFile",
+                                                          "設定ファイルの次の名前は NUL 文字を含むため使えません。"
+                                                          "一覧から外しました。") +
+                                          "\n" + std::string(settings_file_name) + "\n" + refused);
 
     state.material_count = 0;
     for (const std::string& name : content.material_files) {
@@ -89,20 +93,22 @@ void read_settings(editor::EditorState& state)
 bool write_settings(editor::EditorState& state)
 {
     if (!state.settings_read_failure.empty()) {
-        state.main_form->show_message("設定を保存しません",
-                                      "起動したときに設定ファイルを読み込めなかったため、"
-                                      "このファイルは書き換えずにそのまま残しました。\n" +
-                                          std::string(settings_file_name) + "\n" + state.settings_read_failure);
+        state.main_form->show_message(platform::translate("SettingsFile", "設定を保存しません"),
+                                      platform::translate("SettingsFile",
+                                                          "起動したときに設定ファイルを読み込めなかったため、"
+                                                          "このファイルは書き換えずにそのまま残しました。") +
+                                          "\n" + std::string(settings_file_name) + "\n" + state.settings_read_failure);
         return false;
     }
     // A link in the settings file's place points to a file elsewhere (a folder
     // unpacked from an archive or a repository may hold one): it is read, but
     // never written through.
     if (platform::is_symbolic_link(settings_file_name)) {
-        state.main_form->show_message("設定を保存しません",
-                                      "設定ファイルがシンボリックリンクのため、リンク先のファイルを"
-                                      "書き換えないよう、設定を保存しませんでした。\n" +
-                                          std::string(settings_file_name));
+        state.main_form->show_message(platform::translate("SettingsFile", "設定を保存しません"),
+                                      platform::translate("SettingsFile",
+                                                          "設定ファイルがシンボリックリンクのため、リンク先のファイルを"
+                                                          "書き換えないよう、設定を保存しませんでした。") +
+                                          "\n" + std::string(settings_file_name));
         return false;
     }
     // The default size is not written: such a file is what it always was.
@@ -114,8 +120,9 @@ bool write_settings(editor::EditorState& state)
         platform::write_file_atomically(settings_file_name, text);
     } catch (const platform::WriteError& error) {
         // The old file is intact; losing this run's list is the user's call, not ours.
-        state.main_form->show_message("設定を保存できません",
-                                      "設定ファイルを保存できませんでした。\n" + error.file() + "\n" + error.reason());
+        state.main_form->show_message(platform::translate("SettingsFile", "設定を保存できません"),
+                                      platform::translate("SettingsFile", "設定ファイルを保存できませんでした。") +
+                                          "\n" + error.file() + "\n" + error.reason());
         return false;
     }
     return true;

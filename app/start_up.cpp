@@ -20,6 +20,7 @@
 #include "platform/image/background_load.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -111,7 +112,7 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
     bool progress_shown = false;
     while (!all_read()) {
         if (!progress_shown && std::chrono::steady_clock::now() - start >= 500ms) {
-            main_form.show_progress(256, 418, 440, 441, "読込中", -1);
+            main_form.show_progress(256, 418, 440, 441, platform::translate("StartUp", "読込中"), -1);
             progress_shown = true;
         }
         main_form.pause(1);
@@ -152,8 +153,9 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     state.button9 = &main_form.control("button9");
     // The size dialogs have no button of their own: 新規 says where they are.
     state.button2->set_tool_tip(
-        "クリック: 白で消去します\n"
-        "Shift+クリック: 新規作成 (Ctrl+N) またはキャンバスのサイズ (Ctrl+R)");
+        platform::translate("MainForm",
+                            "クリック: 白で消去します\n"
+                            "Shift+クリック: 新規作成 (Ctrl+N) またはキャンバスのサイズ (Ctrl+R)"));
     input::bind_control_handlers(state, main_form);
 
     state.material_files.assign(editor::initial_material_slots, std::string());

@@ -8,6 +8,7 @@
 #include "platform/files/file_replace.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace app {
 
@@ -131,8 +132,10 @@ void switch_stamp_mode(editor::EditorState& state)
     const std::string problem = state.user_settings->set(stamps_name, state.tools.stamps_over ? "over" : "replace");
     // Said once a run: the mode itself works all the same.
     if (!problem.empty() && state.user_settings->first_failure()) {
-        state.main_form->show_message("設定を保存できません", "スタンプの重ね方を次回のために保存できませんでした。\n" +
-                                                                  state.user_settings->path() + "\n" + problem);
+        state.main_form->show_message(
+            platform::translate("SettingsFile", "設定を保存できません"),
+            platform::translate("SettingsFile", "スタンプの重ね方を次回のために保存できませんでした。") + "\n" +
+                state.user_settings->path() + "\n" + problem);
     }
 }
 

@@ -9,16 +9,22 @@
 #include "editor/unsaved_changes.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 #include "render/view_rendering.h"
 
 namespace editor {
 
 namespace {
 
-void say_out_of_memory(EditorState& state, const char* command)
+// command: the button's caption, translated.
+void say_out_of_memory(EditorState& state, const std::string& command)
 {
-    state.main_form->show_message("メモリ不足", std::string("メモリが足りないため、") + command +
-                                                    "を実行できませんでした。編集シートはそのままです。");
+    state.main_form->show_message(
+        platform::translate("SheetCommands", "メモリ不足"),
+        platform::fill(
+            platform::translate("SheetCommands",
+                                "メモリが足りないため、%1を実行できませんでした。編集シートはそのままです。"),
+            {command}));
 }
 
 }  // namespace
@@ -31,7 +37,9 @@ void clear_edit_sheet(EditorState& state)
     const int width = state.edit_bitmap.width();
     const int height = state.edit_bitmap.height();
     if (!state.edit_history.take_sheet(StepKind::Clear, state.edit_bitmap, state.edit_file_name)) {
-        state.main_form->show_message("元に戻せません", "メモリが足りないため、この新規は元に戻せません。");
+        state.main_form->show_message(
+            platform::translate("SheetCommands", "元に戻せません"),
+            platform::translate("SheetCommands", "メモリが足りないため、この新規は元に戻せません。"));
         state.edit_bitmap.clear_white();
         render::redraw_edit_view(state);
         return;
@@ -40,7 +48,7 @@ void clear_edit_sheet(EditorState& state)
         state.edit_bitmap.create_blank(width, height);
     } catch (const std::bad_alloc&) {
         state.edit_history.give_back(state.edit_bitmap, state.edit_file_name);
-        say_out_of_memory(state, "新規");
+        say_out_of_memory(state, platform::translate("MainForm", "新規"));
     }
     render::redraw_edit_view(state);
 }
@@ -55,7 +63,7 @@ void copy_material_sheet(EditorState& state)
                                                       state.material_sheet_height, 0, 0);
                                   });
     } catch (const std::bad_alloc&) {
-        say_out_of_memory(state, "全コピー");
+        say_out_of_memory(state, platform::translate("MainForm", "全コピー"));
         return;
     }
     render::redraw_edit_view(state);
@@ -70,8 +78,10 @@ void save_edit_sheet(EditorState& state)
     // The ticket says what a good outcome makes true: this sheet, at this
     // step of its history, is what the file holds.
     state.edit_history.end_stroke(state.edit_bitmap);
-    state.edit_saves.start(state.edit_bitmap.snapshot(), {state.dialog_file_name.value_or(std::string()),
-                                                          state.edit_history.position(), state.edit_history.sheet()});
+    state.edit_saves.start(
+        state.edit_bitmap.snapshot(),
+        {state.dialog_file_name.value_or(std::string()), state.edit_history.position(), state.edit_history.sheet()},
+        static_cast<int>(state.chip_size));
 }
 
 void take_finished_saves(EditorState& state)
@@ -81,8 +91,9 @@ void take_finished_saves(EditorState& state)
         if (!outcome.saved) {
             // A failed save must not cost the user the sheet: the old file is
             // intact, so say why and go on editing under the old name.
-            state.main_form->show_message(
-                "保存できません", "編集ファイルを保存できませんでした。\n" + outcome.file + "\n" + outcome.reason);
+            state.main_form->show_message(platform::translate("SheetCommands", "保存できません"),
+                                          platform::translate("SheetCommands", "編集ファイルを保存できませんでした。") +
+                                              "\n" + outcome.file + "\n" + outcome.reason);
             continue;
         }
         // The file now holds the sheet as saved, whatever it held before.
@@ -103,7 +114,7 @@ void show_save_progress(EditorState& state)
         return;
     }
     const int percent = static_cast<int>(std::int64_t{progress.rows_done} * 100 / progress.rows);
-    state.main_form->show_progress(256, 418, 440, 441, "保存中", percent);
+    state.main_form->show_progress(256, 418, 440, 441, platform::translate("SheetCommands", "保存中"), percent);
 }
 
 void finish_saves(EditorState& state)
@@ -122,7 +133,9 @@ void load_edit_sheet_file(EditorState& state)
     // The old sheet and its name are kept for undo, however large; should
     // memory not even suffice for that, it is said before the sheet goes.
     if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
-        state.main_form->show_message("元に戻せません", "メモリが足りないため、この読込は元に戻せません。");
+        state.main_form->show_message(
+            platform::translate("SheetCommands", "元に戻せません"),
+            platform::translate("SheetCommands", "メモリが足りないため、この読込は元に戻せません。"));
     state.edit_file_name = state.dialog_file_name.value_or(std::string());
     state.edit_bitmap.release();
     app::load_edit_sheet(state);
@@ -143,9 +156,11 @@ bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int heig
         return true;
     } catch (const std::bad_alloc&) {
         sheet.release();
-        state.main_form->show_message("メモリが足りません", "この大きさのシートを作るメモリがありません。\n" +
-                                                                std::to_string(width) + " x " + std::to_string(height) +
-                                                                " ピクセル");
+        state.main_form->show_message(
+            platform::translate("SheetCommands", "メモリが足りません"),
+            platform::translate("SheetCommands", "この大きさのシートを作るメモリがありません。") + "\n" +
+                platform::fill(platform::translate("SheetCommands", "%1 x %2 ピクセル"),
+                               {std::to_string(width), std::to_string(height)}));
         return false;
     }
 }
@@ -156,7 +171,9 @@ bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int heig
 void replace_sheet(EditorState& state, StepKind kind, platform::Bitmap& replacement)
 {
     if (!state.edit_history.take_sheet(kind, state.edit_bitmap, state.edit_file_name)) {
-        state.main_form->show_message("元に戻せません", "メモリが足りないため、この変更は元に戻せません。");
+        state.main_form->show_message(
+            platform::translate("SheetCommands", "元に戻せません"),
+            platform::translate("SheetCommands", "メモリが足りないため、この変更は元に戻せません。"));
         state.edit_bitmap.release();
     }
     state.edit_bitmap.swap_image(replacement);

@@ -1,5 +1,6 @@
 #include "editor/unsaved_changes.h"
 
+#include "input/file_dialogs.h"
 #include "platform/window/form.h"
 
 namespace editor {
@@ -8,6 +9,13 @@ bool has_unsaved_changes(const EditorState& state) { return state.edit_history.u
 
 void mark_saved(EditorState& state) { state.edit_history.mark_matches(state.edit_file_name); }
 
-void note_changes(EditorState& state) { state.main_form->set_close_guarded(has_unsaved_changes(state)); }
+void note_changes(EditorState& state)
+{
+    const bool unsaved = has_unsaved_changes(state);
+    state.main_form->set_close_guarded(unsaved);
+    // The title names the sheet's file and bears the mark while it is unsaved.
+    state.main_form->show_file_in_title(input::shown_file_name(state.edit_file_name, input::NameShown::FileNamePart),
+                                        unsaved);
+}
 
 }  // namespace editor

@@ -12,7 +12,8 @@ bool has_unsaved_changes(const EditorState& state);
 // The sheet as it is now matches its file (loaded, or saved successfully).
 void mark_saved(EditorState& state);
 
-// Once a pass: the window's close box asks first while something is unsaved.
+// Once a pass: the window's close box asks first while something is unsaved,
+// and the title names the file, with the mark of unsaved changes.
 void note_changes(EditorState& state);
 
 }  // namespace editor

@@ -9,26 +9,36 @@
 #include "editor/commands.h"
 #include "platform/files/folders.h"
 #include "platform/image/image_types.h"
+#include "platform/image/tileset.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace input {
 
 std::string sheet_file_filter()
 {
-    std::string filter = "ビットマップファイル(*.BMP)";
+    // The dialogs open on the first type: every file the loader reads, so
+    // that no sheet is hidden whatever its type.
+    std::string every;
+    std::string types;
     for (const platform::ImageType& type : platform::readable_image_types()) {
-        if (type.name == "BMP")
-            continue;
-        filter += ";" + type.name + "ファイル(";
-        for (std::size_t i = 0; i < type.suffixes.size(); ++i) {
-            filter += i == 0 ? "*." : ",*.";
-            for (const char c : type.suffixes[i])
-                filter += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        std::string patterns;
+        for (const std::string& suffix : type.suffixes) {
+            patterns += patterns.empty() ? "*." : ",*.";
+            for (const char c : suffix)
+                patterns += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         }
-        filter += ")";
+        every += (every.empty() ? "" : ",") + patterns;
+        types +=
+            ";" + (type.name == "BMP"
+                       ? platform::fill(platform::translate("FileDialogs", "ビットマップファイル(%1)"), {patterns})
+                       : platform::fill(platform::translate("FileDialogs", "%1ファイル(%2)"), {type.name, patterns}));
     }
-    return filter + ";すべてのファイル(*.*)";
+    every += std::string(",*.") + platform::tileset_suffix;
+    return platform::fill(platform::translate("FileDialogs", "すべての画像ファイル(%1)"), {every}) + types + ";" +
+           platform::translate("FileDialogs", "Tiled タイルセット(*.TSX)") + ";" +
+           platform::translate("FileDialogs", "すべてのファイル(*.*)");
 }
 
 std::string file_name_part(std::string_view path)
@@ -43,7 +53,7 @@ std::string file_name_part(std::string_view path)
 std::string shown_file_name(std::string_view edit_file_name, NameShown shown)
 {
     if (edit_file_name.empty())
-        return "無題";
+        return platform::translate("FileDialogs", "無題");
     return shown == NameShown::FileNamePart ? file_name_part(edit_file_name) : std::string(edit_file_name);
 }
 
@@ -61,12 +71,15 @@ void refuse_names(platform::Form& owner, const std::vector<std::string>& names)
     for (std::size_t i = 0; i < names.size() && i < shown; ++i)
         list += (i == 0 ? "" : "\n") + names[i];
     if (names.size() > shown)
-        list += "\n…ほか " + std::to_string(names.size() - shown) + " 件";
-    owner.show_message("ファイル名",
-                       "このファイル名は使えません。\n"
-                       "二重引用符（\"）、改行や NUL 文字を含む名前は設定ファイルに保存できないため、"
-                       "別の名前を選んでください。\n\n" +
-                           list);
+        list += "\n" + platform::fill(platform::translate("FileDialogs", "…ほか %1 件"),
+                                      {std::to_string(names.size() - shown)});
+    owner.show_message(
+        platform::translate("FileDialogs", "ファイル名"),
+        platform::translate("FileDialogs",
+                            "このファイル名は使えません。\n"
+                            "二重引用符（\"）、改行や NUL 文字を含む名前は設定ファイルに保存できないため、"
+                            "別の名前を選んでください。") +
+            "\n\n" + list);
 }
 
 bool usable_name(platform::Form& owner, const std::string& name)
@@ -111,7 +124,9 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
             to_pack.erase(packed);
         const platform::FolderFiles folder = platform::folder_files(name);
         if (!folder.error.empty()) {
-            owner.show_message("素材の読込", "フォルダを読み込めません。\n" + name + "\n" + folder.error);
+            owner.show_message(
+                platform::translate("FileDialogs", "素材の読込"),
+                platform::translate("FileDialogs", "フォルダを読み込めません。") + "\n" + name + "\n" + folder.error);
             continue;
         }
         const auto image = [](const std::string& file) { return platform::looks_like_image_file(file); };
@@ -123,7 +138,10 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
             std::copy_if(folder.files.begin(), folder.files.end(), std::back_inserter(opened), image);
         }
         if (opened.size() == before)
-            owner.show_message("素材の読込", "このフォルダには読み込める画像ファイルがありません。\n\n" + name);
+            owner.show_message(
+                platform::translate("FileDialogs", "素材の読込"),
+                platform::translate("FileDialogs", "このフォルダには読み込める画像ファイルがありません。") + "\n\n" +
+                    name);
     }
     return opened;
 }
@@ -132,8 +150,10 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
 
 void choose_material_file(editor::EditorState& state, platform::Form& owner)
 {
-    take_dialog_result(state, owner, owner.choose_open_file("素材の読込", "*.*", sheet_file_filter(), 1),
-                       editor::command::load_material);
+    take_dialog_result(
+        state, owner,
+        owner.choose_open_file(platform::translate("FileDialogs", "素材の読込"), "*.*", sheet_file_filter(), 1),
+        editor::command::load_material);
 }
 
 void take_material_files(editor::EditorState& state, platform::Form& owner)
@@ -159,10 +179,11 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
 void take_edit_file(editor::EditorState& state, platform::Form& owner, std::string name)
 {
     if (platform::is_folder(name)) {
-        owner.show_message("編集ファイルの読込",
-                           "フォルダは編集ファイルとして読み込めません。\n"
-                           "画像ファイルを一つ選んでください。\n\n" +
-                               name);
+        owner.show_message(platform::translate("FileDialogs", "編集ファイルの読込"),
+                           platform::translate("FileDialogs",
+                                               "フォルダは編集ファイルとして読み込めません。\n"
+                                               "画像ファイルを一つ選んでください。") +
+                               "\n\n" + name);
         state.dialog_file_name.reset();
         state.pending_command.clear();
         return;
@@ -172,16 +193,50 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
-    take_dialog_result(state, owner, owner.choose_open_file("編集ファイルの読込", "*.*", sheet_file_filter(), 1),
-                       editor::command::load_edit);
+    take_dialog_result(
+        state, owner,
+        owner.choose_open_file(platform::translate("FileDialogs", "編集ファイルの読込"), "*.*", sheet_file_filter(), 1),
+        editor::command::load_edit);
 }
+
+namespace {
+
+// The file a save under this name writes besides the one named: a tileset's
+// image, which the sheet may already own (it was loaded or saved as that
+// image, or as a tileset with it).
+std::optional<std::string> image_beside(const std::string& name)
+{
+    if (!platform::names_tileset(name))
+        return std::nullopt;
+    return platform::tileset_image_path(name);
+}
+
+bool sheet_owns(const editor::EditorState& state, const std::string& file)
+{
+    return state.edit_file_name == file || image_beside(state.edit_file_name) == file;
+}
+
+}  // namespace
 
 void choose_save_file_name(editor::EditorState& state, platform::Form& owner)
 {
     // Only the file name is carried over: the dialog opens in the current directory.
-    const std::string proposed = file_name_part(state.edit_file_name);
-    take_dialog_result(state, owner, owner.choose_save_file("編集ファイルの保存", proposed, sheet_file_filter(), 0),
-                       editor::command::save);
+    std::string proposed = file_name_part(state.edit_file_name);
+    const std::string title = platform::translate("FileDialogs", "編集ファイルの保存");
+    for (;;) {
+        std::optional<std::string> name = owner.choose_save_file(title, proposed, sheet_file_filter(), 0);
+        // The dialog asks before the file chosen is replaced; another one a
+        // tileset is saved with is replaced only after the same question. No
+        // goes back to the dialog, in the folder chosen.
+        const std::optional<std::string> image = name ? image_beside(*name) : std::nullopt;
+        if (image && !sheet_owns(state, *image) && platform::name_taken(*image) &&
+            owner.ask_to_replace(title, *image) != platform::Answer::Yes) {
+            proposed = *name;
+            continue;
+        }
+        take_dialog_result(state, owner, std::move(name), editor::command::save);
+        return;
+    }
 }
 
 void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)

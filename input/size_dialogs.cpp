@@ -7,6 +7,7 @@
 
 #include "editor/commands.h"
 #include "platform/window/form.h"
+#include "platform/window/translation.h"
 
 namespace input {
 
@@ -21,10 +22,10 @@ platform::SheetSize current_size(const editor::EditorState& state)
     return {chips(state.edit_bitmap.width()), chips(state.edit_bitmap.height()), 0, 0};
 }
 
-void ask(editor::EditorState& state, platform::Form& owner, const char* title, bool resize, std::string_view command)
+void ask(editor::EditorState& state, platform::Form& owner, std::string title, bool resize, std::string_view command)
 {
     platform::SizeQuestion question;
-    question.title = title;
+    question.title = std::move(title);
     question.proposed = current_size(state);
     question.chip_pixels = static_cast<int>(state.chip_size);
     question.choose_chip = !resize;
@@ -44,18 +45,20 @@ void ask(editor::EditorState& state, platform::Form& owner, const char* title, b
 
 void choose_new_sheet_size(editor::EditorState& state, platform::Form& owner)
 {
-    ask(state, owner, "新規作成", false, editor::command::new_sheet);
+    ask(state, owner, platform::translate("SizeDialogs", "新規作成"), false, editor::command::new_sheet);
 }
 
 void choose_canvas_size(editor::EditorState& state, platform::Form& owner)
 {
-    ask(state, owner, "キャンバスのサイズ", true, editor::command::resize_sheet);
+    ask(state, owner, platform::translate("SizeDialogs", "キャンバスのサイズ"), true, editor::command::resize_sheet);
 }
 
 void choose_sheet_dialog(editor::EditorState& state, platform::Form& owner)
 {
     // The letters pick an item from the keyboard; the chords stand beside.
-    switch (owner.choose("新規", {"新規作成(&N)...\tCtrl+N", "キャンバスのサイズ(&R)...\tCtrl+R"})) {
+    switch (owner.choose(platform::translate("MainForm", "新規"),
+                         {platform::translate("SizeDialogs", "新規作成(&N)...\tCtrl+N"),
+                          platform::translate("SizeDialogs", "キャンバスのサイズ(&R)...\tCtrl+R")})) {
     case 0:
         choose_new_sheet_size(state, owner);
         break;

@@ -48,7 +48,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg -x failed:\n${output}")
 endif()
 foreach(file bin/quillox share/applications/quillox.desktop share/icons/hicolor/scalable/apps/quillox.svg
-    share/man/man1/quillox.1.gz share/metainfo/org.quillox.quillox.metainfo.xml)
+    share/man/man1/quillox.1.gz share/metainfo/org.quillox.quillox.metainfo.xml
+    share/quillox/translations/quillox_en.qm)
   if(NOT EXISTS ${ROOT}/usr/${file})
     message(FATAL_ERROR "not in the package: /usr/${file}")
   endif()

@@ -1,6 +1,10 @@
 #include "platform/files/folders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -36,6 +40,18 @@ FolderFiles folder_files(const std::string& folder)
     }
     std::sort(result.files.begin(), result.files.end(), name_order);
     return result;
+}
+
+std::string runtime_folder()
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (folder == nullptr || folder[0] != '/')
+        return {};
+    // Another user's folder, or a link in its place, is not the session's.
+    struct stat info {};
+    if (::lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    return folder;
 }
 
 namespace {

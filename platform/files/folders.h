@@ -22,6 +22,11 @@ struct FolderFiles {
 };
 FolderFiles folder_files(const std::string& folder);
 
+// The session's folder for files that last only while the user is logged in
+// ($XDG_RUNTIME_DIR): an absolute path to a folder of the user's own, or
+// empty when there is none.
+std::string runtime_folder();
+
 // Names compared byte by byte, except that runs of digits compare by their
 // value, so that tile2 comes before tile10; equal values ("07" and "7") fall
 // back to the bytes.

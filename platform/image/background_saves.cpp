@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/image/tileset.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -19,10 +20,10 @@ BackgroundSaves::~BackgroundSaves()
         thread_.join();
 }
 
-void BackgroundSaves::start(BitmapSnapshot snapshot, Ticket ticket)
+void BackgroundSaves::start(BitmapSnapshot snapshot, Ticket ticket, int tile)
 {
     std::lock_guard lock(mutex_);
-    queue_.push_back({std::move(snapshot), std::move(ticket)});
+    queue_.push_back({std::move(snapshot), std::move(ticket), tile});
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
     wake_.notify_all();
@@ -46,7 +47,10 @@ void BackgroundSaves::run()
         // Whatever fails here is a failed save, told to the main thread with
         // its reason: nothing may end this thread but its stop.
         try {
-            save_snapshot(job.snapshot, job.ticket.file_name, &rows_done_);
+            if (names_tileset(job.ticket.file_name))
+                save_tileset(job.snapshot, job.ticket.file_name, job.tile, &rows_done_);
+            else
+                save_snapshot(job.snapshot, job.ticket.file_name, &rows_done_);
             outcome.saved = true;
         } catch (const WriteError& error) {
             outcome.file = error.file();

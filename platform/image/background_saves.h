@@ -47,8 +47,9 @@ public:
     BackgroundSaves(const BackgroundSaves&) = delete;
     BackgroundSaves& operator=(const BackgroundSaves&) = delete;
 
-    // Writes the snapshot to ticket.file_name.
-    void start(BitmapSnapshot snapshot, Ticket ticket);
+    // Writes the snapshot to ticket.file_name; a name ending in ".tsx" saves
+    // a tileset of tile x tile pixel tiles and its image (tileset.h).
+    void start(BitmapSnapshot snapshot, Ticket ticket, int tile = 32);
     // The saves that ended since the last call, in the order they were asked.
     std::vector<Outcome> take_finished();
     // Waits until every save asked for has ended, or at most the time given;
@@ -63,6 +64,7 @@ private:
     struct Job {
         BitmapSnapshot snapshot;
         Ticket ticket;
+        int tile = 32;
     };
     void run();
 

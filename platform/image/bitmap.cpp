@@ -17,6 +17,7 @@
 #include "platform/image/image_claims.h"
 #include "platform/image/pixel_rect.h"
 #include "platform/image/sheet_formats.h"
+#include "platform/image/tileset.h"
 #include "platform/image/toolkit_reader.h"
 #include "platform/runtime_error.h"
 
@@ -134,7 +135,8 @@ void Bitmap::load(const std::string& path)
     // Any failure, running out of memory included, is a load failure: the
     // object stays empty and the caller puts a blank sheet in its place.
     try {
-        load_file(path);
+        // A tileset stands for the image it names.
+        load_file(names_tileset(path) ? tileset_image(path) : path);
     } catch (const std::bad_alloc&) {
         release();
         throw RuntimeError(path + ": not enough memory for the image");

@@ -8,12 +8,18 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window/translation.h"
 
 namespace platform {
 
 struct Application::Impl {
     QApplication application;
     QTranslator toolkit_translations;
+    std::optional<Translation> program_translation;
 
     Impl(int& argc, char** argv) : application((keep_every_pointer_move(), argc), argv) {}
 
@@ -35,9 +41,19 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     if (impl_->toolkit_translations.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&impl_->toolkit_translations);
+    // The program's own texts: Japanese as written, English for a user whose
+    // first language is English.
+    std::vector<std::string> languages;
+    for (const QString& language : QLocale::system().uiLanguages())
+        languages.push_back(language.toStdString());
+    impl_->program_translation.emplace(translation_language(languages), translation_folders());
 }
 
-Application::~Application() { QCoreApplication::removeTranslator(&impl_->toolkit_translations); }
+Application::~Application()
+{
+    impl_->program_translation.reset();
+    QCoreApplication::removeTranslator(&impl_->toolkit_translations);
+}
 
 void Application::report_error(const char* what)
 {
@@ -45,7 +61,8 @@ void Application::report_error(const char* what)
         std::fprintf(stderr, "%s\n", what);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), QString::fromUtf8(what), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("Application", "エラー"),
+                    QString::fromUtf8(what), QMessageBox::Ok);
     box.exec();
 }
 

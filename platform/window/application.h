@@ -7,7 +7,8 @@
 namespace platform {
 
 // The toolkit for the lifetime of the program: the application object, the
-// toolkit's own translations for the system locale (dialog buttons), and the
+// toolkit's own translations for the system locale (dialog buttons), the
+// translation of the program's texts for the user's language, and the
 // Japanese Gothic faces; and a write past the file-size limit fails rather
 // than ending the process. One per process.
 class Application {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <string>
@@ -43,6 +44,14 @@ QString dialog_folder(std::string_view proposed_name)
     if (name.isEmpty())
         return QDir::currentPath();
     return QFileInfo(QDir::current(), name).absolutePath();
+}
+
+std::string replace_question(std::string_view path)
+{
+    const QString name = QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    return QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+        .arg(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1))
+        .toStdString();
 }
 
 QString dialog_name_box(std::string_view proposed_name)

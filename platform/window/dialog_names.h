@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,5 +19,9 @@ QStringList qt_name_filters(std::string_view filter);
 // (empty for a wildcard name, which the dialog would take as a filter).
 QString dialog_folder(std::string_view proposed_name);
 QString dialog_name_box(std::string_view proposed_name);
+
+// The question the toolkit's save dialog asks before it replaces a file, in
+// the toolkit's words (and its translation), naming the path's file name.
+std::string replace_question(std::string_view path);
 
 }  // namespace platform

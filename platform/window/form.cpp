@@ -19,7 +19,10 @@
 
 #include "platform/runtime_error.h"
 #include "platform/window/client_image.h"
+#include "platform/window/dialog_names.h"
 #include "platform/window/main_window.h"
+#include "platform/window/qt_text.h"
+#include "platform/window/translation.h"
 #include "platform/window/window_input.h"
 
 namespace platform {
@@ -73,6 +76,9 @@ struct Form::Impl {
     bool closed = false;
     bool close_guarded = false;
     bool close_requested = false;
+    std::string caption;
+    std::string title_file;  // what the title shows, once set
+    bool title_set = false;
     // The maker before the window: its scroll bar style outlives the bars.
     ControlMaker maker{[this](const std::string& event) { raise(event); }};
     std::unique_ptr<MainWindow> window;
@@ -83,7 +89,8 @@ struct Form::Impl {
     std::unique_ptr<FileDrops> drops;
     std::unique_ptr<QProgressBar> progress;
 
-    explicit Impl(const FormDescription& d) : image(d.client_width, d.client_height, d.background_colour)
+    explicit Impl(const FormDescription& d)
+        : image(d.client_width, d.client_height, d.background_colour), caption(d.caption)
     {
         window = std::make_unique<MainWindow>(d, image.image(), [this] {
             if (close_guarded) {
@@ -94,7 +101,9 @@ struct Form::Impl {
             return true;
         });
         new PaintSettler(window.get(), image);
-        for (const ControlDescription& c : d.controls) {
+        for (ControlDescription c : d.controls) {
+            if (!d.text_context.empty() && !c.caption.empty())
+                c.caption = translate(d.text_context.c_str(), c.caption.c_str());
             controls.push_back(maker.make(c, window.get()));
             for (const std::string& event : c.events)
                 declared_events.insert(name_key(event));
@@ -103,7 +112,8 @@ struct Form::Impl {
         for (const auto& control : controls)
             if (control->description().kind == ControlKind::GroupBox)
                 control->widget()->lower();
-        window->place_centred();
+        if (d.placement == FormDescription::Placement::Centred)
+            window->place_centred();
 
         input = std::make_unique<WindowInput>(window.get(), [this](const std::string& event) { raise(event); });
         for (const auto& control : controls) {
@@ -350,6 +360,22 @@ bool Form::wait_in_pause()
 
 void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
 
+void Form::show_file_in_title(std::string_view file_name, bool modified)
+{
+    QWidget& window = *impl_->window;
+    if (!impl_->title_set || impl_->title_file != file_name) {
+        impl_->title_set = true;
+        impl_->title_file = file_name;
+        // "[*]" is where the toolkit puts the mark; one in the name itself is
+        // broken up by an invisible space, so that it shows as written.
+        QString name = from_utf8(file_name);
+        name.replace(QStringLiteral("[*]"), QStringLiteral("[*\u200B]"));
+        window.setWindowTitle(QStringLiteral("[*]") + name + QStringLiteral(" \u2013 ") + from_utf8(impl_->caption));
+    }
+    if (window.isWindowModified() != modified)
+        window.setWindowModified(modified);
+}
+
 bool Form::closed() const { return impl_->closed; }
 
 void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
@@ -373,6 +399,10 @@ Answer Form::ask_yes_no(std::string_view title, std::string_view text, Answer de
     return impl_->dialogs->ask_yes_no(title, text, default_answer, dismissable);
 }
 void Form::show_message(std::string_view title, std::string_view text) { impl_->dialogs->show_message(title, text); }
+Answer Form::ask_to_replace(std::string_view title, std::string_view path)
+{
+    return impl_->dialogs->ask_yes_no(title, replace_question(path), Answer::No);
+}
 std::optional<SheetSize> Form::ask_size(const SizeQuestion& question) { return impl_->dialogs->ask_size(question); }
 int Form::choose(std::string_view title, const std::vector<std::string>& items)
 {

@@ -119,6 +119,11 @@ public:
     bool wait_in_pause();
     void set_pause_enabled(bool enabled);
 
+    // The title: the name of the file the window shows (UTF-8), then the
+    // caption, "town.png – Quillox Ver1.01"; while modified the name bears
+    // the desktop's mark of unsaved changes, "*town.png – Quillox Ver1.01".
+    void show_file_in_title(std::string_view file_name, bool modified);
+
     // True once the window was closed by other means than the program (its
     // close box, the window manager, the session).
     bool closed() const;
@@ -139,6 +144,9 @@ public:
     Answer ask_yes_no(std::string_view title, std::string_view text, Answer default_answer = Answer::Yes,
                       bool dismissable = false);
     void show_message(std::string_view title, std::string_view text);  // critical icon, OK
+    // The save dialog's own question before it replaces a file (the path's
+    // file name in it), no as the default; Esc answers no.
+    Answer ask_to_replace(std::string_view title, std::string_view path);
     // A progress bar over the box (client pixels, corners included) with the
     // text and the percentage in it, until hidden; not modal. A negative
     // percent shows the text alone, for work whose share done is not known.

@@ -29,7 +29,13 @@ struct FormDescription {
     int client_height = 0;
     int background_colour = 14;  // palette index
     std::vector<ControlDescription> controls;
-    int open_offset = 0;  // pixels right of and below the centred place where the window opens
+    // The context the control captions are translated in (translation.h);
+    // empty: shown as written.
+    std::string text_context = {};
+    // Where the window opens: centred on the screen, or where the window
+    // manager puts a new window (another of the program's windows is open).
+    enum class Placement { Centred, ByWindowManager };
+    Placement placement = Placement::Centred;
 };
 
 // Control and event names compare without regard to case: this is the form

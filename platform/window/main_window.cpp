@@ -16,7 +16,8 @@ namespace platform {
 MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      image_(image), on_close_(std::move(on_close)), offset_(description.open_offset, description.open_offset)
+      image_(image), on_close_(std::move(on_close)),
+      centred_(description.placement == FormDescription::Placement::Centred)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(from_utf8(description.caption));
@@ -36,7 +37,7 @@ void MainWindow::place_centred()
 {
     if (QScreen* screen = this->screen()) {
         const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(image_.width() / 2, image_.height() / 2) + offset_);
+        move(available.center() - QPoint(image_.width() / 2, image_.height() / 2));
     }
 }
 
@@ -71,16 +72,17 @@ void MainWindow::moveEvent(QMoveEvent* event)
 }
 
 // The window opens centred by its client size; once the window manager has
-// framed it, the whole frame is centred, once.
+// framed it, the whole frame is centred, once. A window the window manager
+// places is left where it put it.
 void MainWindow::centre_with_frame()
 {
-    if (centred_with_frame_ || frameGeometry().size() == size())
+    if (!centred_ || centred_with_frame_ || frameGeometry().size() == size())
         return;
     centred_with_frame_ = true;
     if (QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft() + offset_);
+        move(frame.topLeft());
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's widget: shows the client image (silver beyond it), opens
 // centred on the screen and, once the window manager has framed it, centres
-// the whole frame.
+// the whole frame (unless it is described to open where the window manager
+// puts it).
 #include <QWidget>
 
 #include <functional>
@@ -19,8 +20,7 @@ public:
     // whether it closes now (otherwise it stays).
     MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close);
 
-    // Moves the window so that its client area is centred on its screen (and
-    // offset from there as described).
+    // Moves the window so that its client area is centred on its screen.
     void place_centred();
 
 protected:
@@ -33,7 +33,7 @@ private:
 
     const QImage& image_;
     std::function<bool()> on_close_;
-    QPoint offset_;
+    bool centred_;
     bool centred_with_frame_ = false;
 };
 

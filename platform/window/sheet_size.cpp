@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/image/pixel_rect.h"
+#include "platform/window/translation.h"
 
 namespace platform {
 
@@ -16,19 +17,19 @@ long long max_sheet_chips(int chip_pixels)
 std::string sheet_size_refusal(int width_chips, int height_chips, int chip_pixels)
 {
     if (chip_pixels < min_chip_pixels || chip_pixels > max_chip_pixels)
-        return "チップの大きさは " + std::to_string(min_chip_pixels) + " から " + std::to_string(max_chip_pixels) +
-               " ピクセルまでです。";
+        return fill(translate("SheetSizeDialog", "チップの大きさは %1 から %2 ピクセルまでです。"),
+                    {std::to_string(min_chip_pixels), std::to_string(max_chip_pixels)});
     const int side = max_sheet_side_chips(chip_pixels);
-    const std::string range = "1 から " + std::to_string(side) + " チップまでです。";
+    const std::string most_side = std::to_string(side);
     if (width_chips < 1 || width_chips > side)
-        return "幅は " + range;
+        return fill(translate("SheetSizeDialog", "幅は 1 から %1 チップまでです。"), {most_side});
     if (height_chips < 1 || height_chips > side)
-        return "高さは " + range;
+        return fill(translate("SheetSizeDialog", "高さは 1 から %1 チップまでです。"), {most_side});
     const long long most = max_sheet_chips(chip_pixels);
     if (static_cast<long long>(width_chips) * height_chips > most) {
         const auto square = static_cast<long long>(std::sqrt(static_cast<double>(most)));
-        return "幅と高さの積は " + std::to_string(most) + " チップ（" + std::to_string(square) + " x " +
-               std::to_string(square) + " チップ分）までです。";
+        return fill(translate("SheetSizeDialog", "幅と高さの積は %1 チップ（%2 x %2 チップ分）までです。"),
+                    {std::to_string(most), std::to_string(square)});
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "platform/window/sheet_size_dialog.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -23,7 +24,11 @@ namespace {
 constexpr int box_maximum = 999999;
 
 const std::array<const char*, 9> anchor_names{
-    "左上", "上", "右上", "左", "中央", "右", "左下", "下", "右下",
+    QT_TRANSLATE_NOOP("SheetSizeDialog", "左上"), QT_TRANSLATE_NOOP("SheetSizeDialog", "上"),
+    QT_TRANSLATE_NOOP("SheetSizeDialog", "右上"), QT_TRANSLATE_NOOP("SheetSizeDialog", "左"),
+    QT_TRANSLATE_NOOP("SheetSizeDialog", "中央"), QT_TRANSLATE_NOOP("SheetSizeDialog", "右"),
+    QT_TRANSLATE_NOOP("SheetSizeDialog", "左下"), QT_TRANSLATE_NOOP("SheetSizeDialog", "下"),
+    QT_TRANSLATE_NOOP("SheetSizeDialog", "右下"),
 };
 
 QSpinBox* chip_box(int value)
@@ -31,7 +36,7 @@ QSpinBox* chip_box(int value)
     auto* box = new QSpinBox;
     box->setRange(0, box_maximum);
     box->setValue(value);
-    box->setSuffix(QStringLiteral(" チップ"));
+    box->setSuffix(QCoreApplication::translate("SheetSizeDialog", " チップ"));
     box->setAccelerated(true);
     return box;
 }
@@ -46,8 +51,9 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
     auto* layout = new QVBoxLayout(this);
 
     if (request.resize) {
-        auto* now = new QLabel(
-            QStringLiteral("現在のサイズ: %1 x %2 ピクセル").arg(request.current_width).arg(request.current_height));
+        auto* now = new QLabel(QCoreApplication::translate("SheetSizeDialog", "現在のサイズ: %1 x %2 ピクセル")
+                                   .arg(request.current_width)
+                                   .arg(request.current_height));
         now->setObjectName(QStringLiteral("current"));
         layout->addWidget(now);
     }
@@ -71,8 +77,8 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
         line->addStretch();
         form->addRow(label, line);
     };
-    row(QStringLiteral("幅(&W):"), width_, width_pixels_);
-    row(QStringLiteral("高さ(&H):"), height_, height_pixels_);
+    row(QCoreApplication::translate("SheetSizeDialog", "幅(&W):"), width_, width_pixels_);
+    row(QCoreApplication::translate("SheetSizeDialog", "高さ(&H):"), height_, height_pixels_);
     if (request.choose_chip) {
         // Past the limits too, so that a size out of range is refused with
         // its reason like the others.
@@ -80,22 +86,23 @@ SheetSizeDialog::SheetSizeDialog(QWidget* owner, const SheetSizeRequest& request
         chip_->setObjectName(QStringLiteral("chip"));
         chip_->setRange(0, box_maximum);
         chip_->setValue(request.chip_pixels);
-        chip_->setSuffix(QStringLiteral(" ピクセル"));
-        auto* square = new QLabel(QStringLiteral("四方"));
-        row(QStringLiteral("チップ(&C):"), chip_, square);
+        chip_->setSuffix(QCoreApplication::translate("SheetSizeDialog", " ピクセル"));
+        auto* square = new QLabel(QCoreApplication::translate("SheetSizeDialog", "四方"));
+        row(QCoreApplication::translate("SheetSizeDialog", "チップ(&C):"), chip_, square);
     }
     layout->addLayout(form);
 
     if (request.resize) {
         // Nine buttons in the places they stand for; the arrow keys move
         // between them, Tab moves past them.
-        auto* group = new QGroupBox(QStringLiteral("元の絵の位置"));
+        auto* group = new QGroupBox(QCoreApplication::translate("SheetSizeDialog", "元の絵の位置"));
         auto* grid = new QGridLayout(group);
         anchors_ = new QButtonGroup(this);
         for (int i = 0; i < 9; ++i) {
             auto* button = new QRadioButton;
             button->setObjectName(QStringLiteral("anchor_%1_%2").arg(i % 3).arg(i / 3));
-            button->setToolTip(QString::fromUtf8(anchor_names[static_cast<std::size_t>(i)]));
+            button->setToolTip(
+                QCoreApplication::translate("SheetSizeDialog", anchor_names[static_cast<std::size_t>(i)]));
             button->setAccessibleName(button->toolTip());
             anchors_->addButton(button, i);
             grid->addWidget(button, i / 3, i % 3, Qt::AlignCenter);
@@ -151,7 +158,8 @@ QString SheetSizeDialog::refusal() const
 void SheetSizeDialog::size_changed()
 {
     const auto pixels = [this](QSpinBox* box) {
-        return QStringLiteral("= %1 ピクセル").arg(static_cast<long long>(box->value()) * chip_pixels());
+        return QCoreApplication::translate("SheetSizeDialog", "= %1 ピクセル")
+            .arg(static_cast<long long>(box->value()) * chip_pixels());
     };
     width_pixels_->setText(pixels(width_));
     height_pixels_->setText(pixels(height_));

@@ -62,7 +62,8 @@ void collect_titled(Display* x, Window window, const QString& title, std::vector
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable) {
-            if (window_title(x, children[i]) == title)
+            const QString shown = window_title(x, children[i]);
+            if (shown == title || shown.endsWith(QStringLiteral(" \u2013 ") + title))
                 found.push_back(children[i]);
             collect_titled(x, children[i], title, found);
         }
@@ -358,6 +359,12 @@ QProcessEnvironment XServer::environment() const
         env.remove(name);
     env.insert("DISPLAY", display_name_);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // The program's texts as written (Japanese), whatever the machine's
+    // language; a test that wants another sets these itself.
+    env.remove("LANGUAGE");
+    env.remove("LC_MESSAGES");
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("LANG", "C.UTF-8");
     for (const char* folder : {"config", "cache", "data", "state", "runtime"})
         QDir(scratch_.path()).mkpath(folder);
     QFile::setPermissions(scratch_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -417,6 +424,8 @@ std::vector<unsigned long> XServer::windows_titled(const QString& title) const
     collect_titled(x_, DefaultRootWindow(x_), title, found);
     return found;
 }
+
+QString XServer::title(unsigned long window) const { return window_title(x_, window); }
 
 bool XServer::viewable(unsigned long window) const
 {

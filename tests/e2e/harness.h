@@ -97,9 +97,12 @@ public:
     // Screen contents in root coordinates (the whole screen for an empty area).
     QImage grab(QRect area = {}) const;
 
-    // Viewable top-level windows whose title is exactly title.
+    // Viewable top-level windows whose title is title, or names a file before
+    // it as the main window's does ("*town.png – Quillox Ver1.01").
     std::vector<unsigned long> windows_titled(const QString& title) const;
     bool viewable(unsigned long window) const;
+    // The window's title, as the window manager shows it.
+    QString title(unsigned long window) const;
     // The window's inside, in root coordinates.
     std::optional<QRect> window_rect(unsigned long window) const;
     unsigned long focused_window() const;

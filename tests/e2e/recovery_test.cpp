@@ -130,9 +130,11 @@ TEST(Recovery, AKilledProgramsWorkIsRestoredPixelForPixelAndGuardedUntilSaved)
     EXPECT_TRUE(copies(x).isEmpty()) << "a normal end leaves no copy: " << copies(x).join(' ').toStdString();
 }
 
-TEST(Recovery, ASecondProgramInTheFolderAsksAndOpensOffset)
+// The second window opens where the window manager puts a new one: on a
+// screen with room beside the first, not over it.
+TEST(Recovery, ASecondProgramInTheFolderAsksAndOpensWhereTheWindowManagerPutsIt)
 {
-    XServer x({.window_manager = true});
+    XServer x({.screen = {2560, 1440}, .window_manager = true});
     ASSERT_TRUE(x.ok()) << x.error().toStdString();
     QTemporaryDir work;
     Quillox first(x, work.path());
@@ -163,7 +165,8 @@ TEST(Recovery, ASecondProgramInTheFolderAsksAndOpensOffset)
         if (id != first.window())
             b = x.window_rect(id);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(b->topLeft() - a->topLeft(), QPoint(40, 40));
+    EXPECT_FALSE(a->intersects(*b)) << "first at " << a->x() << "," << a->y() << ", second at " << b->x() << ","
+                                    << b->y();
     EXPECT_TRUE(first.running());
 }
 
