@@ -52,8 +52,9 @@ int main(int argc, char** argv)
         app::UserSettings user_settings(app::UserSettings::default_path());
         if (const std::string problem = user_settings.read(); !problem.empty())
             main_form.show_message(
-                "設定を読み込めません",
-                "ユーザー設定を読み込めませんでした。既定の設定で始めます。\n" + user_settings.path() + "\n" + problem);
+                platform::translate("SettingsFile", "設定を読み込めません"),
+                platform::translate("SettingsFile", "ユーザー設定を読み込めませんでした。既定の設定で始めます。") +
+                    "\n" + user_settings.path() + "\n" + problem);
         editor::EditorState state;
         state.user_settings = &user_settings;
         std::string refused_folder;
