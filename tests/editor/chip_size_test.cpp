@@ -122,6 +122,22 @@ TEST(ChipSize, EverythingCountedInChipsFollowsTheSize)
         EXPECT_EQ(s.frame_span_x, 0);
         EXPECT_EQ(s.frame_span_y, 1);
 
+        // Picked up from the edit sheet with the right button, the two chips
+        // stamped come down at chip (0, 0).
+        test::send_right_pointer(g.p.form, g.edit_x(3), g.view_y(2), true);
+        g.p.pass();
+        test::send_right_pointer(g.p.form, g.edit_x(4), g.view_y(2), true);
+        g.p.pass();
+        test::send_right_pointer(g.p.form, g.edit_x(4), g.view_y(2), false);
+        g.p.pass();
+        EXPECT_EQ(s.stamp.width(), 2 * n);
+        EXPECT_EQ(s.stamp.height(), n);
+        g.p.pass_with_pointer(g.edit_x(0), g.view_y(0), true);
+        g.p.pass_with_pointer(g.edit_x(0), g.view_y(0), false);
+        EXPECT_EQ(g.edit(0, 0), source_colour(n, 0));
+        EXPECT_EQ(g.edit(2 * n - 1, n - 1), source_colour(3 * n - 1, n - 1));
+        EXPECT_EQ(g.edit(2 * n, 0), white);
+
         // Ruler ticks on every chip boundary of the view, its end included,
         // and nothing drawn past the strip.
         for (int at = 0; at <= 352; at += n)
