@@ -1,16 +1,20 @@
 #include "app/crash_recovery.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "app/recovery_copy.h"
+#include "app/start_up.h"
 #include "editor/unsaved_changes.h"
 #include "input/file_dialogs.h"
+#include "platform/files/backup_notes.h"
 #include "platform/files/durable_file.h"
 #include "platform/files/file_io.h"
+#include "platform/files/folders.h"
 #include "platform/files/run_identity.h"
 #include "platform/image/pixel_rect.h"
 #include "platform/runtime_error.h"
@@ -43,6 +47,9 @@ std::unique_ptr<RecoveryCopy> open_recovery_copy(std::string* problem)
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (state_folder.empty() || error)
         return nullptr;
+    // Backups of saves in place are noted beside the copies, to be found at
+    // the next start should a save be cut short.
+    platform::note_backups_in(state_folder);
     return std::make_unique<RecoveryCopy>(state_folder, here.string(), platform::current_run());
 }
 
@@ -176,6 +183,283 @@ std::string restore_question_text(const recovery::Header& header)
         {input::shown_file_name(header.edit_file_name, input::NameShown::WholeName), stamp, age});
 }
 
+namespace {
+
+// The piece's pixels, from the copy's bytes (not aligned) into a buffer of
+// their own.
+std::vector<std::uint32_t> pixels_of(const recovery::JournalPiece& piece)
+{
+    std::vector<std::uint32_t> pixels(piece.area.pixel_count());
+    std::memcpy(pixels.data(), piece.pixels, pixels.size() * 4);
+    return pixels;
+}
+
+void put_piece(platform::Bitmap& sheet, const recovery::JournalPiece& piece)
+{
+    std::vector<std::uint32_t> pixels = pixels_of(piece);
+    const platform::PixelRect& a = piece.area;
+    sheet.swap_rect(a.x, a.y, a.width, a.height, pixels.data());
+}
+
+bool sheet_shows(const platform::Bitmap& sheet, const recovery::JournalPiece& piece)
+{
+    const platform::PixelRect& a = piece.area;
+    for (int row = 0; row < a.height; ++row)
+        if (std::memcmp(sheet.row(a.y + row) + a.x, piece.pixels + static_cast<std::size_t>(row) * a.width * 4,
+                        static_cast<std::size_t>(a.width) * 4) != 0)
+            return false;
+    return true;
+}
+
+bool fits(const platform::Bitmap& sheet, const recovery::JournalEntry& entry)
+{
+    for (const recovery::JournalPiece& piece : entry.pieces)
+        if (!platform::inside(piece.area, sheet.width(), sheet.height()))
+            return false;
+    return true;
+}
+
+// The step the history makes of writing these pixels into the areas, as
+// the session's command made it: one area kept whole, or a stroke's chips.
+void make_step(editor::EditHistory& history, platform::Bitmap& sheet, int kind,
+               const std::vector<recovery::JournalPiece>& pieces, std::vector<std::vector<std::uint32_t>>& pixels)
+{
+    const auto step_kind = kind >= 0 && kind <= static_cast<int>(editor::StepKind::Resize)
+                               ? static_cast<editor::StepKind>(kind)
+                               : editor::StepKind::Stroke;
+    const auto writer = [&](std::size_t i) {
+        return [&, i](platform::Bitmap& s) {
+            const platform::PixelRect& a = pieces[i].area;
+            s.swap_rect(a.x, a.y, a.width, a.height, pixels[i].data());
+        };
+    };
+    if (step_kind != editor::StepKind::Stroke && pieces.size() == 1) {
+        const platform::PixelRect& a = pieces[0].area;
+        history.change(step_kind, sheet, a.x, a.y, a.width, a.height, writer(0));
+        return;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const platform::PixelRect& a = pieces[i].area;
+        history.paint(sheet, a.x, a.y, a.width, a.height, writer(i));
+    }
+    history.end_stroke(sheet);
+}
+
+// Whether the step undo (or redo) would exchange changed exactly the pieces'
+// areas: then the history rebuilt so far is the session's.
+bool next_step_matches(const editor::EditHistory& history, bool undo, const recovery::JournalEntry& entry)
+{
+    if (undo ? !history.can_undo() : !history.can_redo())
+        return false;
+    const editor::EditStep& step = history.steps()[undo ? history.undo_count() - 1 : history.undo_count()];
+    if (step.replaces_sheet() || step.patches.size() != entry.pieces.size())
+        return false;
+    for (std::size_t i = 0; i < entry.pieces.size(); ++i)
+        if (!(step.patches[i].area == entry.pieces[i].area))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void rebuild_from_journal(const recovery::Journal& journal, platform::Bitmap& sheet, editor::EditHistory& history)
+{
+    history.clear();
+    std::vector<std::uint32_t> base(static_cast<std::size_t>(journal.width) * static_cast<std::size_t>(journal.height));
+    std::memcpy(base.data(), journal.base_pixels, base.size() * 4);
+    sheet.release();
+    sheet.adopt_pixels(journal.width, journal.height, std::move(base));
+    std::string name;  // the names of whole sheets, which no record replaces
+    for (const recovery::JournalEntry& entry : journal.entries) {
+        const recovery::Change& c = entry.change;
+        if (c.width == 0 && c.height == 0 && entry.pieces.empty())
+            continue;  // the name or the time only
+        const bool anew = c.blank || c.width != sheet.width() || c.height != sheet.height();
+        if (c.before_base) {
+            // The step the base holds: its old pixels go in for a moment, so
+            // that the history keeps them as that step.
+            if (anew || !fits(sheet, entry))
+                continue;
+            std::vector<std::vector<std::uint32_t>> after;
+            for (const recovery::JournalPiece& piece : entry.pieces) {
+                after.push_back(pixels_of(piece));
+                sheet.swap_rect(piece.area.x, piece.area.y, piece.area.width, piece.area.height, after.back().data());
+            }
+            make_step(history, sheet, c.step_kind, entry.pieces, after);
+            continue;
+        }
+        if (anew) {
+            // 新規 keeps the whole sheet it clears as its step; redoing it
+            // brings back the white sheet that step holds.
+            const bool clear = c.blank && entry.pieces.empty() &&
+                               static_cast<editor::StepKind>(c.step_kind) == editor::StepKind::Clear;
+            if (clear && c.op == recovery::StepOp::Redone && history.can_redo() &&
+                history.steps()[history.undo_count()].replaces_sheet() &&
+                history.steps()[history.undo_count()].kind == editor::StepKind::Clear) {
+                history.redo(sheet, name);
+                if (sheet.holds_image() && sheet.width() == c.width && sheet.height() == c.height)
+                    continue;
+            }
+            if (clear && c.op == recovery::StepOp::Made && sheet.holds_image())
+                history.take_sheet(editor::StepKind::Clear, sheet, name);
+            else
+                history.clear();
+            sheet.release();
+            sheet.create_blank(c.width, c.height);
+            for (const recovery::JournalPiece& piece : entry.pieces)
+                put_piece(sheet, piece);
+            continue;
+        }
+        if (!fits(sheet, entry))
+            continue;
+        bool kept = false;
+        if (c.op == recovery::StepOp::Made) {
+            std::vector<std::vector<std::uint32_t>> pixels;
+            for (const recovery::JournalPiece& piece : entry.pieces)
+                pixels.push_back(pixels_of(piece));
+            make_step(history, sheet, c.step_kind, entry.pieces, pixels);
+            kept = true;
+        } else if (c.op == recovery::StepOp::Undone || c.op == recovery::StepOp::Redone) {
+            const bool undo = c.op == recovery::StepOp::Undone;
+            if (next_step_matches(history, undo, entry)) {
+                undo ? history.undo(sheet, name) : history.redo(sheet, name);
+                kept = std::all_of(entry.pieces.begin(), entry.pieces.end(),
+                                   [&](const recovery::JournalPiece& p) { return sheet_shows(sheet, p); });
+            }
+        }
+        // A change the history rebuilt so far cannot account for: the sheet
+        // takes the record's pixels, and the history starts from there.
+        if (!kept) {
+            history.clear();
+            for (const recovery::JournalPiece& piece : entry.pieces)
+                put_piece(sheet, piece);
+        }
+    }
+}
+
+namespace {
+
+// Whether the copy's file is there but cannot be read as a sheet (a save
+// that was cut short): the copy may then hold the only sound version.
+bool file_is_broken(editor::EditorState& state, const std::string& name)
+{
+    if (name.empty() || !platform::name_taken(name))
+        return false;
+    if (name == state.edit_file_name)
+        return state.edit_history.unread(name);
+    try {
+        platform::Bitmap probe;
+        probe.load(name);
+        return false;
+    } catch (const platform::RuntimeError&) {
+        return true;
+    }
+}
+
+// Moves a damaged copy out of the way of later starts, under a name that
+// says so, and returns that name (empty when it could not be moved).
+std::string put_aside(const std::string& path)
+{
+    const std::string base = path + ".damaged";
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside = n == 0 ? base : base + "." + std::to_string(n);
+        if (platform::name_taken(aside))
+            continue;
+        std::error_code error;
+        std::filesystem::rename(path, aside, error);
+        return error ? std::string() : aside;
+    }
+    return {};
+}
+
+void say_put_aside(editor::EditorState& state, const std::string& text, const std::string& aside)
+{
+    const std::string kept =
+        aside.empty() ? text
+                      : text + "\n" +
+                            platform::fill(
+                                platform::translate("CrashRecovery", "壊れた写しは次の名前で残しました:\n%1"), {aside});
+    state.main_form->show_message(platform::translate("CrashRecovery", "復元"), kept);
+}
+
+// The sheet and its history from the copy's journal, in place of the sheet
+// the start-up loaded; false, the sheet untouched, when the copy no longer
+// reads.
+bool restore_with_history(editor::EditorState& state, const LeftBehind& copy)
+{
+    const platform::MappedFile file(copy.path);
+    const std::optional<recovery::Journal> journal = recovery::read_journal(file.bytes());
+    if (!journal)
+        return false;
+    platform::Bitmap restored;
+    try {
+        rebuild_from_journal(*journal, restored, state.edit_history);
+    } catch (const std::bad_alloc&) {
+        // The history is a bonus: without memory for it, the sheet alone.
+        state.edit_history.clear();
+        throw;
+    }
+    state.edit_bitmap.swap_image(restored);
+    return true;
+}
+
+}  // namespace
+
+void offer_backups(editor::EditorState& state)
+{
+    if (!state.recovery)
+        return;
+    for (const platform::LeftBackup& left : platform::backups_left_behind(state.recovery->state_folder())) {
+        const std::string file = input::shown_file_name(left.target, input::NameShown::WholeName);
+        const std::string backup = input::shown_file_name(left.backup, input::NameShown::WholeName);
+        const std::string title = platform::translate("CrashRecovery", "保存の中断");
+        const platform::Answer restore = state.main_form->ask_yes_no(
+            title,
+            platform::fill(platform::translate("CrashRecovery",
+                                               "前回、次のファイルの保存が途中で止まりました。\n%1\n"
+                                               "保存前の内容がバックアップに残っています。\n%2\n"
+                                               "ファイルをバックアップの内容に戻しますか？"),
+                           {file, backup}),
+            platform::Answer::Yes, true);
+        // Esc or the close box: asked again at the next start.
+        if (restore == platform::Answer::Dismissed)
+            continue;
+        if (restore == platform::Answer::Yes) {
+            try {
+                platform::write_file_atomically(left.target, platform::read_whole_file(left.backup));
+            } catch (const platform::RuntimeError& error) {
+                state.main_form->show_message(
+                    title,
+                    platform::fill(platform::translate("CrashRecovery",
+                                                       "ファイルを戻せませんでした（%1）。バックアップは残します。"),
+                                   {error.what()}));
+                continue;
+            }
+            platform::remove_file(left.backup);
+            platform::forget_backup_note(left.note);
+            // The sheet start-up read from the broken file is read again.
+            if (state.edit_file_name == left.target) {
+                state.edit_bitmap.release();
+                load_edit_sheet(state);
+                editor::mark_saved(state);
+            }
+            continue;
+        }
+        const platform::Answer remove = state.main_form->ask_yes_no(
+            title,
+            platform::fill(
+                platform::translate("CrashRecovery",
+                                    "バックアップを削除しますか？\n%1\n「いいえ」では、ファイルとして残します。"),
+                {backup}),
+            platform::Answer::No, true);
+        if (remove == platform::Answer::Dismissed)
+            continue;
+        if (remove == platform::Answer::Yes)
+            platform::remove_file(left.backup);
+        platform::forget_backup_note(left.note);
+    }
+}
+
 void offer_recovery(editor::EditorState& state)
 {
     if (!state.recovery)
@@ -187,17 +471,27 @@ void offer_recovery(editor::EditorState& state)
             continue;
         }
         if (!copy.sheet) {
-            state.main_form->show_message(
-                platform::translate("CrashRecovery", "復元"),
-                platform::translate("CrashRecovery", "壊れていた復元用の写しを削除しました。"));
-            platform::remove_file(copy.path);
+            // Nothing of it can be read back, but it is not thrown away.
+            say_put_aside(state,
+                          platform::fill(platform::translate("CrashRecovery",
+                                                             "復元用の写しが壊れていて、読み込めませんでした（%1）。"),
+                                         {copy.problem}),
+                          put_aside(copy.path));
             continue;
         }
         recovery::Recovered& sheet = *copy.sheet;
+        const recovery::Damage damage = sheet.damage;
         std::string question = restore_question_text(sheet.header);
         if (sheet.name_refused)
             question += "\n" + platform::translate("CrashRecovery",
                                                    "（元のファイル名は使えない文字を含むため、無題として復元します）");
+        if (damage == recovery::Damage::Journal)
+            question += "\n" + platform::translate("CrashRecovery",
+                                                   "（写しの途中が壊れていたため、その手前の変更までを復元します）");
+        else if (damage == recovery::Damage::Sheet)
+            question += "\n" + platform::translate(
+                                   "CrashRecovery",
+                                   "（写しの画素の一部が壊れていたため、一部の画素が正しくない場合があります）");
         // Only an explicit no gives the work up: Esc and the close box put
         // the question off, and every copy stays for the next start.
         const platform::Answer answer = state.main_form->ask_yes_no(platform::translate("CrashRecovery", "復元"),
@@ -205,27 +499,38 @@ void offer_recovery(editor::EditorState& state)
         if (answer == platform::Answer::Dismissed)
             return;
         if (answer != platform::Answer::Yes) {
-            platform::remove_file(copy.path);
+            const std::string& name = sheet.header.edit_file_name;
+            if (file_is_broken(state, name)) {
+                // The file itself cannot be read (a save cut short): the copy
+                // stays until the work is restored or the file is sound.
+                state.main_form->show_message(
+                    platform::translate("CrashRecovery", "復元"),
+                    platform::fill(platform::translate("CrashRecovery",
+                                                       "%1 は読み込めない状態のため、復元用の写しは"
+                                                       "残します。次回の起動時にもう一度たずねます。"),
+                                   {input::shown_file_name(name, input::NameShown::WholeName)}));
+            } else if (damage != recovery::Damage::None) {
+                say_put_aside(state, platform::translate("CrashRecovery", "復元用の写しの一部が壊れていました。"),
+                              put_aside(copy.path));
+            } else {
+                platform::remove_file(copy.path);
+            }
             copy.sheet.reset();
             continue;
         }
-        // Only the copy restored has its pixels read, and they move into the
-        // sheet: a copy of the largest sheet is never held twice. Without
-        // the memory for them the copy stays for another start, and this one
-        // goes on with the sheet it has.
+        // The sheet and its history are rebuilt from the file, so the pixels
+        // read with the list go first: a copy of the largest sheet is never
+        // held twice. Without the memory for it the copy stays for another
+        // start, and this one goes on with the sheet it has.
         try {
-            if (sheet.pixels.empty() && !read_pixels(copy)) {
-                state.main_form->show_message(
-                    platform::translate("CrashRecovery", "復元"),
-                    platform::translate("CrashRecovery", "壊れていた復元用の写しを削除しました。"));
-                platform::remove_file(copy.path);
+            copy.sheet->pixels = {};
+            if (!restore_with_history(state, copy)) {
+                say_put_aside(state,
+                              platform::translate("CrashRecovery", "復元用の写しが壊れていて、読み込めませんでした。"),
+                              put_aside(copy.path));
                 continue;
             }
-            platform::Bitmap restored;
-            restored.adopt_pixels(copy.sheet->header.width, copy.sheet->header.height, std::move(copy.sheet->pixels));
-            state.edit_bitmap.swap_image(restored);
         } catch (const std::bad_alloc&) {
-            copy.sheet->pixels = {};
             copy.out_of_memory = true;
             say_kept(state, copy);
             return;
@@ -237,6 +542,15 @@ void offer_recovery(editor::EditorState& state)
         }
         state.edit_file_name = sheet.header.edit_file_name;
         state.edit_history.forget_match(state.edit_file_name);
+        if (damage != recovery::Damage::None) {
+            // What was restored is this run's copy from now on; the damaged
+            // one is kept as it is, under another name.
+            say_put_aside(state,
+                          platform::translate("CrashRecovery",
+                                              "復元用の写しの一部が壊れていました。読めた所までを復元しました。"),
+                          put_aside(copy.path));
+            return;
+        }
         // This run's copy takes over; the old one goes once it is on disk.
         recovery.supersede(copy.path);
         return;
@@ -284,12 +598,26 @@ static void hand_over(editor::EditorState& state)
     // start where the copy was last told, a change was missed and the whole
     // sheet goes over.
     const editor::LastChange& change = history.last_change();
+    HistoryNote note;
+    note.op = change.undone   ? recovery::StepOp::Undone
+              : change.redone ? recovery::StepOp::Redone
+                              : recovery::StepOp::Made;
+    note.step_kind = static_cast<int>(change.kind);
+    note.history_bytes = history.bytes();
+    // A change from the saved sheet is the first one the copy keeps, in its
+    // base: what that step (made or redone) replaced goes with it, so that it
+    // can still be undone after a restore.
+    if (history.matched_at(state.edit_file_name, before) && note.op != recovery::StepOp::Undone && history.can_undo()) {
+        const editor::EditStep& step = history.steps()[history.undo_count() - 1];
+        if (step.id == now && !step.replaces_sheet())
+            note.before = step.patches;
+    }
     if (change.from != before || change.to != now)
         copy.sheet_replaced(state.edit_bitmap, state.edit_file_name, unsaved);
     else if (!change.whole_sheet)
-        copy.pieces_changed(state.edit_bitmap, change.areas, state.edit_file_name, unsaved);
+        copy.pieces_changed(state.edit_bitmap, change.areas, state.edit_file_name, unsaved, std::move(note));
     else if (change.kind == editor::StepKind::Clear && !change.undone)
-        copy.sheet_cleared(state.edit_bitmap, state.edit_file_name, unsaved);
+        copy.sheet_cleared(state.edit_bitmap, state.edit_file_name, unsaved, std::move(note));
     else
         copy.sheet_replaced(state.edit_bitmap, state.edit_file_name, unsaved);
 }

@@ -51,13 +51,31 @@ std::vector<LeftBehind> copies_left_behind(const std::string& state_folder, cons
 // the file cannot be read now.
 bool read_pixels(LeftBehind& copy);
 
+// The sheet and the edit history as the journal leaves them: the base, then
+// every record put in, each step the history made of it made again (undo
+// and redo included), so that the steps before a crash can be undone after
+// the restore. The history goes back as far as the records allow and its
+// budget keeps; a record it cannot account for starts it anew there. The
+// sheet is the same as read_copy gives.
+void rebuild_from_journal(const recovery::Journal& journal, platform::Bitmap& sheet, editor::EditHistory& history);
+
 // The restore question's text for a copy.
 std::string restore_question_text(const recovery::Header& header);
 
+// The backups that saves in place of runs now gone left behind (cut short
+// by a kill or a power cut): each is named with its file, and the user
+// chooses to put the backup's content back into the file, to remove the
+// backup, or to keep it as a file of its own; Esc asks again at the next
+// start. A restored file that is the edit sheet's is read again.
+void offer_backups(editor::EditorState& state);
+
 // Offers each copy left behind, newest first, until one is restored: yes
-// puts its pixels and file name in the edit sheet, unsaved, and this run's
-// copy takes its place; no removes it. A damaged copy is reported in one line
-// and removed. Does nothing without a recovery copy in the state.
+// puts its pixels, its history and file name in the edit sheet, unsaved, and
+// this run's copy takes its place; no removes it, unless its file cannot be
+// read (a save cut short), when it stays for the next start. A damaged copy
+// is never removed: what of it reads is offered, the damage said, and the
+// copy kept under another name (path.damaged). Does nothing without a
+// recovery copy in the state.
 void offer_recovery(editor::EditorState& state);
 
 // Hands the recovery copy what changed since it was last told: the areas of

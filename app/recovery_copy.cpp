@@ -113,9 +113,12 @@ void RecoveryCopy::post(const platform::Bitmap* sheet, Message message)
             return;
         // A base is written from the newest sheet: the older ones queued are
         // let go, so that painting does not keep bands aside for them.
+        // A change whose step goes into a base with the pixels it replaced
+        // keeps its sheet: the base is the sheet right after it.
         if (!message.sheet.empty())
             for (Message& queued : queue_)
-                queued.sheet = {};
+                if (queued.before.empty())
+                    queued.sheet = {};
         queue_.push_back(std::move(message));
     }
     wake_.notify_one();
@@ -134,9 +137,24 @@ void RecoveryCopy::sheet_replaced(const platform::Bitmap& sheet, const std::stri
     post(&sheet, std::move(m));
 }
 
-void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved)
+namespace {
+
+void take_note(recovery::Change& change, std::vector<platform::Patch>& before, std::size_t& history_bytes,
+               HistoryNote&& note)
+{
+    change.op = note.op;
+    change.step_kind = note.step_kind;
+    before = std::move(note.before);
+    history_bytes = note.history_bytes;
+}
+
+}  // namespace
+
+void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved,
+                                 HistoryNote history)
 {
     Message m;
+    take_note(m.change, m.before, m.history_bytes, std::move(history));
     m.unsaved = unsaved;
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
@@ -146,9 +164,10 @@ void RecoveryCopy::sheet_cleared(const platform::Bitmap& sheet, const std::strin
 }
 
 void RecoveryCopy::pieces_changed(const platform::Bitmap& sheet, const std::vector<platform::PixelRect>& rects,
-                                  const std::string& edit_file_name, bool unsaved)
+                                  const std::string& edit_file_name, bool unsaved, HistoryNote history)
 {
     Message m;
+    take_note(m.change, m.before, m.history_bytes, std::move(history));
     m.unsaved = unsaved;
     m.change.edit_file_name = edit_file_name;
     m.change.width = sheet.width();
@@ -266,6 +285,22 @@ void RecoveryCopy::run()
 
 void RecoveryCopy::handle(std::deque<Message>& batch)
 {
+    // A change that hands over the pixels its step replaced ends a part of
+    // the batch of its own, so that a base it calls for is the sheet right
+    // after it, and the changes after it records on that base.
+    std::deque<Message> part;
+    while (!batch.empty()) {
+        part.push_back(std::move(batch.front()));
+        batch.pop_front();
+        if (!part.back().before.empty() || batch.empty()) {
+            handle_part(part);
+            part.clear();
+        }
+    }
+}
+
+void RecoveryCopy::handle_part(std::deque<Message>& batch)
+{
     // What this batch leaves to do: append these records to the open
     // journal, or write a new base (which makes the records pointless).
     std::string records;
@@ -273,6 +308,9 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
     bool base_due = !records_usable;
     bool unsaved = unsaved_;
     platform::BandSnapshot sheet;
+    // The step a new base would hold, with the pixels it replaced: only the
+    // batch's last change can be it, as the base is the sheet after it.
+    std::optional<recovery::Change> held_step;
     for (Message& m : batch) {
         if (m.change.width != 0) {
             header_.width = m.change.width;
@@ -280,9 +318,23 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
         }
         header_.edit_file_name = m.change.edit_file_name;
         header_.changed_time = m.change.changed_time;
+        history_bytes_ = m.history_bytes;
         unsaved = m.unsaved;
         if (!m.sheet.empty())
             sheet = std::move(m.sheet);
+        held_step.reset();
+        if (unsaved && !m.replaces_sheet && !m.before.empty()) {
+            recovery::Change step;
+            step.changed_time = m.change.changed_time;
+            step.edit_file_name = m.change.edit_file_name;
+            step.width = header_.width;
+            step.height = header_.height;
+            step.op = recovery::StepOp::Made;
+            step.step_kind = m.change.step_kind;
+            step.before_base = true;
+            step.pieces = std::move(m.before);
+            held_step = std::move(step);
+        }
         if (!unsaved) {
             // Saved: the copy goes; a later change in this batch starts anew.
             records_usable = false;
@@ -303,7 +355,10 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
     }
     const std::size_t base_bytes =
         static_cast<std::size_t>(header_.width) * static_cast<std::size_t>(header_.height) * sizeof(std::uint32_t);
-    if (journal_bytes_ + records.size() > std::max(min_journal_bytes, base_bytes))
+    // The journal is the history's way back after a restore: it may grow as
+    // large as the steps the history holds (twice, for undo and redo), not
+    // only as large as the base.
+    if (journal_bytes_ + records.size() > std::max({min_journal_bytes, base_bytes, 2 * history_bytes_}))
         base_due = true;
     // A base is written from the newest sheet handed over, which is the
     // sheet after the batch's last change, or not at all: the records then
@@ -327,6 +382,12 @@ void RecoveryCopy::handle(std::deque<Message>& batch)
         } else if (base_due) {
             write_base(std::move(sheet));
             on_disk = file_.is_open();
+            if (on_disk && held_step) {
+                const std::string step = recovery::encode_record(next_sequence_++, *held_step);
+                file_.append(step);
+                file_.sync();
+                journal_bytes_ += step.size();
+            }
         } else if (!records.empty()) {
             file_.append(records);
             file_.sync();

@@ -9,9 +9,10 @@
 // over it), read from a band snapshot that each change hands over with it
 // and that the writer lets go at once when it needs none; each later change
 // is one checksummed record appended to the journal, made of the pieces the
-// change handed over, and once the journal outgrows the base a new base
-// replaces both. A kill at any instant leaves the previous or the new state
-// on disk.
+// change handed over and what the edit history did with it, so that the
+// history can be rebuilt too. Once the journal outgrows both the base and
+// the history's steps, a new base replaces it. A kill at any instant leaves
+// the previous or the new state on disk.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,18 @@
 #include "platform/image/pixel_rect.h"
 
 namespace app {
+
+// What the edit history made of a change, for the journal: the op, the
+// step's kind, and for the first change a copy keeps (its base holds the
+// sheet after it) the pixels that step replaced, so that it can be undone
+// after a restore. history_bytes: what the history holds now, which the
+// journal may grow to before a new base starts it anew.
+struct HistoryNote {
+    recovery::StepOp op = recovery::StepOp::None;
+    int step_kind = 0;
+    std::vector<platform::Patch> before;
+    std::size_t history_bytes = 0;
+};
 
 class RecoveryCopy {
 public:
@@ -48,9 +61,10 @@ public:
     // writes a new base.
     void sheet_replaced(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
     // The sheet became white all over (at its size).
-    void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved);
+    void sheet_cleared(const platform::Bitmap& sheet, const std::string& edit_file_name, bool unsaved,
+                       HistoryNote history = {});
     void pieces_changed(const platform::Bitmap& sheet, const std::vector<platform::PixelRect>& rects,
-                        const std::string& edit_file_name, bool unsaved);
+                        const std::string& edit_file_name, bool unsaved, HistoryNote history = {});
     // sheet, when given, is as the last completed change left it (no stroke
     // half painted), for a new base; without it a base waits for the next
     // change.
@@ -96,6 +110,8 @@ private:
         bool replaces_sheet = false;
         recovery::Change change;
         bool unsaved = false;
+        std::vector<platform::Patch> before;  // HistoryNote::before
+        std::size_t history_bytes = 0;
         // The sheet after this change, for a new base; only the newest
         // message in the queue keeps one.
         platform::BandSnapshot sheet;
@@ -104,6 +120,7 @@ private:
     void post(const platform::Bitmap* sheet, Message message);
     void run();
     void handle(std::deque<Message>& batch);
+    void handle_part(std::deque<Message>& batch);
     void write_base(platform::BandSnapshot sheet);
 
     std::string state_folder_;
@@ -129,6 +146,7 @@ private:
     platform::DurableFile file_;
     std::uint32_t next_sequence_ = 1;
     std::size_t journal_bytes_ = 0;
+    std::size_t history_bytes_ = 0;
 
     std::thread writer_;
 };

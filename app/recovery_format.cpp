@@ -1,5 +1,6 @@
 #include "app/recovery_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -16,6 +17,11 @@ constexpr char base_magic[8] = {'Q', 'L', 'X', 'R', 'C', 'V', '1', '\n'};
 constexpr std::uint32_t record_magic = 0x4A52584Cu;  // "LXRJ"
 // A name or a folder longer than this is no name of ours.
 constexpr std::uint32_t max_text = 1u << 16;
+// A record's flags: blank, before_base, the step's op in the second byte and
+// its kind in the third.
+constexpr std::uint32_t blank_flag = 1u;
+constexpr std::uint32_t before_base_flag = 2u;
+constexpr std::uint32_t known_flags = 0x00FFFF03u;
 
 constexpr std::array<std::uint32_t, 256> crc_table()
 {
@@ -176,10 +182,18 @@ bool parse_record(std::span<const std::uint8_t> body, std::uint32_t sequence, Pa
     c.width = b.i32();
     c.height = b.i32();
     const std::uint32_t flags = b.u32();
-    c.blank = (flags & 1u) != 0;
+    c.blank = (flags & blank_flag) != 0;
+    c.before_base = (flags & before_base_flag) != 0;
+    const std::uint32_t op = (flags >> 8) & 0xFFu;
+    c.op = static_cast<StepOp>(op);
+    c.step_kind = static_cast<int>((flags >> 16) & 0xFFu);
     const std::uint32_t count = b.u32();
     // Each piece takes at least its 16 bytes of place and size.
-    if (!b.ok() || (flags & ~1u) != 0 || !platform::image_size_allowed(c.width, c.height) || count > b.left() / 16)
+    if (!b.ok() || (flags & ~known_flags) != 0 || op > static_cast<std::uint32_t>(StepOp::Redone) ||
+        !platform::image_size_allowed(c.width, c.height) || count > b.left() / 16)
+        return false;
+    // The step a base holds changes nothing of it.
+    if (c.before_base && (c.blank || c.op != StepOp::Made))
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         Placed p{};
@@ -265,7 +279,9 @@ std::string encode_record(std::uint32_t sequence, const Change& change)
     body.text(change.edit_file_name);
     body.i32(change.width);
     body.i32(change.height);
-    body.u32(change.blank ? 1u : 0u);
+    body.u32((change.blank ? blank_flag : 0u) | (change.before_base ? before_base_flag : 0u) |
+             (static_cast<std::uint32_t>(change.op) << 8) |
+             ((static_cast<std::uint32_t>(change.step_kind) & 0xFFu) << 16));
     body.u32(static_cast<std::uint32_t>(change.pieces.size()));
     for (const platform::Patch& p : change.pieces) {
         body.i32(p.area.x);
@@ -288,73 +304,146 @@ std::optional<Header> read_header(std::span<const std::uint8_t> bytes)
     return parse_header(r);
 }
 
-ReadResult read_copy(std::span<const std::uint8_t> bytes, bool with_pixels)
+namespace {
+
+// A copy checked whole: its header, its base's pixels where they lie, and
+// its records up to the first that is cut short or damaged.
+struct Parsed {
+    Header header;
+    const std::uint8_t* pixels = nullptr;
+    Damage damage = Damage::None;
+    std::vector<ParsedRecord> records;
+};
+
+bool all_zero(const std::uint8_t* p, std::size_t n)
+{
+    return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+std::optional<Parsed> parse_copy(std::span<const std::uint8_t> bytes, std::string& problem)
 {
     Reader r(bytes);
     const std::optional<Header> header = parse_header(r);
-    if (!header)
-        return {std::nullopt, "the header is damaged"};
+    if (!header) {
+        problem = "the header is damaged";
+        return std::nullopt;
+    }
+    Parsed parsed;
+    parsed.header = *header;
     const std::size_t pixel_bytes =
         static_cast<std::size_t>(header->width) * static_cast<std::size_t>(header->height) * 4;
-    const std::uint8_t* pixels = r.take(pixel_bytes);
+    parsed.pixels = r.take(pixel_bytes);
     const std::uint32_t crc = r.u32();
-    if (!pixels || !r.ok())
-        return {std::nullopt, "the sheet is cut short"};
-    if (crc32(0, pixels, pixel_bytes) != crc)
-        return {std::nullopt, "the sheet is damaged"};
+    if (!parsed.pixels || !r.ok()) {
+        problem = "the sheet is cut short";
+        return std::nullopt;
+    }
+    // Damaged pixels are still the best there is of the sheet: they are read
+    // as they are, and the damage is told.
+    if (crc32(0, parsed.pixels, pixel_bytes) != crc)
+        parsed.damage = Damage::Sheet;
 
-    // The journal: a record cut short or failing its checksum is where the
-    // writer was stopped; whatever follows it is not trusted either. Records
-    // are checked first and put in after: a blank sheet or a new size makes
-    // everything before it moot, so only the pixels from the last such record
-    // on are put in, into one sheet made once. Reading costs the sheet it
-    // ends with and time in proportion to the file, whatever it holds.
-    std::vector<ParsedRecord> records;
-    int width = header->width;
-    int height = header->height;
-    std::size_t restart = 0;  // the first record whose sheet is made anew, or none (0 with reset false)
-    bool reset = false;
-    for (std::uint32_t sequence = 1;; ++sequence) {
+    // The journal: a record cut short is where the writer was stopped (a
+    // kill leaves a prefix of what it appended, a power cut perhaps zeros);
+    // a complete one that fails its checksum is damage. Whatever follows
+    // either is not trusted.
+    for (std::uint32_t sequence = 1; r.left() > 0; ++sequence) {
+        const std::size_t at = r.offset();
+        if (r.left() < 8)
+            break;
         const std::uint32_t magic = r.u32();
         const std::uint32_t size = r.u32();
-        if (!r.ok() || magic != record_magic || size > r.left())
+        if (magic != record_magic) {
+            if (!all_zero(bytes.data() + at, bytes.size() - at))
+                parsed.damage = Damage::Journal;
+            break;
+        }
+        if (size > r.left() || r.left() - size < 4)
             break;
         const std::uint8_t* body = r.take(size);
         const std::uint32_t body_crc = r.u32();
-        if (!r.ok() || crc32(0, body, size) != body_crc)
-            break;
         ParsedRecord record;
-        if (!parse_record(std::span<const std::uint8_t>(body, size), sequence, record))
+        if (crc32(0, body, size) != body_crc ||
+            !parse_record(std::span<const std::uint8_t>(body, size), sequence, record)) {
+            parsed.damage = Damage::Journal;
             break;
-        const Change& c = record.change;
+        }
+        parsed.records.push_back(std::move(record));
+    }
+    return parsed;
+}
+
+}  // namespace
+
+ReadResult read_copy(std::span<const std::uint8_t> bytes, bool with_pixels)
+{
+    std::string problem;
+    std::optional<Parsed> parsed = parse_copy(bytes, problem);
+    if (!parsed)
+        return {std::nullopt, problem};
+    const Header& header = parsed->header;
+    const std::size_t pixel_bytes =
+        static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height) * 4;
+
+    // A blank sheet or a new size makes everything before it moot, so only
+    // the pixels from the last such record on are put in, into one sheet made
+    // once. Reading costs the sheet it ends with and time in proportion to
+    // the file, whatever it holds.
+    const std::vector<ParsedRecord>& records = parsed->records;
+    int width = header.width;
+    int height = header.height;
+    std::size_t restart = 0;  // the first record whose sheet is made anew, or none (0 with reset false)
+    bool reset = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Change& c = records[i].change;
         if (remakes_sheet(c, width, height)) {
-            restart = records.size();
+            restart = i;
             reset = true;
             width = c.width;
             height = c.height;
         }
-        records.push_back(std::move(record));
     }
 
     Recovered sheet;
-    sheet.header = *header;
-    take_name(header->edit_file_name, sheet);
+    sheet.header = header;
+    sheet.damage = parsed->damage;
+    take_name(header.edit_file_name, sheet);
     if (with_pixels && reset) {
         sheet.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
     } else if (with_pixels) {
         sheet.pixels.resize(pixel_bytes / 4);
-        std::memcpy(sheet.pixels.data(), pixels, pixel_bytes);
+        std::memcpy(sheet.pixels.data(), parsed->pixels, pixel_bytes);
     }
     sheet.header.width = width;
     sheet.header.height = height;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (with_pixels && (!reset || i >= restart))
+        if (with_pixels && (!reset || i >= restart) && !records[i].change.before_base)
             put_pieces(records[i], sheet);
-        take_name(std::move(records[i].change.edit_file_name), sheet);
+        take_name(records[i].change.edit_file_name, sheet);
         sheet.header.changed_time = records[i].change.changed_time;
         sheet.records += 1;
     }
     return {std::move(sheet), {}};
+}
+
+std::optional<Journal> read_journal(std::span<const std::uint8_t> bytes)
+{
+    std::string problem;
+    std::optional<Parsed> parsed = parse_copy(bytes, problem);
+    if (!parsed)
+        return std::nullopt;
+    Journal journal;
+    journal.width = parsed->header.width;
+    journal.height = parsed->header.height;
+    journal.base_pixels = parsed->pixels;
+    for (ParsedRecord& record : parsed->records) {
+        JournalEntry entry;
+        entry.change = std::move(record.change);
+        for (const Placed& p : record.placed)
+            entry.pieces.push_back({p.area, p.pixels});
+        journal.entries.push_back(std::move(entry));
+    }
+    return journal;
 }
 
 }  // namespace app::recovery

@@ -156,7 +156,9 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
     load_start_up_sheets(state, main_form);
     editor::mark_saved(state);
     state.waiting_material_files = std::move(material_files);
-    // Work an earlier run did not save, left behind when it did not end normally.
+    // What an earlier run left behind when it did not end normally: the
+    // backup of a save it was making, then the work it had not saved.
+    offer_backups(state);
     offer_recovery(state);
 }
 

@@ -190,6 +190,7 @@ void EditHistory::give_back(platform::Bitmap& sheet, std::string& file_name)
     last_change_.to = position();
     last_change_.kind = kind;
     last_change_.undone = true;
+    last_change_.redone = false;
     last_change_.whole_sheet = true;
     last_change_.areas.clear();
 }
@@ -221,7 +222,7 @@ const EditStep* EditHistory::redo(platform::Bitmap& sheet, std::string& file_nam
     exchange(step, sheet, file_name);
     latest_id_ = step.id;
     ++applied_;
-    note_change(from, step, false);
+    note_change(from, step, false, true);
     trim(false);
     last_change_.to = position();
     return can_undo() ? &steps_[applied_ - 1] : nullptr;
@@ -326,15 +327,16 @@ void EditHistory::lose_change(StepKind kind)
 {
     const std::uint64_t from = position();
     base_id_ = ++last_id_;
-    last_change_ = {from, base_id_, kind, false, true, {}};
+    last_change_ = {from, base_id_, kind, false, false, true, {}};
 }
 
-void EditHistory::note_change(std::uint64_t from, const EditStep& step, bool undone)
+void EditHistory::note_change(std::uint64_t from, const EditStep& step, bool undone, bool redone)
 {
     last_change_.from = from;
     last_change_.to = step.id;
     last_change_.kind = step.kind;
     last_change_.undone = undone;
+    last_change_.redone = redone;
     last_change_.whole_sheet = step.replaces_sheet();
     last_change_.areas.clear();
     for (const Patch& patch : step.patches)

@@ -66,6 +66,7 @@ struct LastChange {
     std::uint64_t to = 0;
     StepKind kind = StepKind::Stroke;
     bool undone = false;
+    bool redone = false;
     // Every pixel may have changed, and the size too: a step that replaced
     // the whole sheet, or a change the history could not keep.
     bool whole_sheet = false;
@@ -154,6 +155,12 @@ public:
     // The file is not known to hold any step of the sheet (one restored
     // after a crash).
     void forget_match(const std::string& file_name) { matches_.erase(file_name); }
+    // Whether the file was known to hold the sheet as it stood at that step.
+    bool matched_at(const std::string& file_name, std::uint64_t step) const
+    {
+        const auto match = matches_.find(file_name);
+        return match != matches_.end() && match->second == step;
+    }
     // A file whose last load failed and that has not been saved to since: a
     // sheet under its name (also one that undo brings back) did not come
     // from it, so it is not replaced without asking. A successful load or
@@ -187,7 +194,7 @@ private:
     void forget_for(StepKind kind);
     // After a step of that kind the sheet is another one.
     void new_sheet_for(StepKind kind);
-    void note_change(std::uint64_t from, const EditStep& step, bool undone);
+    void note_change(std::uint64_t from, const EditStep& step, bool undone, bool redone = false);
 
     std::size_t budget_;
     std::deque<EditStep> steps_;

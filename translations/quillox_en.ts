@@ -47,10 +47,6 @@
 Restore the changes up to then?</translation>
     </message>
     <message>
-        <source>壊れていた復元用の写しを削除しました。</source>
-        <translation>A damaged recovery copy was removed.</translation>
-    </message>
-    <message>
         <source>（元のファイル名は使えない文字を含むため、無題として復元します）</source>
         <translation>(Its file name contains characters that cannot be used, so it is restored as Untitled.)</translation>
     </message>
@@ -73,6 +69,68 @@ Restore the changes up to then?</translation>
     <message>
         <source>復元用の写しを置くフォルダーが使えないため、写しは作りません。</source>
         <translation>The folder for recovery copies cannot be used, so no recovery copy is kept.</translation>
+    </message>
+    <message>
+        <source>壊れた写しは次の名前で残しました:
+%1</source>
+        <translation>The damaged copy is kept under this name:
+%1</translation>
+    </message>
+    <message>
+        <source>保存の中断</source>
+        <translation>Save Cut Short</translation>
+    </message>
+    <message>
+        <source>前回、次のファイルの保存が途中で止まりました。
+%1
+保存前の内容がバックアップに残っています。
+%2
+ファイルをバックアップの内容に戻しますか？</source>
+        <translation>Last time, saving this file stopped halfway:
+%1
+Its content from before the save is in a backup:
+%2
+Put the backup's content back into the file?</translation>
+    </message>
+    <message>
+        <source>ファイルを戻せませんでした（%1）。バックアップは残します。</source>
+        <translation>The file could not be put back (%1). The backup stays.</translation>
+    </message>
+    <message>
+        <source>バックアップを削除しますか？
+%1
+「いいえ」では、ファイルとして残します。</source>
+        <translation>Remove the backup?
+%1
+No keeps it as a file.</translation>
+    </message>
+    <message>
+        <source>復元用の写しが壊れていて、読み込めませんでした（%1）。</source>
+        <translation>The recovery copy is damaged and could not be read (%1).</translation>
+    </message>
+    <message>
+        <source>（写しの途中が壊れていたため、その手前の変更までを復元します）</source>
+        <translation>(The copy is damaged partway: the changes up to the damage are restored.)</translation>
+    </message>
+    <message>
+        <source>（写しの画素の一部が壊れていたため、一部の画素が正しくない場合があります）</source>
+        <translation>(Some of the copy's pixels are damaged: a few pixels may be wrong.)</translation>
+    </message>
+    <message>
+        <source>%1 は読み込めない状態のため、復元用の写しは残します。次回の起動時にもう一度たずねます。</source>
+        <translation>%1 cannot be read, so the recovery copy is kept. You will be asked again at the next start.</translation>
+    </message>
+    <message>
+        <source>復元用の写しの一部が壊れていました。</source>
+        <translation>Part of the recovery copy was damaged.</translation>
+    </message>
+    <message>
+        <source>復元用の写しが壊れていて、読み込めませんでした。</source>
+        <translation>The recovery copy is damaged and could not be read.</translation>
+    </message>
+    <message>
+        <source>復元用の写しの一部が壊れていました。読めた所までを復元しました。</source>
+        <translation>Part of the recovery copy was damaged. What could be read was restored.</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/backup_notes.h"
 #include "platform/files/system_calls.h"
 #include "platform/runtime_error.h"
 
@@ -166,6 +167,9 @@ void write_in_place(const std::string& path, const std::string& target, const st
         ::unlink(backup.path.c_str());
         throw WriteError(path, "no backup copy can be made: " + system_reason(error));
     }
+    // Noted before the file is touched: a kill from here on leaves the
+    // backup to be found at the next start.
+    const std::string note = note_backup(backup.path, target);
 
     try {
         if (::lseek(file.get(), 0, SEEK_SET) != 0)
@@ -187,6 +191,7 @@ void write_in_place(const std::string& path, const std::string& target, const st
         if (copy_content(backup.fd.get(), file.get(), now.st_size, buffer) && flush(file.get())) {
             ::unlink(backup.path.c_str());
             sync_folder(folder);
+            forget_backup_note(note);
             throw;
         }
         std::string reason;
@@ -202,6 +207,7 @@ void write_in_place(const std::string& path, const std::string& target, const st
     backup.fd.reset();
     ::unlink(backup.path.c_str());
     sync_folder(folder);
+    forget_backup_note(note);
 }
 
 }  // namespace platform

@@ -332,19 +332,60 @@ TEST(RecoveryFormat, AJournalCutAnywhereEndsAtTheLastCompleteRecord)
         EXPECT_EQ(sheet->header.edit_file_name, "a");
         EXPECT_EQ(std::count(sheet->pixels.begin(), sheet->pixels.end(), red), 32);
     }
-    // A flipped byte inside the second record, or a record out of sequence,
-    // ends the journal there too.
-    std::string flipped = two;
-    flipped[flipped.size() - 10] ^= 0x40;
-    EXPECT_EQ(app::recovery::read_copy(bytes_of(flipped)).sheet->records, 1);
-    std::string skipped = one + app::recovery::encode_record(3, change_of(8, 4, "c", {solid_piece(0, 0, 1, 1, blue)}));
-    EXPECT_EQ(app::recovery::read_copy(bytes_of(skipped)).sheet->records, 1);
+    // What a kill or a power cut leaves (a prefix, zeros after it) is no damage.
+    EXPECT_EQ(app::recovery::read_copy(bytes_of(two.substr(0, two.size() - 1))).sheet->damage,
+              app::recovery::Damage::None);
+    EXPECT_EQ(app::recovery::read_copy(bytes_of(one + std::string(40, '\0'))).sheet->damage,
+              app::recovery::Damage::None);
+}
+
+// A copy damaged past its header is read as far as it holds together, and
+// says so: a flipped byte in the middle of the journal ends it at the last
+// good step; one in the base's pixels leaves them as they are, with every
+// record after them.
+TEST(RecoveryFormat, DamageIsToldAndTheLastGoodStepRead)
+{
+    using app::recovery::Damage;
+    const std::vector<Change> changes = {change_of(8, 4, "a", {solid_piece(0, 0, 2, 1, red)}),
+                                         change_of(8, 4, "b", {solid_piece(0, 1, 2, 1, blue)}),
+                                         change_of(8, 4, "c", {solid_piece(0, 2, 2, 1, red)})};
+    const std::string whole = copy_bytes(header_of(8, 4), white, changes);
+    const std::size_t head = app::recovery::base_head(header_of(8, 4)).size();
+    const std::size_t first_end = copy_bytes(header_of(8, 4), white, {changes[0]}).size();
+    struct Case {
+        const char* what;
+        std::size_t at;  // the byte flipped
+        Damage damage;
+        int records;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a pixel of the base", head + 9, Damage::Sheet, 3, "c"},
+        {"the second record's pixels", first_end + 60, Damage::Journal, 1, "a"},
+        {"the second record's magic", first_end + 1, Damage::Journal, 1, "a"},
+        {"the last record's checksum", whole.size() - 2, Damage::Journal, 2, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = whole;
+        bytes[c.at] ^= 0x10;
+        const app::recovery::ReadResult result = app::recovery::read_copy(bytes_of(bytes));
+        ASSERT_TRUE(result.sheet) << result.problem;
+        EXPECT_EQ(result.sheet->damage, c.damage);
+        EXPECT_EQ(result.sheet->records, c.records);
+        EXPECT_EQ(result.sheet->header.edit_file_name, c.name);
+        EXPECT_EQ(result.sheet->pixels[0], red) << "the first step is in";
+    }
+    std::string skipped =
+        copy_bytes(header_of(8, 4), white, {changes[0]}) + app::recovery::encode_record(3, changes[1]);
+    EXPECT_EQ(app::recovery::read_copy(bytes_of(skipped)).sheet->damage, Damage::Journal) << "out of sequence";
     // A piece outside the sheet is not applied.
-    std::string outside = one + app::recovery::encode_record(2, change_of(8, 4, "c", {solid_piece(7, 0, 2, 1, blue)}));
+    std::string outside = copy_bytes(header_of(8, 4), white, {changes[0]}) +
+                          app::recovery::encode_record(2, change_of(8, 4, "c", {solid_piece(7, 0, 2, 1, blue)}));
     EXPECT_EQ(app::recovery::read_copy(bytes_of(outside)).sheet->records, 1);
 }
 
-TEST(RecoveryFormat, ADamagedBaseIsReportedNotRead)
+TEST(RecoveryFormat, ACopyWithoutASoundHeaderOrWholeBaseIsReportedNotRead)
 {
     const std::string good = copy_bytes(header_of(8, 4), white, {});
     const std::size_t head = app::recovery::base_head(header_of(8, 4)).size();
@@ -362,9 +403,6 @@ TEST(RecoveryFormat, ADamagedBaseIsReportedNotRead)
     std::string header_flip = good;
     header_flip[20] ^= 1;
     cases.push_back({"header byte flipped", header_flip});
-    std::string pixel_flip = good;
-    pixel_flip[head + 7] ^= 1;
-    cases.push_back({"pixel byte flipped", pixel_flip});
     Header huge = header_of(70000, 2);
     std::string too_large = app::recovery::base_head(huge);
     cases.push_back({"impossible size", too_large});
@@ -582,6 +620,55 @@ TEST_F(RecoveryWriter, FollowsEveryStepOfAPaintingSession)
     }
 }
 
+// The history comes back with the sheet: rebuilt from the journal on disk,
+// it undoes and redoes through the same sheets as the session's own, as far
+// back as the journal reaches (a whole sheet put back starts it anew).
+TEST_F(RecoveryWriter, TheJournalRebuildsTheHistoryStepForStep)
+{
+    for (const std::uint32_t seed : {1u, 5u, 6u, 9u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program program;
+        program.state.recovery = &copy;
+        fault::Session session(program, seed);
+        session.start();
+        for (int step = 0; step < 30; ++step)
+            session.step();
+        if (!copy.holds_unsaved_work()) {
+            copy.discard();
+            continue;
+        }
+        const platform::MappedFile file(copy.path());
+        const std::optional<app::recovery::Journal> journal = app::recovery::read_journal(file.bytes());
+        ASSERT_TRUE(journal);
+        platform::Bitmap sheet;
+        editor::EditHistory history;
+        app::rebuild_from_journal(*journal, sheet, history);
+        editor::EditorState& real = program.state;
+        ASSERT_EQ(fault::sheet_hash(sheet), fault::sheet_hash(real.edit_bitmap));
+        ASSERT_LE(history.undo_count(), real.edit_history.undo_count());
+        ASSERT_LE(history.steps().size() - history.undo_count(),
+                  real.edit_history.steps().size() - real.edit_history.undo_count());
+
+        const std::size_t kept = real.edit_history.undo_count();
+        std::string name, real_name;
+        int undone = 0;
+        while (history.can_undo()) {
+            history.undo(sheet, name);
+            real.edit_history.undo(real.edit_bitmap, real_name);
+            ++undone;
+            ASSERT_EQ(fault::sheet_hash(sheet), fault::sheet_hash(real.edit_bitmap)) << "undo " << undone;
+        }
+        for (int redone = 1; history.can_redo(); ++redone) {
+            history.redo(sheet, name);
+            real.edit_history.redo(real.edit_bitmap, real_name);
+            ASSERT_EQ(fault::sheet_hash(sheet), fault::sheet_hash(real.edit_bitmap)) << "redo " << redone;
+        }
+        std::printf("seed %u: %d of %zu steps rebuilt\n", seed, undone, kept);
+        copy.discard();
+    }
+}
+
 // A stroke being painted on a saved sheet makes it unsaved before it is a
 // step: the copy holds no half-painted stroke, only the sheet before it or
 // after it.
@@ -640,11 +727,16 @@ TEST_F(RecoveryWriter, StartUpFindsOnlyTheCopiesOfEndedRunsInThisFolder)
 
     const std::vector<app::LeftBehind> found = app::copies_left_behind(state, folder);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].path, ended);
-    ASSERT_TRUE(found[0].sheet);
-    EXPECT_EQ(found[0].sheet->header.edit_file_name, "ended");
-    EXPECT_EQ(found[1].path, damaged);
-    EXPECT_FALSE(found[1].sheet);
+    const bool ended_first = found[0].path == ended;
+    const app::LeftBehind& sound = found[ended_first ? 0 : 1];
+    const app::LeftBehind& hurt = found[ended_first ? 1 : 0];
+    EXPECT_EQ(sound.path, ended);
+    ASSERT_TRUE(sound.sheet);
+    EXPECT_EQ(sound.sheet->header.edit_file_name, "ended");
+    EXPECT_EQ(sound.sheet->damage, app::recovery::Damage::None);
+    EXPECT_EQ(hurt.path, damaged);
+    ASSERT_TRUE(hurt.sheet) << "read as it is";
+    EXPECT_EQ(hurt.sheet->damage, app::recovery::Damage::Sheet);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(stale)));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(live)));
 }

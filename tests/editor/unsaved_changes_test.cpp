@@ -6,10 +6,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +23,9 @@
 #include "editor/main_loop.h"
 #include "editor/unsaved_changes.h"
 #include "faults/failing_calls.h"
+#include "platform/files/backup_notes.h"
 #include "platform/files/file_io.h"
+#include "platform/files/file_replace.h"
 #include "platform/files/run_identity.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/form.h"
@@ -370,7 +376,7 @@ TEST_F(Restore, YesBringsBackThePixelsUnderTheirNameUnsaved)
     EXPECT_TRUE(left().empty());
 }
 
-TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
+TEST_F(Restore, OnlyNoRemovesTheCopy)
 {
     std::string name;
     leave_a_copy(&name);
@@ -400,21 +406,185 @@ TEST_F(Restore, OnlyNoRemovesTheCopyAndADamagedOneIsReportedAndRemoved)
         EXPECT_TRUE(left().empty());
         copy.discard();
     }
+}
 
-    leave_a_copy(&name);
-    const std::string path = left().at(0).path;
-    std::string bytes = platform::read_whole_file(path);
-    test::write_bytes(path, bytes.substr(0, bytes.size() / 3));
+// A damaged copy is never thrown away: what of it reads is offered with the
+// damage said (the last good step, or the pixels as they are), and the copy
+// itself is kept under another name, out of the way of later starts.
+TEST_F(Restore, ADamagedCopyIsKeptAsideAndItsLastGoodStepOffered)
+{
+    struct Case {
+        const char* what;
+        int flip_from_end;  // 0: cut to a third instead
+        bool offered;
+        const char* said;
+        int strokes_back;  // the sheet restored: the painted one, or one stroke before it
+    };
+    const Case cases[] = {
+        {"a byte of the last record", 40, true, "その手前の変更まで", 1},
+        {"a byte of the base", 200000, true, "一部の画素が正しくない", 0},
+        {"cut inside its base", 0, false, "読み込めませんでした", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name;
+        const std::vector<std::uint32_t> painted = leave_a_copy(&name);
+        const std::string path = left().at(0).path;
+        std::string bytes = platform::read_whole_file(path);
+        if (c.flip_from_end > 0)
+            bytes[bytes.size() - static_cast<std::size_t>(c.flip_from_end)] ^= 0x08;
+        else
+            bytes.resize(bytes.size() / 3);
+        test::write_bytes(path, bytes);
+
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program r;
+        r.dialogs().answer(Answer::Yes);
+        r.state.recovery = &copy;
+        r.start();
+        std::string text;
+        for (const platform::DialogCall& call : r.dialogs().calls)
+            text += call.text + "\n";
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_NE(text.find(path + ".damaged"), std::string::npos) << "the name it is kept under: " << text;
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path + ".damaged")));
+        EXPECT_TRUE(left().empty()) << "not offered again";
+        EXPECT_EQ(editor::has_unsaved_changes(r.state), c.offered);
+        if (c.offered) {
+            // The second stroke painted chip (4, 2); the first, chip (1, 1).
+            const std::uint32_t at_4_2 = painted[(2 * 32 + 5) * 640 + 4 * 32 + 5];
+            EXPECT_EQ(r.state.edit_bitmap.pixel(4 * 32 + 5, 2 * 32 + 5) == at_4_2, c.strokes_back == 0);
+            EXPECT_EQ(r.state.edit_bitmap.pixel(32 + 5, 32 + 5), painted[(32 + 5) * 640 + 32 + 5]);
+        }
+        copy.discard();
+        QFile::remove(QString::fromStdString(path + ".damaged"));
+    }
+}
+
+// The history survives the crash: after a restore, undo goes back through
+// the steps painted before it, to the sheet as it was loaded, and redo
+// forward again.
+TEST_F(Restore, TheStepsBeforeTheCrashCanBeUndoneAfterTheRestore)
+{
+    std::string name;
+    const std::vector<std::uint32_t> painted = leave_a_copy(&name);
     app::RecoveryCopy copy(state, folder, platform::current_run());
     test::Program r;
+    r.dialogs().answer(Answer::Yes);
     r.state.recovery = &copy;
     r.start();
-    ASSERT_EQ(r.dialogs().calls.size(), 1u);
-    EXPECT_EQ(r.dialogs().calls[0].kind, Kind::Message);
-    EXPECT_EQ(r.dialogs().calls[0].text.find('\n'), std::string::npos) << "one line";
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
-    EXPECT_FALSE(editor::has_unsaved_changes(r.state));
+    const platform::Bitmap& sheet = r.state.edit_bitmap;
+    const auto shows = [&](const std::vector<std::uint32_t>& pixels) {
+        for (int y = 0; y < 640; ++y)
+            if (!std::equal(pixels.begin() + y * 640, pixels.begin() + (y + 1) * 640, sheet.row(y)))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(shows(painted));
+    const std::vector<std::uint32_t> as_loaded(640 * 640, 0xFF203040u);
+    const std::uint32_t first_chip = painted[(32 + 5) * 640 + 32 + 5];
+    const std::uint32_t second_chip = painted[(2 * 32 + 5) * 640 + 4 * 32 + 5];
+
+    r.dispatch("UND");
+    EXPECT_EQ(sheet.pixel(4 * 32 + 5, 2 * 32 + 5), 0xFF203040u) << "the second stroke undone";
+    EXPECT_EQ(sheet.pixel(32 + 5, 32 + 5), first_chip);
+    r.dispatch("UND");
+    EXPECT_TRUE(shows(as_loaded)) << "back to the sheet as it was loaded ";
+    EXPECT_FALSE(r.state.edit_history.can_undo());
+    EXPECT_TRUE(editor::has_unsaved_changes(r.state)) << "no file is known to match it";
+    r.dispatch("RED");
+    r.dispatch("RED");
+    EXPECT_TRUE(shows(painted));
+    EXPECT_EQ(sheet.pixel(4 * 32 + 5, 2 * 32 + 5), second_chip);
     copy.discard();
+}
+
+// A save in place (the file has a second name) killed halfway leaves the
+// file broken and its old content in the backup beside it. The next start
+// names both, and the user chooses: the backup's content back in the file,
+// the backup removed, or kept as a file; Esc asks again next time. The
+// recovery copy of the work stays, whatever no says, while the file is broken.
+TEST_F(Restore, ABackupLeftByASaveCutShortIsNamedAtTheNextStart)
+{
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers;  // to the backup's questions
+        bool restored;
+        bool backup_stays;
+        bool asked_again;
+    };
+    const Case cases[] = {
+        {"restored", {Answer::Yes}, true, false, false},
+        {"removed", {Answer::No, Answer::Yes}, false, false, false},
+        {"kept as a file", {Answer::No, Answer::No}, false, true, false},
+        {"not now", {Answer::Dismissed}, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir files;
+        const std::string t = files.path().toStdString() + "/t.bmp";
+        const std::string t2 = files.path().toStdString() + "/t2.bmp";
+        test::write_solid_bmp(t, 64, 64, 0x336699);
+        ASSERT_EQ(::link(t.c_str(), t2.c_str()), 0);
+        const std::string old = test::read_bytes(t);
+
+        // The save, killed after its first piece went into the file.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::note_backups_in(state);
+            int pieces = 0;
+            platform::write_file_atomically(t, [&](std::span<char> buffer) -> std::size_t {
+                if (pieces++ > 0)
+                    ::raise(SIGKILL);
+                std::memset(buffer.data(), 'x', 100);
+                return 100;
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NE(test::read_bytes(t), old) << "broken";
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(t + "~")));
+        // The work the killed run had not saved.
+        {
+            app::RecoveryCopy dying(state, folder, ended_run());
+            platform::Bitmap b;
+            b.create_blank(64, 64);
+            b.set_pixel(1, 1, 0xFF0000);
+            dying.sheet_replaced(b, t, true);
+            dying.flush();
+        }
+
+        app::RecoveryCopy copy(state, folder, platform::current_run());
+        test::Program r;
+        test::write_bytes(r.work_dir.file("QLX.INI"), "END,\"" + t + "\"\r\n");
+        for (const Answer a : c.answers)
+            r.dialogs().answer(a);
+        r.dialogs().answer(Answer::No);  // to the restore of the unsaved work
+        r.state.recovery = &copy;
+        r.start();
+        ASSERT_GE(r.dialogs().calls.size(), 2u);
+        const std::string& asked = r.dialogs().calls[0].text;
+        EXPECT_NE(asked.find(t), std::string::npos) << asked;
+        EXPECT_NE(asked.find(t + "~"), std::string::npos) << asked;
+
+        EXPECT_EQ(test::read_bytes(t) == old, c.restored);
+        EXPECT_EQ(test::read_bytes(t2) == old, c.restored) << "the other name shows the same";
+        EXPECT_EQ(r.state.edit_bitmap.pixel(5, 5) == 0xFF336699u, c.restored) << "the sheet read again";
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(t + "~")), c.backup_stays);
+        EXPECT_EQ(platform::backups_left_behind(state).size(), c.asked_again ? 1u : 0u);
+        // No to the unsaved work removes its copy only once the file is sound.
+        EXPECT_EQ(left().size(), c.restored ? 0u : 1u);
+        if (!c.restored) {
+            EXPECT_EQ(r.dialogs().calls.back().kind, Kind::Message) << "said why the copy stays";
+        }
+        copy.discard();
+        for (const app::LeftBehind& l : left())
+            platform::remove_file(l.path);
+        for (const platform::LeftBackup& l : platform::backups_left_behind(state))
+            platform::forget_backup_note(l.note);
+    }
 }
 
 // The list of copies left behind holds none of their pixels; a copy whose
