@@ -20,6 +20,16 @@ QT_QPA_PLATFORM=offscreen "$build/bench/quillox_bench" "$@" >"$build/bench.log" 
 sed -n '/^Summary/,/^Figures/p' "$build/bench.log" | sed '$d'
 
 echo
+echo "Racing the PNG peers (about three minutes; PNG_ROUNDS=${PNG_ROUNDS:-5} alternating rounds)..."
+: >"$build/png.log"
+if [ -x "$build/bench/quillox_png_race" ]; then
+  "$build/bench/quillox_png_race" "${PNG_ROUNDS:-5}" >"$build/png.log" 2>&1 || tail -n 20 "$build/png.log" >&2
+  grep -v '^figure ' "$build/png.log"
+else
+  echo "  left out: the build has no libpng (scripts/setup.sh installs libpng-dev)"
+fi
+
+echo
 echo "Measuring the idle cost (about a minute)..."
 "$here/bench/idle_cost.sh" "$build" >"$build/idle.log"
 grep -v '^figure ' "$build/idle.log"
@@ -51,8 +61,9 @@ QT_QPA_PLATFORM=offscreen "$build/bench/quillox_sheet_ops" >"$build/sheet_ops.lo
 grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
 
 # Each measure of this round next to its goal, all from the run above.
-{ grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/idle.log"; grep '^figure ' "$build/latency.log"
-  grep '^figure ' "$build/start.log"; grep '^figure ' "$build/sheet_ops.log"; } | awk '
+{ grep '^figure ' "$build/bench.log"; grep '^figure ' "$build/png.log"; grep '^figure ' "$build/idle.log"
+  grep '^figure ' "$build/latency.log"; grep '^figure ' "$build/start.log"; grep '^figure ' "$build/sheet_ops.log"; } |
+  awk '
   { value[$2] = $3 }
   function goal(key, what, limit, unit) {
     if (!(key in value) || value[key] < 0) {
@@ -67,6 +78,15 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     goal("png_save_seconds", "PNG save of a 4096 x 4096 sheet (in its own thread)", 0.8, " s")
     goal("png_size_vs_peer", "  its file vs the peer library'"'"'s default (when installed)", 1.3, "x")
     goal("png_load_vs_toolkit", "PNG load of a 4096 x 4096 sheet vs the toolkit'"'"'s reader alone", 1.0, "x")
+    goal("png_save_noise_vs_fastest", "PNG save 4096^2 noise vs the fastest of Pillow, libpng, Qt", 0.5, "x")
+    goal("png_size_noise_vs_pillow", "  its file vs Pillow'"'"'s default", 1.05, "x")
+    goal("png_save_map_vs_fastest", "PNG save 4096^2 painted map vs the fastest of the same", 0.5, "x")
+    goal("png_size_map_vs_pillow", "  its file vs Pillow'"'"'s default", 1.05, "x")
+    goal("png_load_noise_vs_fastest", "PNG load 4096^2 noise vs the fastest of Qt, Pillow, libspng", 0.7, "x")
+    goal("png_load_map_vs_fastest", "PNG load 4096^2 painted map vs the fastest of the same", 0.7, "x")
+    goal("png_load_noise_pillow_file_vs_fastest", "  the same loads of the files Pillow wrote: noise", 0.7, "x")
+    goal("png_load_map_pillow_file_vs_fastest", "  painted map", 0.7, "x")
+    goal("png_load_peak_noise8192_vs_sheet", "PNG load 8192^2 noise: peak memory vs the sheet'"'"'s pixels", 1.1, "x")
     goal("idle_resting_vs_floor", "idle, pointer resting, vs the 30 ms timer floor (median)", 1.2, "x")
     goal("idle_moving_vs_moving_floor", "idle, pointer moving, vs the bare window tracking (median)", 1.1, "x")
     goal("memory_vs_floor", "resident memory (VmRSS), two 4096 x 4096 sheets, vs the floor", 1.1, "x")
@@ -80,6 +100,9 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     goal("encode_write_vs_write", "save: encode and write vs writing the bytes alone", 1.2, "x")
     goal("decode_vs_memcpy", "load 4096 x 4096: decode vs memcpy", 2.5, "x")
     goal("paste_held_percent_of_period", "pass with an 11 x 11 paste held, of the 30 ms period", 0.2, "%")
+    goal("redraw_maximised_1x_vs_default", "maximised edit view redraw at 1x, per pixel, vs the default", 1.2, "x")
+    goal("redraw_maximised_8x_vs_default", "maximised edit view redraw at 8x, per pixel, vs the default", 1.2, "x")
+    goal("press_large_vs_default", "press to screen, screen-sized window vs the default (median)", 1.2, "x")
     goal("press_median_ms", "press to stamped chip on screen, median", 1.2, " ms")
     goal("press_p90_ms", "press to stamped chip on screen, p90", 3, " ms")
     goal("stroke_2000_lag_median_ms", "stroke, 2000 px/s: a chip entered to it on screen, median", 2, " ms")

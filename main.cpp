@@ -13,6 +13,7 @@
 #include "app/second_instance.h"
 #include "app/start_up.h"
 #include "app/user_settings.h"
+#include "app/view_settings.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
 #include "platform/window/application.h"
@@ -48,12 +49,18 @@ int main(int argc, char** argv)
         // manager puts a new one.
         if (instance.another_window)
             description.placement = platform::FormDescription::Placement::ByWindowManager;
+        // The window as the user last left it.
+        const app::ViewSettings views = app::read_view_settings();
+        description.open_width = views.width;
+        description.open_height = views.height;
+        description.open_maximised = views.maximised;
         platform::Form main_form(description);
         app::UserSettings user_settings(app::UserSettings::default_path());
         if (const std::string problem = user_settings.read(); !problem.empty())
             main_form.show_message(
-                "設定を読み込めません",
-                "ユーザー設定を読み込めませんでした。既定の設定で始めます。\n" + user_settings.path() + "\n" + problem);
+                platform::translate("SettingsFile", "設定を読み込めません"),
+                platform::translate("SettingsFile", "ユーザー設定を読み込めませんでした。既定の設定で始めます。") +
+                    "\n" + user_settings.path() + "\n" + problem);
         editor::EditorState state;
         state.user_settings = &user_settings;
         std::string refused_folder;
@@ -64,8 +71,11 @@ int main(int argc, char** argv)
                 platform::translate("CrashRecovery", "復元用の写しを置くフォルダーが使えないため、写しは作りません。") +
                     "\n" + refused_folder);
         state.recovery = recovery.get();
+        state.folders_to_pack = command_line.folders_to_pack;
         app::start_up(state, main_form, command_line.files, command_line.chip_pixels);
+        app::apply_view_settings(state, views);
         const int code = editor::run_main_loop(state);
+        app::write_view_settings(state);
         // A normal end: nothing is left to restore.
         if (recovery)
             recovery->discard();

@@ -16,8 +16,11 @@ fi
 
 rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds"
+# The PNG seeds: the unit tests' fixtures, every layout and some damage.
+python3 "$root/tests/platform/png_fixtures.py" "$build/seeds/png"
+rm -f "$build/seeds/png/"*.want
 mkdir -p "$build/artifacts"
-for target in bmp settings recovery; do
+for target in bmp png settings recovery; do
   mkdir -p "$build/corpus/$target"
   echo "fuzz.sh: ${target}_fuzz for $seconds seconds"
   "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \

@@ -6,23 +6,23 @@ set -euo pipefail
 # What building and running the program needs.
 QUILLOX_RUN_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-translations-l10n qt6-l10n-tools libx11-dev zlib1g-dev
+  qt6-base-dev qt6-translations-l10n qt6-l10n-tools libx11-dev zlib1g-dev libspng-dev
   fonts-ipafont-gothic
 )
-# And what the tests, benchmarks and fuzz targets need besides (dpkg-dev and
-# appstream for building and checking the Debian package, clang-format for
-# the layout check).
+# And what the tests, benchmarks and fuzz targets need besides (python3 for
+# the PNG fixtures, dpkg-dev and appstream for building and checking the
+# Debian package, clang-format for the layout check).
 QUILLOX_TEST_PACKAGES=(
   "${QUILLOX_RUN_PACKAGES[@]}"
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev python3
   xvfb xauth xdotool openbox wmctrl libxtst-dev
   dpkg-dev appstream
   clang-14 libclang-rt-14-dev clang-format
 )
-# And what the benchmarks compare with besides: a peer's PNG writer and reader.
+# And what the benchmarks compare with besides: the peers' PNG writers and readers.
 QUILLOX_BENCH_PACKAGES=(
   "${QUILLOX_TEST_PACKAGES[@]}"
-  python3-pil
+  python3-pil libpng-dev
 )
 
 quillox_missing_packages() {

@@ -1,12 +1,14 @@
-// PNG files: read through the PNG reader, written by our own encoder, with an
-// alpha channel when some pixel is not opaque.
-#include <cstring>
+// PNG files: read by our own decoder only (the toolkit's reader garbles some
+// valid layouts, and is not trusted with damaged files), written by our own
+// encoder, with an alpha channel when some pixel is not opaque.
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/files/file_io.h"
+#include "platform/image/png_decoder.h"
 #include "platform/image/png_encoder.h"
 #include "platform/image/sheet_formats.h"
-#include "platform/image/toolkit_reader.h"
 #include "platform/runtime_error.h"
 
 namespace platform {
@@ -15,16 +17,20 @@ namespace {
 
 class PngFormat final : public SheetFormat {
 public:
-    bool recognises(std::span<const std::uint8_t> bytes) const override
-    {
-        static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
-        return bytes.size() >= 8 && std::memcmp(bytes.data(), signature, 8) == 0;
-    }
+    bool recognises(std::span<const std::uint8_t> bytes) const override { return png::looks_like_png(bytes); }
     bool names(const std::string& path) const override { return has_extension(path, ".png"); }
 
     DecodedSheet read(const MappedFile& file, const std::string& path) const override
     {
-        return read_with_toolkit(file, path, "png");
+        png::Image image;
+        std::string reason;
+        // The file's pages are given back as they are decoded, so the file
+        // and the image are not both held whole.
+        if (!png::decode(file.bytes(), image, &reason, max_image_pixels,
+                         [&file](std::size_t begin, std::size_t end) { file.drop(begin, end); }))
+            throw RuntimeError(path + ": " + reason);
+        auto pixels = std::make_shared<std::vector<std::uint32_t>>(std::move(image.pixels));
+        return {image.width, image.height, pixels, pixels->data(), image.alpha};
     }
 
     void write(const BitmapSnapshot& snapshot, const std::string& path, std::atomic<int>* rows_done) const override

@@ -18,6 +18,7 @@
 #include "platform/window/motion_history.h"
 
 class QMouseEvent;
+class QWheelEvent;
 class QPointF;
 class QWidget;
 
@@ -74,6 +75,7 @@ public:
 
 private:
     bool mouse_event(QObject* object, QMouseEvent* event);
+    void wheel_event(QWheelEvent* event);
     void set_pointer(QPointF global);
     void set_local_pointer(QPointF local);
     void add_stroke_point(bool press, std::uint64_t time);
@@ -128,6 +130,7 @@ private:
     std::uint64_t stroke_time_ = 0;
     MotionHistory history_;
     bool modal_ = false;
+    int wheel_rest_ = 0;  // eighths of a degree short of a notch
     KeyState keys_;
 };
 

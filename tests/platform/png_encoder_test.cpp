@@ -28,7 +28,8 @@ TEST(PngEncoder, FilesReadBackPixelForPixel)
         bool alpha;
     };
     std::mt19937 random(27);
-    for (const Case c : {Case{1, 1, false}, Case{33, 7, true}, Case{600, 300, false}, Case{600, 300, true}}) {
+    for (const Case c :
+         {Case{1, 1, false}, Case{33, 7, true}, Case{600, 300, false}, Case{600, 300, true}, Case{1000, 700, true}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.alpha ? " alpha" : ""));
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width) * c.height);
         for (std::uint32_t& p : pixels)
@@ -61,6 +62,30 @@ TEST(PngEncoder, PiecesOfAnySizeMakeTheSameFile)
         EXPECT_EQ(file, whole);
         EXPECT_EQ(encoder.rows_done(), 48);
     }
+}
+
+TEST(PngEncoder, StripsMakeTheSameFileOnAnyNumberOfThreads)
+{
+    // Several strips of rows: tiles that repeat both ways, as on a sheet.
+    constexpr int w = 900, h = 1000;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<std::size_t>(y) * w + x] =
+                0xFF000000u |
+                static_cast<std::uint32_t>(((x % 32) * 7919 + (y % 32) * 104729 + (x / 32 ^ y / 32)) & 0xFFFFFF);
+    const std::vector<std::uint8_t> one = platform::png::encode(w, h, pixels.data(), false, 1);
+    EXPECT_EQ(platform::png::encode(w, h, pixels.data(), false, 8), one);
+    // The strips' layout is noted after the header, and more than one strip was made.
+    ASSERT_GT(one.size(), 53u);
+    EXPECT_EQ(std::string(one.begin() + 37, one.begin() + 41), "stRP");
+    const unsigned strips = one[48] << 24 | one[49] << 16 | one[50] << 8 | one[51];
+    EXPECT_GE(strips, 3u);
+    const QImage image = read(one);
+    ASSERT_EQ(image.width(), w);
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 13)
+            ASSERT_EQ(image.pixel(x, y), pixels[static_cast<std::size_t>(y) * w + x]) << x << ", " << y;
 }
 
 }  // namespace
