@@ -53,6 +53,18 @@
 // dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
 // answer ("SAV", "NWS", "RSZ"), for the same dispatch.
 //
+// "FIL" comes from the keyboard poll when F is released with no click
+// meanwhile, or from the pointer step for a click or a drag with F held (the
+// request waits in state.tools). "OVR" switches the stamp mode, which the
+// user's settings keep.
+//
+// Esc posts nothing: the keyboard poll asks the exit question itself and
+// leaves "9" when the answer is yes. The edit view's scroll bars set the
+// position and clear the code: the edit view is redrawn in every pass anyway.
+// A file dialog that is cancelled, or gives a name QLX.INI could not hold,
+// clears the code and leaves no name in dialog_file_name; a cancelled size
+// dialog clears it too.
+//
 // "1", "7", "3", "5" and "0" have no handler, and that is intended: their keys
 // are rows of the keyboard table like the others, so while one is down its
 // code takes the place of a code an earlier row left in the same poll, and
