@@ -52,8 +52,9 @@ int main(int argc, char** argv)
         app::UserSettings user_settings(app::UserSettings::default_path());
         if (const std::string problem = user_settings.read(); !problem.empty())
             main_form.show_message(
-                "設定を読み込めません",
-                "ユーザー設定を読み込めませんでした。既定の設定で始めます。\n" + user_settings.path() + "\n" + problem);
+                platform::translate("SettingsFile", "設定を読み込めません"),
+                platform::translate("SettingsFile", "ユーザー設定を読み込めませんでした。既定の設定で始めます。") +
+                    "\n" + user_settings.path() + "\n" + problem);
         editor::EditorState state;
         state.user_settings = &user_settings;
         std::string refused_folder;
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
                 platform::translate("CrashRecovery", "復元用の写しを置くフォルダーが使えないため、写しは作りません。") +
                     "\n" + refused_folder);
         state.recovery = recovery.get();
+        state.folders_to_pack = command_line.folders_to_pack;
         app::start_up(state, main_form, command_line.files, command_line.chip_pixels);
         const int code = editor::run_main_loop(state);
         // A normal end: nothing is left to restore.

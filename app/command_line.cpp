@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* usage = "usage: quillox [--help | --version] [--chip-size N] [--] [FILE...]";
+constexpr const char* usage = "usage: quillox [--help | --version] [--chip-size N] [--pack DIR]... [--] [FILE...]";
 
 constexpr const char* help =
     "Assemble map-chip sheets of square chips (32 x 32 pixels unless chosen)\n"
@@ -22,6 +22,8 @@ constexpr const char* help =
     "Each FILE is added to the material list after start-up, in the order\n"
     "given, as if chosen with the material load button; the last one is shown.\n"
     "A FILE that is a folder adds the image files directly in it, in name order.\n"
+    "A folder DIR given with --pack joins the list as one material instead: a\n"
+    "sheet made of its images, each at whole chips in name order.\n"
     "The material list, the edit file's name and the chip size are kept in\n"
     "QLX.INI in the current directory. The keys are listed in the manual page,\n"
     "quillox(1).\n"
@@ -29,6 +31,7 @@ constexpr const char* help =
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --chip-size N    chips of N x N pixels (4 to 256), kept for this folder\n"
+    "  --pack DIR       add the folder DIR as one packed material\n"
     "  --               treat every argument after it as a FILE\n";
 
 constexpr std::string_view chip_size_option = "--chip-size";
@@ -82,8 +85,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
     CommandLine result;
     bool options_end = false;
     bool chip_size_next = false;  // the argument after --chip-size is its value
+    bool pack_next = false;       // the argument after --pack is its folder
     for (const std::string& argument : arguments) {
-        const bool option = !options_end && argument.size() > 1 && argument[0] == '-';
+        const bool option = !pack_next && !options_end && argument.size() > 1 && argument[0] == '-';
         const bool chip_size_given = option && argument.starts_with(std::string(chip_size_option) + "=");
         if (chip_size_next || chip_size_given) {
             const std::string value = chip_size_given ? argument.substr(chip_size_option.size() + 1) : argument;
@@ -96,6 +100,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
                                   std::to_string(platform::max_chip_pixels) + "; " + usage + "\n");
         } else if (option && argument == chip_size_option) {
             chip_size_next = true;
+        } else if (pack_next) {
+            pack_next = false;
+            if (argument.empty())
+                return finish(2, "", std::string("quillox: empty folder name after --pack; ") + usage + "\n");
+            result.files.push_back(absolute_name(argument, current_directory));
+            result.folders_to_pack.push_back(result.files.back());
+        } else if (option && argument == "--pack") {
+            pack_next = true;
         } else if (option && argument == "--") {
             options_end = true;
         } else if (option && (argument == "--help" || argument == "-h")) {
@@ -112,6 +124,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
     }
     if (chip_size_next)
         return finish(2, "", "quillox: --chip-size needs a number of pixels; " + std::string(usage) + "\n");
+    if (pack_next)
+        return finish(2, "", "quillox: --pack needs a folder; " + std::string(usage) + "\n");
     return result;
 }
 

@@ -20,6 +20,8 @@ struct CommandLine {
     // --chip-size: the chips' side in pixels for this folder from now on; 0
     // when not given.
     int chip_pixels = 0;
+    // Those of files given with --pack: each joins as one packed material.
+    std::vector<std::string> folders_to_pack;
 };
 
 // arguments without the program's own name. Options are read in order until

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "app/crash_recovery.h"
+#include "app/packed_material.h"
 #include "app/settings_file.h"
 #include "app/user_settings.h"
 #include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
+#include "platform/files/folders.h"
 #include "platform/image/background_load.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
@@ -39,6 +41,16 @@ std::optional<std::string> shown_material_file(const editor::EditorState& state)
     if (index < 0 || static_cast<std::size_t>(index) >= state.material_files.size())
         return std::nullopt;
     return state.material_files[static_cast<std::size_t>(index)];
+}
+
+// A material file, or a folder packed into one sheet (blank when it holds no
+// image that can be read).
+void read_material(editor::EditorState& state, platform::Bitmap& bitmap, const std::string& path)
+{
+    if (!platform::is_folder(path))
+        bitmap.load(path);
+    else if (!load_packed_material(bitmap, path, static_cast<int>(state.chip_size)))
+        bitmap.create_blank(blank_side, blank_side);
 }
 
 void put_material_sheet(editor::EditorState& state, const SheetReader& read)
@@ -82,8 +94,10 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
 {
     using namespace std::chrono_literals;
     std::optional<platform::BackgroundLoad> material_load, edit_load;
-    if (const std::optional<std::string> file = shown_material_file(state))
-        material_load.emplace(*file);
+    // A packed folder is read here, once the sheets are.
+    const std::optional<std::string> material_file = shown_material_file(state);
+    if (material_file && !platform::is_folder(*material_file))
+        material_load.emplace(*material_file);
     if (!state.edit_file_name.empty())
         edit_load.emplace(state.edit_file_name);
     const auto all_read = [&] {
@@ -106,7 +120,12 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
     if (progress_shown)
         main_form.hide_progress();
 
-    put_material_sheet(state, [&](platform::Bitmap& bitmap, const std::string&) { material_load->take(bitmap); });
+    put_material_sheet(state, [&](platform::Bitmap& bitmap, const std::string& path) {
+        if (material_load)
+            material_load->take(bitmap);
+        else
+            read_material(state, bitmap, path);
+    });
     put_edit_sheet(state, [&](platform::Bitmap& bitmap, const std::string&) { edit_load->take(bitmap); });
 }
 
@@ -164,7 +183,8 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 
 void load_material_sheet(editor::EditorState& state)
 {
-    put_material_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
+    put_material_sheet(
+        state, [&state](platform::Bitmap& bitmap, const std::string& path) { read_material(state, bitmap, path); });
 }
 
 void load_edit_sheet(editor::EditorState& state)

@@ -213,6 +213,7 @@ int main(int argc, char** argv)
     bench::register_loop_benchmarks();
     bench::register_bitmap_benchmarks(dir.path().toStdString());
     bench::register_history_benchmarks();
+    bench::register_fill_benchmarks();
     bench::register_recovery_benchmarks(dir.path().toStdString());
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -17,6 +17,7 @@ void register_loop_benchmarks();
 // Sheet files are written into dir.
 void register_bitmap_benchmarks(const std::string& dir);
 void register_history_benchmarks();
+void register_fill_benchmarks();
 // The recovery copy's files are written into dir.
 void register_recovery_benchmarks(const std::string& dir);
 

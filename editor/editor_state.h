@@ -85,6 +85,9 @@ struct EditorState {
     // Names waiting to join the material list, in order (the files named on
     // the command line); "ADD" appends them all.
     std::vector<std::string> waiting_material_files;
+    // Folders among them that join as one material packed from their images
+    // (a Shift drop, --pack), not as the images one by one.
+    std::vector<std::string> folders_to_pack;
     // Why the settings file, which exists, could not be read at start-up;
     // empty when it was read or does not exist. It is then not written at exit.
     std::string settings_read_failure;

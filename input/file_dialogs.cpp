@@ -106,9 +106,11 @@ void take_dialog_result(editor::EditorState& state, platform::Form& owner, std::
 }
 
 // The names with each folder among them replaced by the image files directly
-// in it. Only their first bytes are read: a file whose contents are no image
-// is skipped whatever its name.
-std::vector<std::string> with_folders_opened(platform::Form& owner, const std::vector<std::string>& names)
+// in it, or, for a folder to be packed, kept as the one name of them all.
+// Only their first bytes are read: a file whose contents are no image is
+// skipped whatever its name.
+std::vector<std::string> with_folders_opened(platform::Form& owner, const std::vector<std::string>& names,
+                                             std::vector<std::string>& to_pack)
 {
     std::vector<std::string> opened;
     for (const std::string& name : names) {
@@ -116,6 +118,10 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
             opened.push_back(name);
             continue;
         }
+        const auto packed = std::find(to_pack.begin(), to_pack.end(), name);
+        const bool pack = packed != to_pack.end();
+        if (pack)
+            to_pack.erase(packed);
         const platform::FolderFiles folder = platform::folder_files(name);
         if (!folder.error.empty()) {
             owner.show_message(
@@ -123,9 +129,14 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
                 platform::translate("FileDialogs", "フォルダを読み込めません。") + "\n" + name + "\n" + folder.error);
             continue;
         }
+        const auto image = [](const std::string& file) { return platform::looks_like_image_file(file); };
         const std::size_t before = opened.size();
-        std::copy_if(folder.files.begin(), folder.files.end(), std::back_inserter(opened),
-                     [](const std::string& file) { return platform::looks_like_image_file(file); });
+        if (pack) {
+            if (std::any_of(folder.files.begin(), folder.files.end(), image))
+                opened.push_back(name);
+        } else {
+            std::copy_if(folder.files.begin(), folder.files.end(), std::back_inserter(opened), image);
+        }
         if (opened.size() == before)
             owner.show_message(
                 platform::translate("FileDialogs", "素材の読込"),
@@ -149,7 +160,7 @@ void take_material_files(editor::EditorState& state, platform::Form& owner)
 {
     std::vector<std::string>& names = state.waiting_material_files;
     if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return platform::is_folder(name); }))
-        names = with_folders_opened(owner, names);
+        names = with_folders_opened(owner, names, state.folders_to_pack);
     std::vector<std::string> refused;
     std::erase_if(names, [&refused](const std::string& name) {
         if (app::storable_in_settings(name))

@@ -39,7 +39,9 @@ void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
 // turn in the material dialog: a name it would refuse is refused with the same
 // message and dropped; "ADD" is posted for the rest, or nothing when none is left.
 // A folder stands for the image files directly in it, in name order; one
-// that holds none, or cannot be read, is dropped with a message saying so.
+// named in folders_to_pack stays one name, the material packed from them.
+// A folder that holds none, or cannot be read, is dropped with a message
+// saying so.
 void take_material_files(editor::EditorState& state, platform::Form& owner);
 
 // A name taken as if it had been chosen in the edit file dialog: "RDL" with

@@ -28,6 +28,9 @@ void take_file_drop(editor::EditorState& state, platform::Form& owner, const pla
         // They wait with any names not taken yet, so a drop whose command the
         // loop entry drops still reaches the list in a later pass.
         state.waiting_material_files.insert(state.waiting_material_files.end(), drop.files.begin(), drop.files.end());
+        // With Shift, each folder is one material packed from its images.
+        if (drop.shift)
+            state.folders_to_pack.insert(state.folders_to_pack.end(), drop.files.begin(), drop.files.end());
         take_material_files(state, owner);
     }
 }

@@ -12,7 +12,8 @@ namespace input {
 
 // Dropped on the edit view, the first file is taken as the edit file dialog's
 // choice ("RDL"); dropped anywhere else, every file joins the names waiting
-// for the material list, each taken as the material dialog's choice ("ADD").
+// for the material list, each taken as the material dialog's choice ("ADD");
+// with Shift held, a folder among them joins as one packed material.
 void take_file_drop(editor::EditorState& state, platform::Form& owner, const platform::FileDrop& drop);
 
 }  // namespace input

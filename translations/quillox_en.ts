@@ -338,6 +338,10 @@ The file is not rewritten at exit either.</translation>
         <source>スタンプの重ね方を次回のために保存できませんでした。</source>
         <translation>How stamps are put down could not be kept for the next start.</translation>
     </message>
+    <message>
+        <source>ユーザー設定を読み込めませんでした。既定の設定で始めます。</source>
+        <translation>Your own settings could not be read. Quillox starts with the defaults.</translation>
+    </message>
 </context>
 <context>
     <name>SheetCommands</name>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
@@ -90,7 +91,10 @@ bool FileDrops::eventFilter(QObject* object, QEvent* event)
         const auto clamp16 = [](double v) {
             return static_cast<std::int16_t>(std::clamp(std::floor(v), -32768.0, 32767.0));
         };
-        report_({{clamp16(at.x()), clamp16(at.y())}, std::move(names)});
+        // Over X a drop carries the key state the program last saw, stale
+        // while another program has the keyboard: the server is asked too.
+        const Qt::KeyboardModifiers keys = drop->modifiers() | QGuiApplication::queryKeyboardModifiers();
+        report_({{clamp16(at.x()), clamp16(at.y())}, std::move(names), keys.testFlag(Qt::ShiftModifier)});
     }
     return true;
 }

@@ -21,6 +21,7 @@ struct FileDrop {
     // In the order given, as the file system spells them: bytes, which need
     // not be valid text.
     std::vector<std::string> files;
+    bool shift = false;  // held at the drop
 };
 
 // The local file names in a drag's URL list; empty when there is no list, it

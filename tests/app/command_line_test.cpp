@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string usage = "usage: quillox [--help | --version] [--chip-size N] [--] [FILE...]";
+const std::string usage = "usage: quillox [--help | --version] [--chip-size N] [--pack DIR]... [--] [FILE...]";
 
 TEST(CommandLine, OptionsAndFiles)
 {
@@ -75,6 +75,20 @@ TEST(CommandLine, OptionsAndFiles)
         EXPECT_EQ(line.standard_error, c.error);
         EXPECT_EQ(line.files, c.files);
     }
+}
+
+TEST(CommandLine, PackNamesAFolderThatJoinsAsOneMaterial)
+{
+    // In the list where given, and among the folders to pack; the name after
+    // --pack is a folder even when it starts with a dash.
+    const app::CommandLine line = app::parse_command_line({"a.bmp", "--pack", "chips", "--pack", "-odd", "b"}, "/w");
+    EXPECT_TRUE(line.run);
+    EXPECT_EQ(line.files, (std::vector<std::string>{"/w/a.bmp", "/w/chips", "/w/-odd", "/w/b"}));
+    EXPECT_EQ(line.folders_to_pack, (std::vector<std::string>{"/w/chips", "/w/-odd"}));
+    const app::CommandLine missing = app::parse_command_line({"--pack"}, "/w");
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.standard_error, "quillox: --pack needs a folder; " + usage + "\n");
+    EXPECT_EQ(app::parse_command_line({"--pack", ""}, "/w").exit_code, 2);
 }
 
 TEST(CommandLine, HelpNamesEveryOption)

@@ -218,6 +218,30 @@ void make_tiles(const Started& p)
     test::write_bytes(p.work_dir.file("empty/notes.txt"), "none here\n");
 }
 
+TEST(FileDrops, AFolderDroppedWithShiftJoinsAsOneMaterialPackedFromItsImages)
+{
+    Started p;
+    make_tiles(p);
+    QMimeData data;
+    fill(data, p, files({"tiles", "b"}));
+    test::drag_and_drop(p.form, 500, 100, data, Qt::CopyAction, Qt::ShiftModifier);
+    p.passes(2);
+    // The folder is one name in the list, the file beside it another.
+    EXPECT_EQ(p.list(),
+              (std::vector<std::string>{p.work_dir.file("a"), p.work_dir.file("tiles"), p.work_dir.file("b")}));
+    EXPECT_TRUE(p.dialogs().calls.empty());
+    // Shown: t1, t2 and t10 of 64 x 64 pixels each take 2 x 2 chips, two
+    // images across; the sub folder and the files that are no image stay out.
+    p.dispatch("BAK");
+    const platform::Bitmap& sheet = p.state.material_bitmap;
+    ASSERT_EQ(sheet.width(), 128);
+    ASSERT_EQ(sheet.height(), 128);
+    EXPECT_EQ(sheet.pixel(10, 10), 0xFF303030u);
+    EXPECT_EQ(sheet.pixel(64 + 10, 10), 0xFF202020u);
+    EXPECT_EQ(sheet.pixel(10, 64 + 10), 0xFF101010u);
+    EXPECT_EQ(sheet.pixel(64 + 10, 64 + 10), 0u) << "transparent where no image lands";
+}
+
 TEST(FileDrops, AFolderStandsForTheImagesDirectlyInItInNameOrder)
 {
     struct Case {

@@ -217,18 +217,19 @@ void post_key(platform::Form& form, Qt::Key key, bool down)
                                 new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier));
 }
 
-DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data, Qt::DropActions actions)
+DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data, Qt::DropActions actions,
+                          Qt::KeyboardModifiers modifiers)
 {
     QWidget* window = form.widget();
     QWidget* target = window->childAt(x, y) ? window->childAt(x, y) : window;
     const QPointF at = target->mapFrom(window, QPointF(x, y));
     DragOutcome outcome;
-    QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &enter);
     outcome.entered = enter.isAccepted();
-    QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QDropEvent drop(at, actions, &data, Qt::NoButton, modifiers);
     QApplication::sendEvent(target, &drop);
     outcome.dropped = drop.isAccepted();
     outcome.action = drop.dropAction();

@@ -99,7 +99,8 @@ struct DragOutcome {
     Qt::DropAction action = Qt::IgnoreAction;
 };
 DragOutcome drag_and_drop(platform::Form& form, int x, int y, const QMimeData& data,
-                          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+                          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Makes the main window the active window (the offscreen platform does not
 // always activate on show).
