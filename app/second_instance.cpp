@@ -31,12 +31,14 @@ void check_folder(InstanceCheck& check)
 
 void check_for_another_window(InstanceCheck& check)
 {
-    // Without the session's runtime folder nothing tells: the window opens centred.
+    // Without the session's runtime folder only one in this folder tells.
+    check.another_window = check.another_runs;
     const std::string folder = platform::runtime_folder();
     if (folder.empty())
         return;
     check.window_lock = std::make_unique<platform::FileLock>(folder + "/" + window_lock_name);
-    check.another_window = check.another_runs || check.window_lock->state() == platform::FileLock::State::HeldByAnother;
+    if (check.window_lock->state() == platform::FileLock::State::HeldByAnother)
+        check.another_window = true;
 }
 
 }  // namespace

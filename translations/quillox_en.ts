@@ -90,7 +90,7 @@ Restore the changes up to then?</translation>
 %1
 Its content from before the save is in a backup:
 %2
-Put the backup's content back into the file?</translation>
+Put the backup&apos;s content back into the file?</translation>
     </message>
     <message>
         <source>ファイルを戻せませんでした（%1）。バックアップは残します。</source>
@@ -114,7 +114,7 @@ No keeps it as a file.</translation>
     </message>
     <message>
         <source>（写しの画素の一部が壊れていたため、一部の画素が正しくない場合があります）</source>
-        <translation>(Some of the copy's pixels are damaged: a few pixels may be wrong.)</translation>
+        <translation>(Some of the copy&apos;s pixels are damaged: a few pixels may be wrong.)</translation>
     </message>
     <message>
         <source>%1 は読み込めない状態のため、復元用の写しは残します。次回の起動時にもう一度たずねます。</source>
