@@ -13,6 +13,7 @@
 #include "app/second_instance.h"
 #include "app/start_up.h"
 #include "app/user_settings.h"
+#include "app/view_settings.h"
 #include "editor/editor_state.h"
 #include "editor/main_loop.h"
 #include "platform/window/application.h"
@@ -48,6 +49,11 @@ int main(int argc, char** argv)
         // manager puts a new one.
         if (instance.another_window)
             description.placement = platform::FormDescription::Placement::ByWindowManager;
+        // The window as the user last left it.
+        const app::ViewSettings views = app::read_view_settings();
+        description.open_width = views.width;
+        description.open_height = views.height;
+        description.open_maximised = views.maximised;
         platform::Form main_form(description);
         app::UserSettings user_settings(app::UserSettings::default_path());
         if (const std::string problem = user_settings.read(); !problem.empty())
@@ -67,7 +73,9 @@ int main(int argc, char** argv)
         state.recovery = recovery.get();
         state.folders_to_pack = command_line.folders_to_pack;
         app::start_up(state, main_form, command_line.files, command_line.chip_pixels);
+        app::apply_view_settings(state, views);
         const int code = editor::run_main_loop(state);
+        app::write_view_settings(state);
         // A normal end: nothing is left to restore.
         if (recovery)
             recovery->discard();

@@ -1,6 +1,10 @@
 #include "app/main_form_description.h"
 
+#include <algorithm>
+
+#include "platform/conversions.h"
 #include "platform/window/translation.h"
+#include "render/view_geometry.h"
 
 namespace app {
 
@@ -48,5 +52,39 @@ const platform::FormDescription& main_form_description()
     return description;
 }
 // clang-format on
+
+void place_controls(editor::EditorState& state)
+{
+    const render::Views& views = state.views;
+    const auto place_bar = [&](platform::ScrollBar* bar, const render::View& view, bool across) {
+        const platform::ControlDescription& d = bar->description();
+        if (across)
+            bar->set_geometry(static_cast<int>(view.left), static_cast<int>(view.bottom()),
+                              static_cast<int>(view.width), d.height);
+        else
+            bar->set_geometry(static_cast<int>(view.right()), static_cast<int>(view.top), d.width,
+                              static_cast<int>(view.height));
+    };
+    place_bar(state.hscroll1, views.edit, true);
+    place_bar(state.vscroll1, views.edit, false);
+    place_bar(state.hscroll2, views.material, true);
+    place_bar(state.vscroll2, views.material, false);
+
+    // Everything else stands below the views.
+    const int down = static_cast<int>(views.edit.bottom() - (render::view_top + render::view_pixels));
+    const int with_left = static_cast<int>(views.material.left - render::material_view_left);
+    const int with_right =
+        static_cast<int>(views.material.right() - (render::material_view_left + render::view_pixels));
+    for (platform::Control* control :
+         {state.button1, state.button2, state.button9, state.button89, state.button93, state.button118, state.button119,
+          state.button122, state.button123, static_cast<platform::Control*>(state.edit2),
+          &state.main_form->control("GROUP1"), &state.main_form->control("GROUP2")}) {
+        const platform::ControlDescription& d = control->description();
+        const int across = control == state.button93                             ? with_right
+                           : d.x >= static_cast<int>(render::material_view_left) ? with_left
+                                                                                 : 0;
+        control->set_geometry(d.x + across, d.y + down, d.width, d.height);
+    }
+}
 
 }  // namespace app

@@ -106,6 +106,28 @@ void SummaryReporter::print_summary(std::ostream& out) const
         if (t > 0)
             row(transparent, duration(t), share(t) + (a > 0 ? ", " + ratio(t, a) + " opaque" : ""));
     }
+    out << " Edit view, a full redraw shown (copied, presented, painted), per pixel of the view\n";
+    const auto counter = [this](const std::string& name, const char* what) {
+        const auto it = counters_.find(name);
+        return it == counters_.end() || it->second.count(what) == 0 ? -1.0 : it->second.at(what);
+    };
+    const auto per_pixel = [&](const std::string& name) {
+        const double s = seconds(name), pixels = counter(name, "pixels");
+        return s > 0 && pixels > 0 ? s / pixels : -1.0;
+    };
+    const double default_pixel = per_pixel("edit_view_redraw/default_1x");
+    for (const char* name :
+         {"edit_view_redraw/default_1x", "edit_view_redraw/maximised_1x", "edit_view_redraw/maximised_8x"}) {
+        const double s = seconds(name);
+        if (s <= 0)
+            continue;
+        std::ostringstream note;
+        note << std::fixed << std::setprecision(0) << counter(name, "pixels") << " pixels, " << std::setprecision(2)
+             << per_pixel(name) * 1e9 << " ns each";
+        if (default_pixel > 0 && std::string(name) != "edit_view_redraw/default_1x")
+            note << ", " << ratio(per_pixel(name), default_pixel) << " the default window's";
+        row(name, duration(s), note.str());
+    }
     out << " Edit history, 11 x 11 chip stroke on a 4096 x 4096 sheet\n";
     for (const char* name :
          {"history/paste_11x11_unrecorded", "history/record_stroke_11x11", "history/undo_stroke_11x11"}) {
@@ -193,6 +215,8 @@ void SummaryReporter::print_summary(std::ostream& out) const
     figure("png_save_seconds", png_save, 1);
     figure("png_size_vs_peer", bytes("png/save"), pillow_bytes);
     figure("png_load_vs_toolkit", png_load, seconds("png/load_qimage"));
+    figure("redraw_maximised_1x_vs_default", per_pixel("edit_view_redraw/maximised_1x"), default_pixel);
+    figure("redraw_maximised_8x_vs_default", per_pixel("edit_view_redraw/maximised_8x"), default_pixel);
     figure("paste_held_percent_of_period", seconds("pass/paste_11x11_held"), pass_period_seconds, 100);
     out.flush();
 }

@@ -12,6 +12,10 @@ namespace bench {
 
 // The period of one main-loop pass, for the share a pass takes of it.
 inline constexpr double pass_period_seconds = 0.030;
+// The client area of a window maximised on a 1600 x 1000 screen (a title bar
+// of 19 pixels).
+inline constexpr int maximised_client_width = 1600;
+inline constexpr int maximised_client_height = 981;
 
 void register_loop_benchmarks();
 // Sheet files are written into dir.

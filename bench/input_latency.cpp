@@ -121,9 +121,11 @@ protected:
     QPoint view_;
 };
 
+// The program at its default size, or opening as large as the screen (as it
+// comes back maximised), its settings of its own.
 class Program final : public Target {
 public:
-    explicit Program(XServer& x) : x_(x) {}
+    explicit Program(XServer& x, QSize open_size = {}) : x_(x), open_size_(open_size) {}
 
     bool start() override
     {
@@ -132,7 +134,12 @@ public:
         const QString chips_file = work_->filePath("chips.bmp");
         e2e::write_file(chips_file, e2e::chip_sheet_bmp(512, 512));
         e2e::write_file(work_->filePath("QLX.INI"), e2e::settings_text({chips_file}));
-        app_ = std::make_unique<e2e::Quillox>(x_, work_->path());
+        const QString config = work_->filePath("config");
+        QDir().mkpath(config + "/quillox");
+        if (open_size_.isValid())
+            e2e::write_file(config + "/quillox/views",
+                            QString("window %1 %2\n").arg(open_size_.width()).arg(open_size_.height()).toStdString());
+        app_ = std::make_unique<e2e::Quillox>(x_, work_->path(), QStringList{"XDG_CONFIG_HOME=" + config});
         if (!app_->wait_ready())
             return false;
         view_ = app_->root(view_left, view_top);
@@ -147,6 +154,7 @@ public:
 
 private:
     XServer& x_;
+    QSize open_size_;
     std::unique_ptr<QTemporaryDir> work_;
     std::unique_ptr<e2e::Quillox> app_;
 };
@@ -367,6 +375,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "input latency: a window did not come up\n");
         return 1;
     }
+    // Presses in a window as large as the screen, its views grown, against
+    // the default window: alternating rounds, the default one first.
+    std::vector<double> default_presses;
+    std::vector<double> large_presses;
+    {
+        Program large(x, XServer::Options{}.screen);
+        Connection input(x.display_name());
+        for (int round = 0; round < 2; ++round) {
+            for (Target* target : {static_cast<Target*>(&program), static_cast<Target*>(&large)}) {
+                if (input.display == nullptr || !target->start()) {
+                    std::fprintf(stderr, "input latency: a window did not come up\n");
+                    return 1;
+                }
+                std::vector<double> got = press_latencies(input.display, target->view(), random);
+                std::vector<double>& into = target == &program ? default_presses : large_presses;
+                into.insert(into.end(), got.begin(), got.end());
+                target->stop();
+            }
+        }
+    }
 
     std::printf("Input to screen (private Xvfb, XTEST input, the screen read with XGetImage; reports every 2 ms)\n");
     std::printf("  %-44s %22s %22s\n", "", "quillox", "bare Qt window");
@@ -389,7 +417,13 @@ int main(int argc, char** argv)
                     pair(percentile(mine.lags, 0.5), percentile(mine.lags, 0.95)).c_str(),
                     pair(percentile(theirs.lags, 0.5), percentile(theirs.lags, 0.95)).c_str());
     }
+    std::printf("  %-44s %22s %22s\n", "press to screen, default / screen-sized window",
+                pair(percentile(default_presses, 0.5), percentile(large_presses, 0.5)).c_str(), "(medians)");
     std::printf("figure press_median_ms %.3f\n", percentile(ours.presses, 0.5));
+    std::printf("figure press_default_window_median_ms %.3f\n", percentile(default_presses, 0.5));
+    std::printf("figure press_large_window_median_ms %.3f\n", percentile(large_presses, 0.5));
+    std::printf("figure press_large_vs_default %.3f\n",
+                percentile(large_presses, 0.5) / percentile(default_presses, 0.5));
     std::printf("figure press_p90_ms %.3f\n", percentile(ours.presses, 0.9));
     std::printf("figure bare_press_median_ms %.3f\n", percentile(peer.presses, 0.5));
     for (std::size_t i = 0; i < ours.strokes.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "editor/main_loop.h"
 #include "platform/image/bmp_encoder.h"
 #include "pointer/pointer_editing.h"
+#include "render/view_geometry.h"
 #include "render/view_rendering.h"
 #include "support/program.h"
 
@@ -142,6 +143,38 @@ void copy_view(benchmark::State& st)
     }
 }
 
+// A full redraw of the edit view as the window shows it: at a new place each
+// time (scrolled back and forth by a chip), so that nothing of the last copy
+// is kept, then presented and painted. In the default window, or in one of
+// the size a 1600 x 1000 screen gives a maximised window, at a zoom.
+void edit_view_redraw(benchmark::State& st, bool maximised, render::Zoom zoom)
+{
+    auto program = std::make_unique<test::Program>();
+    const std::string material = program->work_dir.file("material.bmp");
+    const std::string edit = program->work_dir.file("edit.bmp");
+    test::write_chip_sheet_bmp(material, sheet_side, sheet_side);
+    test::write_chip_sheet_bmp(edit, 2048, 2048);
+    test::write_bytes(program->work_dir.file("QLX.INI"), "\"" + material + "\",END,\"" + edit + "\"\r\n");
+    program->start();
+    test::activate(program->form);
+    if (maximised) {
+        program->form.set_client_size(maximised_client_width, maximised_client_height);
+        program->form.pause(0);
+    }
+    test::send_pointer(program->form, 2, 2, false);
+    program->pass();
+    editor::EditorState& state = program->state;
+    state.views.edit.zoom = zoom;
+    editor::fit_views(state);
+    program->form.pause(0);
+    for (auto _ : st) {
+        state.edit_scroll_x = static_cast<std::int16_t>(1 - state.edit_scroll_x);
+        render::redraw_edit_view(state);
+        program->form.pause(0);
+    }
+    st.counters["pixels"] = state.views.edit.width * state.views.edit.height;
+}
+
 }  // namespace
 
 void register_loop_benchmarks()
@@ -162,6 +195,9 @@ void register_loop_benchmarks()
     add("redraw_material_view/transparent", [](benchmark::State& st) { material_view(st, true, false); });
     add("redraw_material_view/new_place", [](benchmark::State& st) { material_view(st, false, true); });
     add("redraw_material_view/new_place_transparent", [](benchmark::State& st) { material_view(st, true, true); });
+    add("edit_view_redraw/default_1x", [](benchmark::State& st) { edit_view_redraw(st, false, {1, 1}); });
+    add("edit_view_redraw/maximised_1x", [](benchmark::State& st) { edit_view_redraw(st, true, {1, 1}); });
+    add("edit_view_redraw/maximised_8x", [](benchmark::State& st) { edit_view_redraw(st, true, {8, 1}); });
 }
 
 }  // namespace bench

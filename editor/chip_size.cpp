@@ -38,15 +38,20 @@ void change_chip_size(EditorState& state, int pixels)
 
     // The selection covers the chips that hold its old pixels, as far as the
     // material view shows them.
-    const float last = std::ceil(render::view_chips(new_chip)) - 1;
-    const auto cover = [&](float& start, float& end) {
+    // A zoom that would make a chip a fraction of a pixel goes back to 1x.
+    for (render::View* view : {&state.views.edit, &state.views.material})
+        if (!render::zoom_allowed(view->zoom, new_chip))
+            view->zoom = render::Zoom{};
+    const render::View& material = state.views.material;
+    const auto cover = [&](float& start, float& end, float shown) {
+        const float last = std::ceil(shown) - 1;
         const float low = std::min(start, end);
         const float high = std::max(start, end);
         start = std::clamp(regrid(low, old_chip, new_chip), 0.0f, last);
         end = std::clamp(std::floor(((high + 1) * old_chip - 1) / new_chip), 0.0f, last);
     };
-    cover(state.drag_start_col, state.drag_end_col);
-    cover(state.drag_start_row, state.drag_end_row);
+    cover(state.drag_start_col, state.drag_end_col, material.chips_across(new_chip));
+    cover(state.drag_start_row, state.drag_end_row, material.chips_down(new_chip));
     state.stroke.picking = false;
     // A stamp with pixels of its own keeps them; a paste composited on the
     // old grid says nothing about the new one.

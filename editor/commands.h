@@ -25,6 +25,10 @@
 //   "FLV"  flip_stamp_top_bottom         V                                     turn_stamp                        no
 //   "RCW"  turn_stamp_clockwise          R                                     turn_stamp                        no
 //   "RCC"  turn_stamp_counter_clockwise  Shift+R                               turn_stamp                        no
+//   "ZIN"  zoom_in                       Ctrl+=, Ctrl++, Ctrl+wheel away       zoom_under_pointer                no
+//   "ZOU"  zoom_out                      Ctrl+-, Ctrl+wheel towards            zoom_under_pointer                no
+//   "ZRS"  zoom_reset                    Ctrl+0                                zoom_under_pointer                no
+//   "GRD"  toggle_grid                   G                                     toggle_grid                       no
 //   "FIL"  fill                          F; F held and a click or a drag       fill_chips                        no
 //   "OVR"  switch_stamp_mode             O                                     switch_stamp_mode                 no
 //   "NEW"  clear_sheet                   新規 BUTTON2_ON                       clear_edit_sheet                  no
@@ -48,9 +52,9 @@
 //   "9"    end_program                   yes to the exit question (Esc too)    dispatch: the program ends        ends it
 // clang-format on
 //
-// The Ctrl chords ("UND", "RED", "KSV", "KSA", "KNW", "KRS") first return the
-// edit view to where it was when Ctrl went down (return_to_ctrl_origin). The
-// dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
+// The Ctrl chords ("UND", "RED", "KSV", "KSA", "KNW", "KRS", "ZIN", "ZOU",
+// "ZRS") first return the edit view to where it was when Ctrl went down
+// (return_to_ctrl_origin). The dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
 // answer ("SAV", "NWS", "RSZ"), for the same dispatch.
 //
 // "FIL" comes from the keyboard poll when F is released with no click
@@ -96,6 +100,11 @@ inline constexpr std::string_view turn_stamp_clockwise = "RCW";
 inline constexpr std::string_view turn_stamp_counter_clockwise = "RCC";
 inline constexpr std::string_view fill = "FIL";
 inline constexpr std::string_view switch_stamp_mode = "OVR";
+
+inline constexpr std::string_view zoom_in = "ZIN";
+inline constexpr std::string_view zoom_out = "ZOU";
+inline constexpr std::string_view zoom_reset = "ZRS";
+inline constexpr std::string_view toggle_grid = "GRD";
 
 inline constexpr std::string_view clear_sheet = "NEW";
 inline constexpr std::string_view copy_material = "COP";

@@ -28,6 +28,7 @@
 #include "platform/image/background_saves.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/sheet_size.h"
+#include "render/view_geometry.h"
 
 namespace platform {
 class Form;
@@ -100,6 +101,8 @@ struct EditorState {
     std::int16_t material_scroll_y = 0;
     float edit_ruler_x = 0;
     float edit_ruler_y = 0;
+    // Where each view stands in the window and its zoom, and the chip grid.
+    render::Views views;
 
     // Selection, in material view chips (not sheet chips: it stays put on the
     // screen when the material view scrolls), and the drag that makes it.
@@ -119,6 +122,9 @@ struct EditorState {
     float hover_col = 0;
     float hover_row = 0;
     float material_hover_col = 0;
+    // The material view's row under the pointer: hover_row's, unless the two
+    // views are zoomed apart.
+    float material_hover_row = 0;
     float sel_span_x = 0;
     float sel_span_y = 0;
     float frame_span_x = 0;

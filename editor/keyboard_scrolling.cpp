@@ -11,9 +11,9 @@ namespace {
 // Whether a view whose top-left chip is at `position` can move one chip
 // further: its last column (or row) plus one is still short of the sheet's
 // size in chips, which may be fractional.
-bool can_advance(const EditorState& state, float position, float sheet_pixels)
+bool can_advance(const EditorState& state, float position, float view_chips, float sheet_pixels)
 {
-    return position + render::view_pixels / state.chip_size - 1 < sheet_pixels / state.chip_size - 1;
+    return position + view_chips - 1 < sheet_pixels / state.chip_size - 1;
 }
 
 }  // namespace
@@ -30,11 +30,13 @@ void scroll_material_view(EditorState& state)
         position = &state.material_scroll_x;
         step = -1;
     } else if (code == command::scroll_material_right &&
-               can_advance(state, state.material_scroll_x, state.material_sheet_width)) {
+               can_advance(state, state.material_scroll_x, state.views.material.chips_across(state.chip_size),
+                           state.material_sheet_width)) {
         position = &state.material_scroll_x;
         step = 1;
     } else if (code == command::scroll_material_down &&
-               can_advance(state, state.material_scroll_y, state.material_sheet_height)) {
+               can_advance(state, state.material_scroll_y, state.views.material.chips_down(state.chip_size),
+                           state.material_sheet_height)) {
         position = &state.material_scroll_y;
         step = 1;
     }
@@ -51,9 +53,13 @@ void scroll_edit_view(EditorState& state)
         state.edit_scroll_y = platform::to_scroll_position(static_cast<float>(state.edit_scroll_y) - 1);
     else if (code == command::scroll_edit_left && state.edit_scroll_x != 0)
         state.edit_scroll_x = platform::to_scroll_position(static_cast<float>(state.edit_scroll_x) - 1);
-    else if (code == command::scroll_edit_right && can_advance(state, state.edit_scroll_x, state.edit_sheet_width))
+    else if (code == command::scroll_edit_right &&
+             can_advance(state, state.edit_scroll_x, state.views.edit.chips_across(state.chip_size),
+                         state.edit_sheet_width))
         state.edit_scroll_x = platform::to_scroll_position(static_cast<float>(state.edit_scroll_x) + 1);
-    else if (code == command::scroll_edit_down && can_advance(state, state.edit_scroll_y, state.edit_sheet_height))
+    else if (code == command::scroll_edit_down &&
+             can_advance(state, state.edit_scroll_y, state.views.edit.chips_down(state.chip_size),
+                         state.edit_sheet_height))
         state.edit_scroll_y = platform::to_scroll_position(static_cast<float>(state.edit_scroll_y) + 1);
 }
 

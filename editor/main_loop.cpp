@@ -4,6 +4,7 @@
 
 #include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
+#include "app/main_form_description.h"
 #include "app/settings_file.h"
 #include "app/user_settings.h"
 #include "editor/commands.h"
@@ -11,6 +12,7 @@
 #include "editor/material_list.h"
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
+#include "editor/view_commands.h"
 #include "input/file_dialogs.h"
 #include "input/size_dialogs.h"
 #include "platform/conversions.h"
@@ -45,11 +47,15 @@ int run_main_loop(EditorState& state)
 
 namespace {
 
+// The window's background, palette silver, where no view or control stands.
+constexpr int background_colour = 14;
+
 // A trough click moves the view by the same share of it whatever the chip
-// size: the window's steps are counted in chips of the default size.
-int trough_step(int default_step, float chip)
+// size, the zoom or the view's size: the window's steps are for the default
+// view's chips.
+int trough_step(int default_step, float view_chips)
 {
-    return std::max(1, platform::to_index(static_cast<float>(default_step) * default_chip_pixels / chip));
+    return std::max(1, platform::to_index(static_cast<float>(default_step) * view_chips / render::default_view_chips));
 }
 
 // A view whose sheet changed size is brought into the new range: a position
@@ -57,16 +63,69 @@ int trough_step(int default_step, float chip)
 // its scroll bar show the same chips. While the size stays, so does the
 // position (the keys may take it a chip past the bar's end on a sheet whose
 // last chip is partial).
-void set_range(platform::ScrollBar& bar, float sheet_side, float old_side, float chip, std::int16_t& position)
+void set_range(platform::ScrollBar& bar, float sheet_side, float old_side, float chip, float view_chips,
+               std::int16_t& position)
 {
-    const int maximum = platform::to_index(sheet_side / chip - render::view_chips(chip));
+    const int maximum = platform::to_index(sheet_side / chip - view_chips);
     bar.set_range(0, maximum);
-    bar.set_trough_step(trough_step(bar.description().trough_step, chip));
+    bar.set_trough_step(trough_step(bar.description().trough_step, view_chips));
     if (sheet_side != old_side)
         position = static_cast<std::int16_t>(std::clamp<int>(position, 0, std::max(maximum, 0)));
 }
 
+// The scroll bars' ranges for the sheets and the views as they are now; a
+// sheet whose size is not the old one brings its view's position into range.
+void set_ranges(EditorState& state, float old_edit_width, float old_edit_height, float old_material_width,
+                float old_material_height)
+{
+    const float chip = state.chip_size;
+    const render::View& edit = state.views.edit;
+    const render::View& material = state.views.material;
+    set_range(*state.hscroll2, state.material_sheet_width, old_material_width, chip, material.chips_across(chip),
+              state.material_scroll_x);
+    set_range(*state.vscroll2, state.material_sheet_height, old_material_height, chip, material.chips_down(chip),
+              state.material_scroll_y);
+    set_range(*state.hscroll1, state.edit_sheet_width, old_edit_width, chip, edit.chips_across(chip),
+              state.edit_scroll_x);
+    set_range(*state.vscroll1, state.edit_sheet_height, old_edit_height, chip, edit.chips_down(chip),
+              state.edit_scroll_y);
+    state.hscroll1->set_position(state.edit_scroll_x);
+    state.vscroll1->set_position(state.edit_scroll_y);
+    state.hscroll2->set_position(state.material_scroll_x);
+    state.vscroll2->set_position(state.material_scroll_y);
+}
+
+// The views and the controls laid out for the window's client area now.
+void lay_out_window(EditorState& state)
+{
+    const platform::Form& form = *state.main_form;
+    render::lay_out_views(state.views, form.client_width(), form.client_height());
+    app::place_controls(state);
+}
+
 }  // namespace
+
+void fit_views(EditorState& state)
+{
+    // A view that now shows more chips than its sheet has left to show is
+    // brought back, so that it ends at the sheet's end where it can.
+    set_ranges(state, -1, -1, -1, -1);
+    render::draw_ruler_frames(state);
+    render::redraw_material_view(state);
+    render::redraw_edit_view(state);
+}
+
+void follow_window_size(EditorState& state)
+{
+    platform::Form& form = *state.main_form;
+    if (form.client_width() == state.views.client_width && form.client_height() == state.views.client_height)
+        return;
+    lay_out_window(state);
+    // Nothing drawn before stands where it stood: all of it again.
+    form.fill_box(0, 0, static_cast<float>(form.client_width() - 1), static_cast<float>(form.client_height() - 1),
+                  background_colour);
+    fit_views(state);
+}
 
 void enter_main_loop(EditorState& state)
 {
@@ -80,17 +139,15 @@ void enter_main_loop(EditorState& state)
     state.material_sheet_height = static_cast<float>(state.material_bitmap.height());
     state.material_sheet_width = static_cast<float>(state.material_bitmap.width());
 
-    // Ranges from the sheet sizes, and the positions brought into them where
-    // a sheet changed size.
-    const float chip = state.chip_size;
-    set_range(*state.hscroll2, state.material_sheet_width, old_material_width, chip, state.material_scroll_x);
-    set_range(*state.vscroll2, state.material_sheet_height, old_material_height, chip, state.material_scroll_y);
-    set_range(*state.hscroll1, state.edit_sheet_width, old_edit_width, chip, state.edit_scroll_x);
-    set_range(*state.vscroll1, state.edit_sheet_height, old_edit_height, chip, state.edit_scroll_y);
-    state.hscroll1->set_position(state.edit_scroll_x);
-    state.vscroll1->set_position(state.edit_scroll_y);
-    state.hscroll2->set_position(state.material_scroll_x);
-    state.vscroll2->set_position(state.material_scroll_y);
+    // The views for the window as it is; ranges from the sheet sizes and the
+    // views, and the positions brought into them where a sheet changed size.
+    if (state.main_form->client_width() != state.views.client_width ||
+        state.main_form->client_height() != state.views.client_height) {
+        lay_out_window(state);
+        state.main_form->fill_box(0, 0, static_cast<float>(state.main_form->client_width() - 1),
+                                  static_cast<float>(state.main_form->client_height() - 1), background_colour);
+    }
+    set_ranges(state, old_edit_width, old_edit_height, old_material_width, old_material_height);
 
     render::draw_ruler_frames(state);
     state.sel_left = 0;
@@ -113,6 +170,8 @@ Flow main_loop_pass(EditorState& state)
     take_finished_saves(state);
     note_changes(state);
     app::keep_recovery_current(state);
+    // A window that was resized shows its views laid out anew.
+    follow_window_size(state);
     // Show the edit sheet (this also wipes the last hover frame).
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
@@ -178,9 +237,15 @@ Flow dispatch_command(EditorState& state)
     // down. Ctrl+S saves under the edit file's name, and asks for one as the
     // save button does when there is none; Ctrl+Shift+S always asks. Ctrl+N
     // and Ctrl+R ask for a size.
+    const bool zoom = code == command::zoom_in || code == command::zoom_out || code == command::zoom_reset;
     if (code == command::undo || code == command::redo || code == command::save_key || code == command::save_as_key ||
-        code == command::new_sheet_key || code == command::canvas_size_key)
+        code == command::new_sheet_key || code == command::canvas_size_key || zoom)
         return_to_ctrl_origin(state);
+    // Ctrl with =, +, - or 0, or with the wheel, zooms the view under the pointer.
+    if (zoom)
+        zoom_under_pointer(state);
+    if (code == command::toggle_grid)
+        toggle_grid(state);
     if (code == command::undo && undo_edit_step(state))
         return Flow::ReenterLoop;
     if (code == command::redo && redo_edit_step(state))

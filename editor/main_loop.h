@@ -23,4 +23,11 @@ Flow main_loop_pass(EditorState& state);
 
 Flow dispatch_command(EditorState& state);
 
+// The views show what they show anew after their size or zoom changed: the
+// scroll bars' ranges, positions brought into them, the rulers and both views.
+void fit_views(EditorState& state);
+// When the window's client area changed size: the views and the controls
+// laid out for it, and everything drawn again.
+void follow_window_size(EditorState& state);
+
 }  // namespace editor

@@ -9,11 +9,9 @@ namespace input {
 
 namespace {
 
-bool on_edit_view(platform::PointerPosition at)
+bool on_edit_view(const editor::EditorState& state, platform::PointerPosition at)
 {
-    const float x = static_cast<float>(at.x) - render::edit_view_left;
-    const float y = static_cast<float>(at.y) - render::view_top;
-    return x >= 0 && x < render::view_pixels && y >= 0 && y < render::view_pixels;
+    return state.views.edit.contains(static_cast<float>(at.x), static_cast<float>(at.y));
 }
 
 }  // namespace
@@ -22,7 +20,7 @@ void take_file_drop(editor::EditorState& state, platform::Form& owner, const pla
 {
     if (drop.files.empty()) {
         state.pending_command.clear();
-    } else if (on_edit_view(drop.position)) {
+    } else if (on_edit_view(state, drop.position)) {
         take_edit_file(state, owner, drop.files.front());
     } else {
         // They wait with any names not taken yet, so a drop whose command the

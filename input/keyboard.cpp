@@ -46,6 +46,8 @@ constexpr std::array<KeyRow, 20> key_table{{
 // The command of a chord.
 std::string_view chord_code(const platform::CtrlChord& chord)
 {
+    if (chord.wheel != 0)
+        return chord.wheel > 0 ? command::zoom_in : command::zoom_out;
     switch (chord.key) {
     case platform::Key::Z:
         return chord.shift ? command::redo : command::undo;
@@ -57,6 +59,13 @@ std::string_view chord_code(const platform::CtrlChord& chord)
         return command::new_sheet_key;
     case platform::Key::R:
         return command::canvas_size_key;
+    case platform::Key::Equal:
+    case platform::Key::Plus:
+        return command::zoom_in;
+    case platform::Key::Minus:
+        return command::zoom_out;
+    case platform::Key::Digit0:
+        return command::zoom_reset;
     default:
         return {};
     }
@@ -88,13 +97,16 @@ struct StampKey {
     platform::Key key;
     unsigned bit;
 };
-constexpr std::array<StampKey, 4> stamp_keys{
-    {{platform::Key::H, 1}, {platform::Key::V, 2}, {platform::Key::R, 4}, {platform::Key::O, 8}}};
+constexpr std::array<StampKey, 5> stamp_keys{{{platform::Key::H, 1},
+                                              {platform::Key::V, 2},
+                                              {platform::Key::R, 4},
+                                              {platform::Key::O, 8},
+                                              {platform::Key::G, 16}}};
 
-// H, V and R flip and turn the stamp once when they are pressed, and O
-// switches whether stamps go over the sheet. One acts per poll; another
-// pressed at the same moment acts at the next. Held with Ctrl they do
-// nothing, also once Ctrl is released.
+// H, V and R flip and turn the stamp once when they are pressed, O switches
+// whether stamps go over the sheet, and G shows or hides the grid. One acts
+// per poll; another pressed at the same moment acts at the next. Held with
+// Ctrl they do nothing, also once Ctrl is released.
 void read_stamp_keys(editor::EditorState& state, const platform::Form& form, bool ctrl_down)
 {
     unsigned down = 0;
@@ -117,6 +129,8 @@ void read_stamp_keys(editor::EditorState& state, const platform::Form& form, boo
             state.pending_command = command::flip_stamp_top_bottom;
         else if (k.key == platform::Key::O)
             state.pending_command = command::switch_stamp_mode;
+        else if (k.key == platform::Key::G)
+            state.pending_command = command::toggle_grid;
         else
             state.pending_command = form.key_down(platform::Key::Shift) ? command::turn_stamp_counter_clockwise
                                                                         : command::turn_stamp_clockwise;

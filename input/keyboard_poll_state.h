@@ -13,8 +13,8 @@ struct KeyboardPollState {
     std::int16_t ctrl_origin_x = 0;
     std::int16_t ctrl_origin_y = 0;
     bool ctrl_chord_made = false;
-    // The keys that flip and turn the stamp (H, V, R) held at the last poll
-    // that read them, one bit each.
+    // The keys that flip and turn the stamp (H, V, R) and the grid's key (G)
+    // held at the last poll that read them, one bit each.
     unsigned stamp_keys_held = 0;
 
     // Ctrl is up: the next press starts anew.

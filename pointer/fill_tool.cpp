@@ -68,22 +68,24 @@ void draw_fill_frame(editor::EditorState& state)
     const editor::ChipTools& tools = state.tools;
     const float chip = state.chip_size;
     // In view chips, cut at the view's edges.
-    const float last = std::ceil(render::view_chips(chip)) - 1;
+    const render::View& edit = state.views.edit;
+    const float last_col = std::ceil(edit.chips_across(chip)) - 1;
+    const float last_row = std::ceil(edit.chips_down(chip)) - 1;
     const float left =
         std::max(static_cast<float>(std::min(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), 0.0f);
     const float right =
-        std::min(static_cast<float>(std::max(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), last);
+        std::min(static_cast<float>(std::max(tools.drag_col, tools.drag_end_col) - state.edit_scroll_x), last_col);
     const float top =
         std::max(static_cast<float>(std::min(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), 0.0f);
     const float bottom =
-        std::min(static_cast<float>(std::max(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), last);
+        std::min(static_cast<float>(std::max(tools.drag_row, tools.drag_end_row) - state.edit_scroll_y), last_row);
     if (left > right || top > bottom)
         return;
     platform::Form& form = *state.main_form;
-    const float x1 = render::edit_view_left + left * chip;
-    const float y1 = render::view_top + top * chip;
-    const float x2 = x1 + render::view_frame_pixels(left, right - left, chip) - 1;
-    const float y2 = y1 + render::view_frame_pixels(top, bottom - top, chip) - 1;
+    const float x1 = edit.column_x(left, chip);
+    const float y1 = edit.row_y(top, chip);
+    const float x2 = x1 + edit.frame_across(left, right - left, chip) - 1;
+    const float y2 = y1 + edit.frame_down(top, bottom - top, chip) - 1;
     form.xor_frame(x1, y1, x2, y2);
     form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
 }

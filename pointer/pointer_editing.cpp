@@ -34,24 +34,28 @@ namespace {
 void sample_at(editor::EditorState& state, platform::PointerPosition position)
 {
     const float chip = state.chip_size;
-    state.pointer_x = static_cast<float>(position.x) - render::edit_view_left;
-    state.pointer_y = static_cast<float>(position.y) - render::view_top;
-    state.hover_col = std::floor(state.pointer_x / chip);
-    state.hover_row = std::floor(state.pointer_y / chip);
-    state.material_hover_col = std::floor((static_cast<float>(position.x) - render::material_view_left) / chip);
+    const render::View& edit = state.views.edit;
+    const render::View& material = state.views.material;
+    const auto x = static_cast<float>(position.x);
+    const auto y = static_cast<float>(position.y);
+    state.pointer_x = x - edit.left;
+    state.pointer_y = y - edit.top;
+    state.hover_col = edit.column_at(x, chip);
+    state.hover_row = edit.row_at(y, chip);
+    state.material_hover_col = material.column_at(x, chip);
+    state.material_hover_row = material.row_at(y, chip);
 }
 
-// Whether a place relative to a view's top-left corner lies inside the view.
-bool in_view(float x, float y) { return x >= 0 && x < render::view_pixels && y >= 0 && y < render::view_pixels; }
-
-// Whether the hover chip is a chip of the edit sheet shown in the edit view.
+// Whether the hover chip is a chip of the edit sheet shown in the edit view,
+// also the last column or row that the view shows only in part.
 // A chip only partly inside the edit sheet, or the view, still counts: the
 // quotients are not rounded.
 bool hover_chip_valid(const editor::EditorState& state)
 {
     const float chip = state.chip_size;
-    const float across = render::view_chips(chip);
-    return state.hover_col >= 0 && state.hover_col < across && state.hover_row >= 0 && state.hover_row < across &&
+    const render::View& edit = state.views.edit;
+    return state.hover_col >= 0 && state.hover_col < edit.chips_across(chip) && state.hover_row >= 0 &&
+           state.hover_row < edit.chips_down(chip) &&
            state.hover_col + static_cast<float>(state.edit_scroll_x) < state.edit_sheet_width / chip &&
            state.hover_row + static_cast<float>(state.edit_scroll_y) < state.edit_sheet_height / chip;
 }
@@ -61,12 +65,14 @@ bool hover_chip_valid(const editor::EditorState& state)
 // under the scroll bar.
 bool hover_valid(const editor::EditorState& state)
 {
-    return in_view(state.pointer_x, state.pointer_y) && hover_chip_valid(state);
+    const render::View& edit = state.views.edit;
+    return edit.contains(state.pointer_x + edit.left, state.pointer_y + edit.top) && hover_chip_valid(state);
 }
 
 bool over_material(const editor::EditorState& state)
 {
-    return in_view(state.pointer_x + render::edit_view_left - render::material_view_left, state.pointer_y);
+    const render::View& edit = state.views.edit;
+    return state.views.material.contains(state.pointer_x + edit.left, state.pointer_y + edit.top);
 }
 
 // Whether a move of the pointer from one place to another (relative to the
@@ -75,14 +81,16 @@ bool over_material(const editor::EditorState& state)
 bool crossed_in_view(const editor::EditorState& state, std::int32_t from_x, std::int32_t from_y, std::int32_t to_x,
                      std::int32_t to_y)
 {
-    const auto chip = static_cast<std::int32_t>(state.chip_size);
-    const auto view = static_cast<std::int32_t>(render::view_pixels);
-    const auto left = static_cast<std::int32_t>(state.hover_col) * chip;
-    const auto top = static_cast<std::int32_t>(state.hover_row) * chip;
-    if (left + chip <= view && top + chip <= view)
+    const render::View& edit = state.views.edit;
+    const auto cell = static_cast<std::int32_t>(edit.cell(state.chip_size));
+    const auto width = static_cast<std::int32_t>(edit.width);
+    const auto height = static_cast<std::int32_t>(edit.height);
+    const auto left = static_cast<std::int32_t>(state.hover_col) * cell;
+    const auto top = static_cast<std::int32_t>(state.hover_row) * cell;
+    if (left + cell <= width && top + cell <= height)
         return true;
-    return line_meets_box(from_x, from_y, to_x, to_y, left, top, std::min(left + chip, view),
-                          std::min(top + chip, view));
+    return line_meets_box(from_x, from_y, to_x, to_y, left, top, std::min(left + cell, width),
+                          std::min(top + cell, height));
 }
 
 // The hover frame is as large as the stamp, cut at the view's right and bottom
@@ -91,10 +99,12 @@ bool crossed_in_view(const editor::EditorState& state, std::int32_t from_x, std:
 void size_hover_frame(editor::EditorState& state)
 {
     const float chip = state.chip_size;
+    const render::View& edit = state.views.edit;
+    const float cell = edit.cell(chip);
     state.sel_span_x = state.stamp.plain() ? state.sel_right - state.sel_left : state.stamp.width() / chip - 1;
     state.sel_span_y = state.stamp.plain() ? state.sel_bottom - state.sel_top : state.stamp.height() / chip - 1;
-    state.frame_span_x = render::view_frame_pixels(state.hover_col, state.sel_span_x, chip) / chip - 1;
-    state.frame_span_y = render::view_frame_pixels(state.hover_row, state.sel_span_y, chip) / chip - 1;
+    state.frame_span_x = edit.frame_across(state.hover_col, state.sel_span_x, chip) / cell - 1;
+    state.frame_span_y = edit.frame_down(state.hover_row, state.sel_span_y, chip) / cell - 1;
 }
 
 // The stamp as it would land at the hover chip and the hover frame over it:
@@ -108,11 +118,12 @@ void draw_hover_frame(editor::EditorState& state)
         return;
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
+    const render::View& edit = state.views.edit;
     draw_stamp_preview(state);
-    const float ax = state.hover_col * chip + render::edit_view_left;
-    const float ay = state.hover_row * chip + render::view_top;
-    const float width = render::view_frame_pixels(state.hover_col, state.sel_span_x, chip);
-    const float height = render::view_frame_pixels(state.hover_row, state.sel_span_y, chip);
+    const float ax = edit.column_x(state.hover_col, chip);
+    const float ay = edit.row_y(state.hover_row, chip);
+    const float width = edit.frame_across(state.hover_col, state.sel_span_x, chip);
+    const float height = edit.frame_down(state.hover_row, state.sel_span_y, chip);
     form.xor_frame(platform::to_pixels(ax), platform::to_pixels(ay), platform::to_pixels(ax + width - 1),
                    platform::to_pixels(ay + height - 1));
     const float inset = state.stroke.composite && !state.tools.erasing ? 2 : 1;
@@ -128,14 +139,14 @@ bool follow_drag(editor::EditorState& state)
         return false;
     if (state.dragging == 0) {
         state.drag_start_col = state.material_hover_col;
-        state.drag_start_row = state.hover_row;
+        state.drag_start_row = state.material_hover_row;
         state.dragging = 1;
         // A new selection is a new, unturned stamp.
         if (!state.stamp.plain())
             state.stamp.make_plain();
     }
     state.drag_end_col = state.material_hover_col;
-    state.drag_end_row = state.hover_row;
+    state.drag_end_row = state.material_hover_row;
     return true;
 }
 
@@ -153,12 +164,14 @@ bool follow_stroke(editor::EditorState& state)
     const std::vector<platform::StrokePoint> points = form.take_left_stroke();
     if (points.empty())
         return false;
-    const auto chip = static_cast<std::int32_t>(state.chip_size);
+    // The chips crossed are the edit view's, at its zoom.
+    const render::View& edit = state.views.edit;
+    const auto cell = static_cast<std::int32_t>(edit.cell(state.chip_size));
     bool stamped = false;
     bool dragged = false;
     for (const platform::StrokePoint& point : points) {
-        const float x = static_cast<float>(point.at.x) - render::edit_view_left;
-        const float y = static_cast<float>(point.at.y) - render::view_top;
+        const float x = static_cast<float>(point.at.x) - edit.left;
+        const float y = static_cast<float>(point.at.y) - edit.top;
         if (state.tools.fill_dragging || (point.press && state.tools.fill_key_down)) {
             sample_at(state, point.at);
             if (follow_fill_drag(state, point, hover_valid(state))) {
@@ -175,7 +188,7 @@ bool follow_stroke(editor::EditorState& state)
             const auto from_y = static_cast<std::int32_t>(state.stroke.y);
             const auto to_x = static_cast<std::int32_t>(x);
             const auto to_y = static_cast<std::int32_t>(y);
-            for (const ChipAt crossed : chips_crossed(from_x, from_y, to_x, to_y, chip)) {
+            for (const ChipAt crossed : chips_crossed(from_x, from_y, to_x, to_y, cell)) {
                 state.hover_col = static_cast<float>(crossed.col);
                 state.hover_row = static_cast<float>(crossed.row);
                 if (hover_chip_valid(state) && crossed_in_view(state, from_x, from_y, to_x, to_y)) {

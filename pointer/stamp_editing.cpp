@@ -1,6 +1,7 @@
 #include "pointer/stamp_editing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -77,10 +78,10 @@ void draw_pick_frame(editor::EditorState& state)
     const float top = std::min(state.stroke.pick_start_row, state.stroke.pick_end_row);
     const float right = std::max(state.stroke.pick_start_col, state.stroke.pick_end_col);
     const float bottom = std::max(state.stroke.pick_start_row, state.stroke.pick_end_row);
-    const float x = render::edit_view_left + left * chip;
-    const float y = render::view_top + top * chip;
-    double_frame(*state.main_form, x, y, x + render::view_frame_pixels(left, right - left, chip) - 1,
-                 y + render::view_frame_pixels(top, bottom - top, chip) - 1);
+    const render::View& edit = state.views.edit;
+    double_frame(*state.main_form, edit.column_x(left, chip), edit.row_y(top, chip),
+                 std::min(edit.column_x(right + 1, chip), edit.right()) - 1,
+                 std::min(edit.row_y(bottom + 1, chip), edit.bottom()) - 1);
 }
 
 editor::Stamp stamp_as_painted(const editor::EditorState& state)
@@ -98,8 +99,11 @@ void draw_stamp_preview(editor::EditorState& state)
     const bool erasing = state.tools.erasing;
     if (state.stamp.plain() && !erasing)
         return;
-    const int width = static_cast<int>(render::view_frame_pixels(state.hover_col, state.sel_span_x, state.chip_size));
-    const int height = static_cast<int>(render::view_frame_pixels(state.hover_row, state.sel_span_y, state.chip_size));
+    // The preview holds the sheet pixels under the frame; the view shows them at its zoom.
+    const float chip = state.chip_size;
+    const render::View& edit = state.views.edit;
+    const int width = static_cast<int>(std::ceil((state.frame_span_x + 1) * chip));
+    const int height = static_cast<int>(std::ceil((state.frame_span_y + 1) * chip));
     const int sheet_x = static_cast<int>((static_cast<float>(state.edit_scroll_x) + state.hover_col) * state.chip_size);
     const int sheet_y = static_cast<int>((static_cast<float>(state.edit_scroll_y) + state.hover_row) * state.chip_size);
     const int sheet_width = state.edit_bitmap.width();
@@ -128,9 +132,15 @@ void draw_stamp_preview(editor::EditorState& state)
     } else {
         state.stamp.paint(preview, 0, 0, state.stroke.composite, {0, 0, sheet_width - sheet_x, sheet_height - sheet_y});
     }
-    state.main_form->copy_bitmap(preview, 0, 0, static_cast<float>(width), static_cast<float>(height),
-                                 render::edit_view_left + state.hover_col * state.chip_size,
-                                 render::view_top + state.hover_row * state.chip_size);
+    const float x = edit.column_x(state.hover_col, chip);
+    const float y = edit.row_y(state.hover_row, chip);
+    const float shown_width = std::min(static_cast<float>(width) * edit.cell(chip) / chip, edit.right() - x);
+    const float shown_height = std::min(static_cast<float>(height) * edit.cell(chip) / chip, edit.bottom() - y);
+    if (edit.zoom == render::Zoom{} && !state.views.grid)
+        state.main_form->copy_bitmap(preview, 0, 0, shown_width, shown_height, x, y);
+    else
+        state.main_form->copy_bitmap_zoomed(preview, 0, 0, shown_width, shown_height, x, y, edit.zoom.times,
+                                            edit.zoom.parts, state.views.grid ? static_cast<int>(edit.cell(chip)) : 0);
 }
 
 void paste_stamp(editor::EditorState& state)

@@ -48,149 +48,147 @@ void xor_dashed_outline(platform::Form& form, int x1, int y1, int x2, int y2)
 
 }  // namespace
 
+int ruler_label_step(float cell) { return static_cast<int>(label_step_for(cell)); }
+
 std::string ruler_label(float n)
 {
     const std::string text = platform::number_text(n);
     return text.substr(text.size() - 2);
 }
 
-int ruler_label_step(float chip)
-{
-    if (chip >= label_room)
-        return 1;
-    return 2 * chip >= label_room ? 2 : 4;
-}
-
 namespace {
-
-// Where one view's rulers lie: the column strip below its horizontal scroll
-// bar, its border line along the bottom, and the row strip beside its
-// vertical scroll bar, its border line along the outer edge; and the chips
-// their first cells show.
-struct RulerPair {
-    float view_left;
-    float row_inner;
-    float row_outer;
-    float column_labels_left;
-    float row_labels_left;
-    float first_column;
-    float first_row;
-};
 
 // The outer end of a tick, all that is drawn of it beside a chip without a
 // number: a whole one would cross the number beside it.
 constexpr float tick_stub = 3;
 
-bool numbered(float chip_number, int step)
-{
-    return step == 1 || std::fmod(chip_number, static_cast<float>(step)) == 0;
-}
+bool numbered(float chip_number, float step) { return step == 1 || std::fmod(chip_number, step) == 0; }
 
-// A tick on every chip boundary, and one where the view ends inside a chip.
-void draw_ruler_ticks(editor::EditorState& state, const RulerPair& r)
+// A tick on every chip boundary, and one where the view ends inside a chip;
+// where only some chips have numbers, the ticks beside the others are stubs.
+void draw_ruler_ticks(editor::EditorState& state, const View& view, float first_column, float first_row)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    const int step = ruler_label_step(chip);
-    const auto tick = [&](float at, bool column_whole, bool row_whole) {
-        form.line(r.view_left + at, column_whole ? column_strip_top : column_strip_bottom - tick_stub, r.view_left + at,
-                  column_strip_bottom, black);
-        form.line(row_whole ? r.row_inner : r.row_outer - tick_stub, view_top + at, r.row_outer, view_top + at, black);
+    const float step = view.label_step(chip);
+    const float column_top = view.column_strip_top();
+    const float column_bottom = view.column_strip_bottom();
+    const float row_inner = view.row_strip_inner();
+    const float row_outer = view.row_strip_outer();
+    const auto column_tick = [&](float x, bool whole) {
+        form.line(x, whole ? column_top : column_bottom - tick_stub, x, column_bottom, black);
     };
-    for (state.loop_index = 0; state.loop_index <= view_chips(chip); ++state.loop_index)
-        tick(platform::to_pixels(state.loop_index * chip), numbered(r.first_column + state.loop_index, step),
-             numbered(r.first_row + state.loop_index, step));
-    if (std::fmod(view_pixels, chip) != 0)
-        tick(view_pixels, true, true);
+    const auto row_tick = [&](float y, bool whole) {
+        form.line(whole ? row_inner : row_outer - tick_stub, y, row_outer, y, black);
+    };
+    for (state.loop_index = 0; state.loop_index <= view.chips_across(chip); ++state.loop_index)
+        column_tick(platform::to_pixels(view.column_x(state.loop_index, chip)),
+                    numbered(first_column + state.loop_index, step));
+    for (state.loop_index = 0; state.loop_index <= view.chips_down(chip); ++state.loop_index)
+        row_tick(platform::to_pixels(view.row_y(state.loop_index, chip)), numbered(first_row + state.loop_index, step));
+    if (std::fmod(view.width, view.cell(chip)) != 0)
+        column_tick(view.right(), true);
+    if (std::fmod(view.height, view.cell(chip)) != 0)
+        row_tick(view.bottom(), true);
 }
 
-// The two ruler strips of one view, blank, with their border lines and ticks.
-void draw_ruler_frame(editor::EditorState& state, const RulerPair& r)
+// The two ruler strips of one view, blank, with their border lines and
+// ticks: the column strip below its scroll bar, the row strip beside its
+// scroll bar.
+void draw_ruler_frame(editor::EditorState& state, const View& view, float first_column, float first_row)
 {
     platform::Form& form = *state.main_form;
-    form.fill_box(r.view_left, column_strip_bottom, r.view_left + view_pixels, column_strip_top, white);
-    form.fill_box(r.row_outer, view_top, r.row_inner, view_top + view_pixels, white);
-    form.line(r.view_left, column_strip_bottom, r.view_left + view_pixels, column_strip_bottom, black);
-    form.line(r.row_outer, view_top, r.row_outer, view_top + view_pixels, black);
-    draw_ruler_ticks(state, r);
-}
-
-RulerPair edit_rulers(const editor::EditorState& state)
-{
-    return {edit_view_left,
-            edit_row_strip_inner,
-            edit_row_strip_outer,
-            edit_column_labels_left,
-            edit_row_labels_left,
-            static_cast<float>(state.edit_scroll_x),
-            static_cast<float>(state.edit_scroll_y)};
-}
-
-RulerPair material_rulers(const editor::EditorState& state)
-{
-    return {material_view_left,
-            material_row_strip_inner,
-            material_row_strip_outer,
-            material_column_labels_left,
-            material_row_labels_left,
-            static_cast<float>(state.material_scroll_x),
-            static_cast<float>(state.material_scroll_y)};
+    const float column_top = view.column_strip_top();
+    const float column_bottom = view.column_strip_bottom();
+    const float row_inner = view.row_strip_inner();
+    const float row_outer = view.row_strip_outer();
+    form.fill_box(view.left, column_bottom, view.right(), column_top, white);
+    form.fill_box(row_outer, view.top, row_inner, view.bottom(), white);
+    form.line(view.left, column_bottom, view.right(), column_bottom, black);
+    form.line(row_outer, view.top, row_outer, view.bottom(), black);
+    draw_ruler_ticks(state, view, first_column, first_row);
 }
 
 // Clears each cell of a ruler pair and writes its chip number: columns along
-// the strip below the view, rows along the strip beside it. On chips too
-// narrow for a number, only the chips whose number is a multiple of the step
-// have one, and the strips are drawn afresh around the numbers: they move to
-// other cells as the view scrolls. A number that would reach past the
-// strip's end is left out.
-void draw_rulers(editor::EditorState& state, const RulerPair& r)
+// the strip below the view, rows along the strip beside it. Cells too narrow
+// for a number have one on every second chip (fourth, ...), the chips whose
+// number is a multiple of it, so that the numbers stay with their chips while
+// the view scrolls; such a ruler is drawn afresh around its numbers. A number
+// that would reach past the strip's end is left out.
+void draw_rulers(editor::EditorState& state, const View& view, float first_column, float first_row)
 {
     platform::Form& form = *state.main_form;
     const float chip = state.chip_size;
-    const int step = ruler_label_step(chip);
+    const float step = view.label_step(chip);
     if (step > 1)
-        draw_ruler_frame(state, r);
-    const float last = view_pixels - label_room;  // the last place a cell fits, past the tick
-    for (state.loop_index = 0; state.loop_index < view_chips(chip); ++state.loop_index) {
-        if (state.loop_index * chip > last)
+        draw_ruler_frame(state, view, first_column, first_row);
+    const float column_top = view.column_strip_top();
+    const float column_bottom = column_top + label_cell_along;
+    const float row_left = view.row_strip_inner() + row_label_inset;
+    for (state.loop_index = 0; state.loop_index < view.chips_across(chip); ++state.loop_index) {
+        if (state.loop_index * view.cell(chip) > view.width - label_room)
             break;
-        const float at = platform::to_pixels(state.loop_index * chip + first_label_offset);
-        if (numbered(r.first_column + state.loop_index, step)) {
-            form.fill_box(r.column_labels_left + at, column_labels_top, r.column_labels_left + at + label_cell_across,
-                          column_labels_bottom, white);
-            form.text(r.column_labels_left + at, column_labels_top, ruler_label(r.first_column + state.loop_index),
-                      black);
-        }
-        if (numbered(r.first_row + state.loop_index, step)) {
-            form.fill_box(r.row_labels_left, at, r.row_labels_left + label_cell_along, at + label_cell_across, white);
-            form.text(r.row_labels_left, at, ruler_label(r.first_row + state.loop_index), black);
-        }
+        const float x = platform::to_pixels(view.column_x(state.loop_index, chip) + first_label_offset);
+        const float n = first_column + state.loop_index;
+        if (!numbered(n, step))
+            continue;
+        form.fill_box(x, column_top, x + label_cell_across, column_bottom, white);
+        form.text(x, column_top, ruler_label(n), black);
+    }
+    for (state.loop_index = 0; state.loop_index < view.chips_down(chip); ++state.loop_index) {
+        if (state.loop_index * view.cell(chip) > view.height - label_room)
+            break;
+        const float y = platform::to_pixels(view.row_y(state.loop_index, chip) + first_label_offset);
+        const float n = first_row + state.loop_index;
+        if (!numbered(n, step))
+            continue;
+        form.fill_box(row_left, y, row_left + label_cell_along, y + label_cell_across, white);
+        form.text(row_left, y, ruler_label(n), black);
     }
     // The stubs the cells of the numbers covered.
     if (step > 1)
-        draw_ruler_ticks(state, r);
+        draw_ruler_ticks(state, view, first_column, first_row);
 }
 
 }  // namespace
 
 void draw_ruler_frames(editor::EditorState& state)
 {
-    draw_ruler_frame(state, edit_rulers(state));
-    draw_ruler_frame(state, material_rulers(state));
+    draw_ruler_frame(state, state.views.edit, state.edit_scroll_x, state.edit_scroll_y);
+    draw_ruler_frame(state, state.views.material, state.material_scroll_x, state.material_scroll_y);
     draw_edit_rulers(state);
     draw_material_rulers(state);
 }
 
-void draw_edit_rulers(editor::EditorState& state) { draw_rulers(state, edit_rulers(state)); }
+void draw_edit_rulers(editor::EditorState& state)
+{
+    draw_rulers(state, state.views.edit, state.edit_scroll_x, state.edit_scroll_y);
+}
 
-void draw_material_rulers(editor::EditorState& state) { draw_rulers(state, material_rulers(state)); }
+void draw_material_rulers(editor::EditorState& state)
+{
+    draw_rulers(state, state.views.material, state.material_scroll_x, state.material_scroll_y);
+}
+
+// A view's visible part of its sheet, at its zoom, with the grid when it is on.
+static void copy_view(editor::EditorState& state, const platform::Bitmap& sheet, const View& view, float scroll_x,
+                      float scroll_y)
+{
+    const float chip = state.chip_size;
+    const float sheet_x = platform::to_pixels(scroll_x * chip);
+    const float sheet_y = platform::to_pixels(scroll_y * chip);
+    if (view.zoom == Zoom{} && !state.views.grid) {
+        state.main_form->copy_bitmap(sheet, sheet_x, sheet_y, view.width, view.height, view.left, view.top);
+        return;
+    }
+    const int grid = state.views.grid ? static_cast<int>(view.cell(chip)) : 0;
+    state.main_form->copy_bitmap_zoomed(sheet, sheet_x, sheet_y, view.width, view.height, view.left, view.top,
+                                        view.zoom.times, view.zoom.parts, grid);
+}
 
 void redraw_edit_view(editor::EditorState& state)
 {
-    const float chip = state.chip_size;
-    state.main_form->copy_bitmap(state.edit_bitmap, platform::to_pixels(state.edit_scroll_x * chip),
-                                 platform::to_pixels(state.edit_scroll_y * chip), view_pixels, view_pixels,
-                                 edit_view_left, view_top);
+    copy_view(state, state.edit_bitmap, state.views.edit, state.edit_scroll_x, state.edit_scroll_y);
     if (state.edit_ruler_x != state.edit_scroll_x || state.edit_ruler_y != state.edit_scroll_y)
         draw_edit_rulers(state);
     state.edit_ruler_x = state.edit_scroll_x;
@@ -200,10 +198,9 @@ void redraw_edit_view(editor::EditorState& state)
 void redraw_material_view(editor::EditorState& state)
 {
     platform::Form& form = *state.main_form;
+    const View& view = state.views.material;
     const float chip = state.chip_size;
-    form.copy_bitmap(state.material_bitmap, platform::to_pixels(state.material_scroll_x * chip),
-                     platform::to_pixels(state.material_scroll_y * chip), view_pixels, view_pixels, material_view_left,
-                     view_top);
+    copy_view(state, state.material_bitmap, view, state.material_scroll_x, state.material_scroll_y);
 
     // The drag's corners, in whichever order it went.
     const auto order = [](float a, float b, float& low, float& high) {
@@ -214,19 +211,23 @@ void redraw_material_view(editor::EditorState& state)
     order(state.drag_start_row, state.drag_end_row, state.sel_top, state.sel_bottom);
 
     // Two outlines one pixel apart: an inverted frame two pixels thick along
-    // the inside of the selected chips. Dashed, it says that the stamp is no
-    // longer these chips (it was flipped, turned or picked up elsewhere).
-    const float x1 = material_view_left + state.sel_left * chip;
-    const float y1 = view_top + state.sel_top * chip;
-    const float x2 = x1 + view_frame_pixels(state.sel_left, state.sel_right - state.sel_left, chip) - 1;
-    const float y2 = y1 + view_frame_pixels(state.sel_top, state.sel_bottom - state.sel_top, chip) - 1;
-    if (state.stamp.plain()) {
-        form.xor_frame(x1, y1, x2, y2);
-        form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
-    } else {
-        for (int inset = 0; inset < 2; ++inset)
-            xor_dashed_outline(form, static_cast<int>(x1) + inset, static_cast<int>(y1) + inset,
-                               static_cast<int>(x2) - inset, static_cast<int>(y2) - inset);
+    // the inside of the selected chips, cut at the view's edges. Dashed, it
+    // says that the stamp is no longer these chips (it was flipped, turned or
+    // picked up elsewhere).
+    const float cell = view.cell(chip);
+    const float x1 = std::max(view.column_x(state.sel_left, chip), view.left);
+    const float y1 = std::max(view.row_y(state.sel_top, chip), view.top);
+    const float x2 = std::min(view.column_x(state.sel_right, chip) + cell - 1, view.right() - 1);
+    const float y2 = std::min(view.row_y(state.sel_bottom, chip) + cell - 1, view.bottom() - 1);
+    if (x1 <= x2 && y1 <= y2) {
+        if (state.stamp.plain()) {
+            form.xor_frame(x1, y1, x2, y2);
+            form.xor_frame(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+        } else {
+            for (int inset = 0; inset < 2; ++inset)
+                xor_dashed_outline(form, static_cast<int>(x1) + inset, static_cast<int>(y1) + inset,
+                                   static_cast<int>(x2) - inset, static_cast<int>(y2) - inset);
+        }
     }
 
     draw_material_rulers(state);

@@ -50,17 +50,21 @@ std::string make_private_folder(const std::string& folder)
 
 }  // namespace
 
-std::string state_folder(const std::string& program, std::string* problem)
+namespace {
+
+// The desktop's folder named by the variable, or the one under the home folder.
+std::string desktop_folder(const char* variable, const char* under_home, const std::string& program,
+                           std::string* problem)
 {
     std::string base;
-    const char* state_home = std::getenv("XDG_STATE_HOME");
-    if (state_home && state_home[0] == '/') {
-        base = state_home;
+    const char* named = std::getenv(variable);
+    if (named && named[0] == '/') {
+        base = named;
     } else {
         const char* home = std::getenv("HOME");
         if (!home || home[0] != '/')
             return {};
-        base = std::string(home) + "/.local/state";
+        base = std::string(home) + under_home;
     }
     const std::string folder = base + "/" + program;
     const std::string refused = make_private_folder(folder);
@@ -69,23 +73,16 @@ std::string state_folder(const std::string& program, std::string* problem)
     return refused.empty() ? folder : std::string();
 }
 
+}  // namespace
+
+std::string state_folder(const std::string& program, std::string* problem)
+{
+    return desktop_folder("XDG_STATE_HOME", "/.local/state", program, problem);
+}
+
 std::string config_folder(const std::string& program, std::string* problem)
 {
-    std::string base;
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    if (config_home && config_home[0] == '/') {
-        base = config_home;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
-            return {};
-        base = std::string(home) + "/.config";
-    }
-    const std::string folder = base + "/" + program;
-    const std::string refused = make_private_folder(folder);
-    if (problem)
-        *problem = refused;
-    return refused.empty() ? folder : std::string();
+    return desktop_folder("XDG_CONFIG_HOME", "/.config", program, problem);
 }
 
 std::vector<std::string> files_in_folder(const std::string& folder)

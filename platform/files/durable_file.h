@@ -18,7 +18,6 @@ namespace platform {
 // user only) when missing. Empty, with the reason in problem, when it cannot
 // be made or is not the user's own folder (a link, another user's).
 std::string state_folder(const std::string& program, std::string* problem = nullptr);
-
 // Where the desktop keeps a user's settings for a program:
 // $XDG_CONFIG_HOME/<program>, or ~/.config/<program>, made and checked as
 // the state folder is.

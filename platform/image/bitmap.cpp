@@ -78,10 +78,38 @@ std::int64_t whole(float v)
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> last_generation{0};
+}
+
 void Bitmap::changed()
 {
-    static std::atomic<std::uint64_t> last{0};
-    generation_ = ++last;
+    changes_from_ = 0;
+    generation_ = ++last_generation;
+    generation_asked_ = false;
+}
+
+void Bitmap::changed(int x1, int y1, int x2, int y2)
+{
+    if (generation_asked_) {
+        changes_from_ = generation_;
+        changes_ = {x1, y1, x2, y2};
+    } else if (changes_from_ != 0) {
+        changes_ = {std::min(changes_.x1, x1), std::min(changes_.y1, y1), std::max(changes_.x2, x2),
+                    std::max(changes_.y2, y2)};
+    }
+    generation_ = ++last_generation;
+    generation_asked_ = false;
+}
+
+std::optional<Bitmap::ChangedArea> Bitmap::changed_since(std::uint64_t g) const
+{
+    generation_asked_ = true;
+    if (g == generation_)
+        return ChangedArea{};
+    if (changes_from_ != 0 && g == changes_from_)
+        return changes_;
+    return std::nullopt;
 }
 
 void Bitmap::require_image() const
@@ -265,7 +293,8 @@ void Bitmap::copy_rect(const Bitmap& source, float sx, float sy, float w, float 
             copy_row(r);
     }
     if (any)
-        changed();
+        changed(static_cast<int>(dst_x + x0), static_cast<int>(dst_y + y0), static_cast<int>(dst_x + x1 - 1),
+                static_cast<int>(dst_y + y1 - 1));
 }
 
 void Bitmap::write_pixels(int x, int y, const std::uint32_t* pixels, int count)
@@ -286,7 +315,7 @@ void Bitmap::write_pixels(int x, int y, const std::uint32_t* pixels, int count)
     std::memcpy(here, pixels + from, n * sizeof(std::uint32_t));
     if (known_opaque_ && !all_opaque(here, n))
         known_opaque_ = false;
-    changed();
+    changed(x + static_cast<int>(from), y, x + static_cast<int>(to) - 1, y);
 }
 
 void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffer)
@@ -295,7 +324,7 @@ void Bitmap::swap_rect(int x, int y, int width, int height, std::uint32_t* buffe
     if (x < 0 || y < 0 || width < 0 || height < 0 || x > width_ - width || y > height_ - height)
         throw RuntimeError("Bitmap::swap_rect: the rectangle is not inside the image");
     make_writable(y, y + height);
-    changed();
+    changed(x, y, x + width - 1, y + height - 1);
     const std::size_t count = static_cast<std::size_t>(width);
     const std::size_t row_bytes = count * sizeof(std::uint32_t);
     // Row by row through a spare row, with memcpy: several times faster than
@@ -342,7 +371,7 @@ void Bitmap::set_pixel(int x, int y, std::uint32_t rgb)
         throw RuntimeError("pixel outside the bitmap");
     make_writable(y, y + 1);
     pixels_[static_cast<std::size_t>(y) * width_ + x] = rgb | 0xFF000000u;
-    changed();
+    changed(x, y, x, y);
 }
 
 }  // namespace platform

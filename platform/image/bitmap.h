@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -135,12 +136,22 @@ public:
     // other content of any bitmap object has had, so that a copy of unchanged
     // pixels can be recognised.
     std::uint64_t generation() const { return generation_; }
+    // Where the pixels may differ from those the bitmap held at generation g,
+    // corners included: nothing (x2 < x1) when g is now, the rectangle that
+    // the changes since touched when they are known, else nothing known
+    // (anything may have changed). Changes made after the last such question
+    // are kept as one rectangle around them all.
+    struct ChangedArea {
+        int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    };
+    std::optional<ChangedArea> changed_since(std::uint64_t g) const;
 
 private:
     void load_file(const std::string& path);
     void require_image() const;
     void require_empty() const;
     void changed();
+    void changed(int x1, int y1, int x2, int y2);
     // Before any write into rows [first_row, end_row): pixels that a snapshot
     // still shares are copied first (only the bands concerned, for a band
     // snapshot).
@@ -166,6 +177,11 @@ private:
     std::shared_ptr<void> owner_;
     std::uint32_t* pixels_ = nullptr;
     std::uint64_t generation_ = 0;
+    // The changes since generation changes_from_ (0: not known) lie in changes_;
+    // generation_asked_ says that changed_since was asked since the last change.
+    std::uint64_t changes_from_ = 0;
+    ChangedArea changes_;
+    mutable bool generation_asked_ = false;
     mutable bool known_opaque_ = true;
     // The band snapshots taken and maybe still being read.
     mutable std::vector<std::weak_ptr<BandSnapshot::Shared>> band_readers_;

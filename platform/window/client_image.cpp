@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +41,19 @@ QImage filled_image(int width, int height, int colour)
 }  // namespace
 
 ClientImage::ClientImage(int width, int height, int background_colour)
-    : text_font_(fixed_font()), text_metrics_(text_font_), image_(filled_image(width, height, background_colour)),
-      bounds_(image_.rect()), presentation_(image_)
+    : text_font_(fixed_font()), text_metrics_(text_font_), background_colour_(background_colour),
+      image_(filled_image(width, height, background_colour)), bounds_(image_.rect()), presentation_(image_)
 {
+}
+
+void ClientImage::resize(int width, int height)
+{
+    owed_.clear();
+    owed_by_ = nullptr;
+    copies_ = CopyCache();
+    image_ = filled_image(width, height, background_colour_);
+    bounds_ = image_.rect();
+    presentation_ = Presentation(image_);
 }
 
 void ClientImage::fill_box(float x1, float y1, float x2, float y2, int colour)
@@ -254,7 +265,8 @@ const ClientImage::RenderedText& ClientImage::rendered(std::string_view utf8)
     return texts_.emplace(std::string(utf8), std::move(text)).first->second;
 }
 
-void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy)
+void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy,
+                              CopyScale scale)
 {
     const int src_x = to_pixel(sx);
     const int src_y = to_pixel(sy);
@@ -262,7 +274,35 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
     const int height = to_pixel(h);
     const int dst_x = to_pixel(dx);
     const int dst_y = to_pixel(dy);
-    CopyRecord* const same = copies_.find(source, src_x, src_y, width, height, dst_x, dst_y);
+    if (scale.times < 1 || scale.parts < 1)
+        scale = CopyScale{1, 1, scale.grid};
+    CopyRecord* same = copies_.find(source, src_x, src_y, width, height, dst_x, dst_y, scale);
+    // The same pixels to the same place before the bitmap changed where it is
+    // known to: only the part of the window that shows the change is copied
+    // again (a stamp changes a few chips of a view that may fill the screen).
+    if (!same) {
+        CopyRecord* const earlier = copies_.find_earlier(source, src_x, src_y, width, height, dst_x, dst_y, scale);
+        const auto change = earlier ? source.changed_since(earlier->generation) : std::nullopt;
+        if (change) {
+            settle();
+            if (change->x1 <= change->x2 && change->y1 <= change->y2) {
+                // The window's pixels that show source pixels x1 to x2 (y1 to y2), and one more each way.
+                const auto shown = [&](int from, int to, int source_origin, int window_origin) {
+                    const long long t = scale.times, p = scale.parts;
+                    const long long first = (static_cast<long long>(from - source_origin) * t) / p - 1;
+                    const long long last = (static_cast<long long>(to + 1 - source_origin) * t + p - 1) / p + 1;
+                    return std::pair<int, int>(
+                        static_cast<int>(std::clamp<long long>(window_origin + first, INT32_MIN / 2, INT32_MAX / 2)),
+                        static_cast<int>(std::clamp<long long>(window_origin + last, INT32_MIN / 2, INT32_MAX / 2)));
+                };
+                const auto [left, right] = shown(change->x1, change->x2, src_x, dst_x);
+                const auto [top, bottom] = shown(change->y1, change->y2, src_y, dst_y);
+                CopyCache::mark_stale(*earlier, QRect(QPoint(left, top), QPoint(right, bottom)));
+            }
+            earlier->generation = source.generation();
+            same = earlier;
+        }
+    }
     if (same && same == owed_by_ && same->only_frames) {
         // Copied again before its frames were put back: they still are owed.
         owed_.insert(owed_.end(), same->frames.begin(), same->frames.end());
@@ -293,7 +333,7 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
     // are shown over a checkerboard; a sheet known to be opaque skips that.
     const int inside_left = dst_x - src_x;  // where source column 0 lands
     std::vector<QRgb> composed(source.known_opaque() ? 0 : static_cast<std::size_t>(area.width()));
-    const auto copy_span = [&](int y, int a, int b) {
+    const auto copy_span_plain = [&](int y, int a, int b) {
         const int source_row = src_y + (y - dst_y);
         const bool row_inside = source_row >= 0 && source_row < bitmap_height;
         const int from = row_inside ? std::max(a, inside_left) : b + 1;
@@ -319,6 +359,91 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
         fill_black(to + 1, b);
     };
 
+    // Zoomed, or with the grid: each client pixel takes the source pixel it
+    // lies in (nearest neighbour, never blended), and the grid's lines are
+    // mixed half and half into the pixels they cross.
+    const bool plain = scale.times == 1 && scale.parts == 1 && scale.grid == 0;
+    std::vector<int> source_column;  // per column of the area: its source column, or -1 outside the bitmap
+    std::vector<std::uint8_t> grid_column;
+    std::vector<QRgb> shown_row;
+    std::vector<QRgb> composed_row;
+    int first_column = 0;
+    int composed_for = -1;
+    if (!plain) {
+        const auto count = static_cast<std::size_t>(area.width());
+        source_column.resize(count);
+        grid_column.resize(count);
+        shown_row.resize(count);
+        int last_column = -1;
+        first_column = bitmap_width;
+        for (int i = 0; i < area.width(); ++i) {
+            const int offset = area.left() + i - dst_x;
+            const long long column = src_x + static_cast<long long>(offset) * scale.parts / scale.times;
+            source_column[i] = column >= 0 && column < bitmap_width ? static_cast<int>(column) : -1;
+            if (source_column[i] >= 0) {
+                first_column = std::min(first_column, source_column[i]);
+                last_column = std::max(last_column, source_column[i]);
+            }
+            grid_column[i] = scale.grid > 0 && offset > 0 && offset % scale.grid == 0;
+        }
+        if (!source.known_opaque() && last_column >= first_column)
+            composed_row.resize(static_cast<std::size_t>(last_column - first_column + 1));
+    }
+    const auto grid_mix = [](QRgb pixel) {
+        constexpr QRgb line_colour = 0xFF00FFu;
+        return 0xFF000000u | (((pixel & 0xFEFEFEu) >> 1) + ((line_colour & 0xFEFEFEu) >> 1));
+    };
+    // Zoomed in, several rows of the window show one source row: the row
+    // made for the first is put again for the others.
+    long long made_row = -1;
+    bool made_grid_row = false;
+    int made_a = 0, made_b = -1;
+    const auto copy_span_zoomed = [&](int y, int a, int b) {
+        const int offset_y = y - dst_y;
+        const long long source_row = src_y + static_cast<long long>(offset_y) * scale.parts / scale.times;
+        const bool grid_row = scale.grid > 0 && offset_y > 0 && offset_y % scale.grid == 0;
+        if (source_row == made_row && grid_row == made_grid_row && a == made_a && b == made_b) {
+            put_pixels(y, a, shown_row.data(), b - a + 1);
+            return;
+        }
+        made_row = source_row;
+        made_grid_row = grid_row;
+        made_a = a;
+        made_b = b;
+        const QRgb* pixels = nullptr;
+        int shift = 0;
+        if (source_row >= 0 && source_row < bitmap_height) {
+            const int row_index = static_cast<int>(source_row);
+            pixels = source.row(row_index);
+            if (!composed_row.empty()) {
+                if (composed_for != row_index) {
+                    compose_over_checkerboard(pixels + first_column, static_cast<int>(composed_row.size()),
+                                              first_column, row_index, composed_row.data());
+                    composed_for = row_index;
+                }
+                pixels = composed_row.data();
+                shift = first_column;
+            }
+        }
+        // The grid stands on the sheet only, not on the black beyond it.
+        for (int x = a; x <= b; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x - area.left());
+            const int column = source_column[i];
+            const bool inside = pixels && column >= 0;
+            QRgb pixel = inside ? (pixels[column - shift] | black) : black;
+            if (inside && (grid_row || grid_column[i]))
+                pixel = grid_mix(pixel);
+            shown_row[static_cast<std::size_t>(x - a)] = pixel;
+        }
+        put_pixels(y, a, shown_row.data(), b - a + 1);
+    };
+    const auto copy_span = [&](int y, int a, int b) {
+        if (plain)
+            copy_span_plain(y, a, b);
+        else
+            copy_span_zoomed(y, a, b);
+    };
+
     if (same) {
         CopyRecord& copy = *same;
         // Only the blocks drawn over since are put back.
@@ -339,7 +464,7 @@ void ClientImage::copy_bitmap(const Bitmap& source, float sx, float sy, float w,
 
     for (int y = area.top(); y <= area.bottom(); ++y)
         copy_span(y, area.left(), area.right());
-    copies_.remember(source, src_x, src_y, width, height, dst_x, dst_y, area);
+    copies_.remember(source, src_x, src_y, width, height, dst_x, dst_y, area, scale);
 }
 
 std::uint32_t ClientImage::pixel(int x, int y) const

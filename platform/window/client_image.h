@@ -26,6 +26,11 @@ public:
     // Filled with the palette colour given.
     ClientImage(int width, int height, int background_colour);
 
+    // A new size, all of it the background colour: the window grew or
+    // shrank, and the program draws everything again. The window repaints
+    // from the image as it is now.
+    void resize(int width, int height);
+
     // Both corners or end points included; pixels outside the image are
     // clipped. Colours are palette indices.
     void fill_box(float x1, float y1, float x2, float y2, int colour);
@@ -37,7 +42,10 @@ public:
     void text(float x, float y, std::string_view utf8, int colour);
     // Source pixels outside the bitmap show black; pixels that are not
     // opaque show over a checkerboard (platform/window/checkerboard.h).
-    void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // (sx, sy) is in the bitmap's pixels, w x h and (dx, dy) in client
+    // pixels: scaled, each client pixel shows the bitmap pixel it falls in.
+    void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy,
+                     CopyScale scale = {});
 
     // 0xRRGGBB; a pixel outside the image is a runtime error.
     std::uint32_t pixel(int x, int y) const;
@@ -72,6 +80,7 @@ private:
 
     QFont text_font_;
     QFontMetrics text_metrics_;
+    int background_colour_;
     QImage image_;
     QRect bounds_;  // the image's rectangle, kept: asked in every pass
     Presentation presentation_;

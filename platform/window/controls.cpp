@@ -135,6 +135,12 @@ std::string TextBox::text() const { return static_cast<QLineEdit*>(widget())->te
 
 void Control::set_tool_tip(std::string_view utf8) { widget_->setToolTip(from_utf8(utf8)); }
 
+void Control::set_geometry(int x, int y, int width, int height)
+{
+    if (widget_->geometry() != QRect(x, y, width, height))
+        widget_->setGeometry(x, y, width, height);
+}
+
 ControlMaker::ControlMaker(Raise raise)
     : raise_(std::move(raise)), scroll_bar_style_(std::make_unique<ScrollBarStyle>())
 {

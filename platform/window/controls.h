@@ -22,6 +22,8 @@ public:
     QWidget* widget() const { return widget_; }
     // The text shown while the pointer rests on the control.
     void set_tool_tip(std::string_view utf8);
+    // A new place and size in client pixels (the window was resized).
+    void set_geometry(int x, int y, int width, int height);
 
 protected:
     Control(ControlDescription description, QWidget* widget) : description_(std::move(description)), widget_(widget) {}

@@ -8,17 +8,37 @@
 
 namespace platform {
 
-CopyRecord* CopyCache::find(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y)
+CopyRecord* CopyCache::find(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
+                            CopyScale scale)
 {
     const auto same = std::find_if(copies_.begin(), copies_.end(), [&](const CopyRecord& c) {
         return c.source == &source && c.generation == source.generation() && c.src_x == src_x && c.src_y == src_y &&
-               c.width == width && c.height == height && c.dst_x == dst_x && c.dst_y == dst_y;
+               c.width == width && c.height == height && c.dst_x == dst_x && c.dst_y == dst_y && c.scale == scale;
     });
     return same == copies_.end() ? nullptr : &*same;
 }
 
+CopyRecord* CopyCache::find_earlier(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x,
+                                    int dst_y, CopyScale scale)
+{
+    const auto earlier = std::find_if(copies_.begin(), copies_.end(), [&](const CopyRecord& c) {
+        return c.source == &source && c.src_x == src_x && c.src_y == src_y && c.width == width && c.height == height &&
+               c.dst_x == dst_x && c.dst_y == dst_y && c.scale == scale;
+    });
+    return earlier == copies_.end() ? nullptr : &*earlier;
+}
+
+void CopyCache::mark_stale(CopyRecord& copy, const QRect& area)
+{
+    const QRect hit = copy.area.intersected(area);
+    if (hit.isEmpty())
+        return;
+    lose_frames(copy);
+    mark_blocks(copy, hit);
+}
+
 void CopyCache::remember(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
-                         const QRect& area)
+                         const QRect& area, CopyScale scale)
 {
     auto slot = std::find_if(copies_.begin(), copies_.end(), [&](const CopyRecord& c) { return c.area == area; });
     if (slot == copies_.end()) {
@@ -28,12 +48,14 @@ void CopyCache::remember(const Bitmap& source, int src_x, int src_y, int width, 
     }
     slot->source = &source;
     slot->generation = source.generation();
+    source.changed_since(slot->generation);  // what changes from here on is told apart
     slot->src_x = src_x;
     slot->src_y = src_y;
     slot->width = width;
     slot->height = height;
     slot->dst_x = dst_x;
     slot->dst_y = dst_y;
+    slot->scale = scale;
     slot->area = area;
     slot->first_block = area.left() >> block_shift;
     slot->blocks = (area.right() >> block_shift) - slot->first_block + 1;

@@ -21,10 +21,20 @@ struct XorFrame {
     bool operator==(const XorFrame&) const = default;
 };
 
+// How a copy shows its source: each source pixel as times / parts client
+// pixels a side, and a line every grid pixels (none at 0) from its origin.
+struct CopyScale {
+    int times = 1;
+    int parts = 1;
+    int grid = 0;
+    bool operator==(const CopyScale&) const = default;
+};
+
 struct CopyRecord {
     const Bitmap* source = nullptr;
     std::uint64_t generation = 0;
     int src_x = 0, src_y = 0, width = 0, height = 0, dst_x = 0, dst_y = 0;
+    CopyScale scale;
     QRect area;                       // clipped destination
     int first_block = 0, blocks = 0;  // the blocks the area spans in a row
     std::vector<std::uint8_t> drawn;  // per row of the area, per block
@@ -43,11 +53,18 @@ class CopyCache {
 public:
     // The earlier copy of the same pixels of the bitmap, unchanged since, to
     // the same place; null if there is none.
-    CopyRecord* find(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y);
+    CopyRecord* find(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
+                     CopyScale scale = {});
+    // The earlier copy of the bitmap's pixels to the same place, made before
+    // they changed; null if there is none.
+    CopyRecord* find_earlier(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
+                             CopyScale scale);
+    // Notes that the pixels of the rectangle no longer show the copy's source.
+    static void mark_stale(CopyRecord& copy, const QRect& area);
     // Remembers a copy just made to the clipped area, in place of an earlier
     // one to the same area (or the oldest); nothing of it is drawn over yet.
     void remember(const Bitmap& source, int src_x, int src_y, int width, int height, int dst_x, int dst_y,
-                  const QRect& area);
+                  const QRect& area, CopyScale scale = {});
     // Notes that the pixels of the rectangle were drawn over.
     void mark(int x1, int y1, int x2, int y2);
     // Notes an inverted frame on every copy, or on all but one.

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 
@@ -90,16 +91,23 @@ struct Form::Impl {
     std::unique_ptr<QProgressBar> progress;
 
     explicit Impl(const FormDescription& d)
-        : image(d.client_width, d.client_height, d.background_colour), caption(d.caption)
+        : image(std::max(d.client_width, d.open_width), std::max(d.client_height, d.open_height), d.background_colour),
+          caption(d.caption)
     {
-        window = std::make_unique<MainWindow>(d, image.image(), [this] {
-            if (close_guarded) {
-                close_requested = true;
-                return false;
-            }
-            closed = true;
-            return true;
-        });
+        window = std::make_unique<MainWindow>(
+            d, image.image(),
+            [this] {
+                if (close_guarded) {
+                    close_requested = true;
+                    return false;
+                }
+                closed = true;
+                return true;
+            },
+            [this](QSize size) {
+                if (size.width() != image.width() || size.height() != image.height())
+                    image.resize(size.width(), size.height());
+            });
         new PaintSettler(window.get(), image);
         for (ControlDescription c : d.controls) {
             if (!d.text_context.empty() && !c.caption.empty())
@@ -155,7 +163,10 @@ struct Form::Impl {
                 pause_tick = QDeadlineTimer(pause_timer.interval(), Qt::PreciseTimer);
         });
 
-        window->show();
+        if (d.open_maximised)
+            window->showMaximized();
+        else
+            window->show();
         window->setFocus(Qt::OtherFocusReason);
     }
 
@@ -180,6 +191,8 @@ Form::~Form()
     impl_->drops.reset();
     impl_->input.reset();
     impl_->controls.clear();
+    // A child of the window: gone before the window takes it with it.
+    impl_->progress.reset();
     impl_->window.reset();
 }
 
@@ -276,9 +289,31 @@ void Form::copy_bitmap(const Bitmap& source, float sx, float sy, float w, float 
     impl_->image.copy_bitmap(source, sx, sy, w, h, dx, dy);
 }
 
+void Form::copy_bitmap_zoomed(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy, int times,
+                              int parts, int grid)
+{
+    impl_->image.copy_bitmap(source, sx, sy, w, h, dx, dy, CopyScale{times, parts, grid});
+}
+
 std::uint32_t Form::pixel(int x, int y) const { return impl_->image.pixel(x, y); }
 int Form::client_width() const { return impl_->image.width(); }
 int Form::client_height() const { return impl_->image.height(); }
+
+WindowPlacement Form::window_placement() const
+{
+    const MainWindow& window = *impl_->window;
+    const bool maximised = window.isMaximized();
+    // Maximised, the size it comes back to when it is no longer.
+    const QSize size = maximised ? window.normalGeometry().size() : window.size();
+    return {size.width(), size.height(), maximised};
+}
+
+void Form::set_client_size(int width, int height)
+{
+    impl_->window->resize(width, height);
+    if (impl_->window->size() != QSize(impl_->image.width(), impl_->image.height()))
+        impl_->image.resize(impl_->window->width(), impl_->window->height());
+}
 
 PointerPosition Form::pointer_position() const { return impl_->input->pointer_position(); }
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }

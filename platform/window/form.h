@@ -23,6 +23,12 @@ namespace platform {
 
 class Bitmap;
 
+struct WindowPlacement {
+    int width = 0;
+    int height = 0;
+    bool maximised = false;
+};
+
 class Form {
 public:
     using EventHandler = std::function<void(Form& owner)>;
@@ -73,10 +79,22 @@ public:
     // Source pixels outside the bitmap show black; pixels that are not opaque
     // show blended over a light grey and white checkerboard.
     void copy_bitmap(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy);
+    // The same with the bitmap's pixels shown times / parts client pixels a
+    // side, nearest neighbour: (sx, sy) in the bitmap's pixels, the w x h
+    // client pixels at (dx, dy) filled. With grid above 0, a line one pixel
+    // wide, half mixed into the pixels, every grid pixels from (dx, dy) on
+    // (not along the first row and column).
+    void copy_bitmap_zoomed(const Bitmap& source, float sx, float sy, float w, float h, float dx, float dy, int times,
+                            int parts, int grid);
     // A pixel of the client image as 0xRRGGBB (tests, benchmarks).
     std::uint32_t pixel(int x, int y) const;
+    // The client area's size: the image follows the window as it is resized.
     int client_width() const;
     int client_height() const;
+    // The window's client size when not maximised, and whether it is.
+    WindowPlacement window_placement() const;
+    // Resizes the window (tests; the window manager may refuse).
+    void set_client_size(int width, int height);
 
     // Pointer state as last reported, in client pixels (also outside the
     // window while the button is held; outside both views once it left the

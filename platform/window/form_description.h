@@ -25,7 +25,7 @@ struct ControlDescription {
 struct FormDescription {
     std::string name;
     std::string caption;
-    int client_width = 0;  // the client area the window opens with
+    int client_width = 0;  // the client area the window opens with by default, and its least
     int client_height = 0;
     int background_colour = 14;  // palette index
     std::vector<ControlDescription> controls;
@@ -36,6 +36,11 @@ struct FormDescription {
     // manager puts a new window (another of the program's windows is open).
     enum class Placement { Centred, ByWindowManager };
     Placement placement = Placement::Centred;
+    // A larger client area to open with instead (as the user left it), and
+    // whether the window opens maximised.
+    int open_width = 0;
+    int open_height = 0;
+    bool open_maximised = false;
 };
 
 // Control and event names compare without regard to case: this is the form

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -83,6 +85,16 @@ std::optional<Key> key_for_event(int qt_key, Qt::KeyboardModifiers modifiers)
         return Key::E;
     case Qt::Key_O:
         return Key::O;
+    case Qt::Key_G:
+        return Key::G;
+    case Qt::Key_Equal:
+        return Key::Equal;
+    case Qt::Key_Plus:
+        return Key::Plus;
+    case Qt::Key_Minus:
+        return Key::Minus;
+    case Qt::Key_0:
+        return keypad ? std::nullopt : std::optional<Key>(Key::Digit0);
     case Qt::Key_Shift:
         return Key::Shift;
     default:
@@ -129,7 +141,8 @@ void KeyState::record(const QKeyEvent& event, bool main_window_has_keyboard)
             return;
         belongs_to_box_.erase(physical);
         reported_[index_of(*key)] = false;
-        const bool chord_key = *key == Key::Z || *key == Key::Y || *key == Key::S || *key == Key::N || *key == Key::R;
+        const bool chord_key = *key == Key::Z || *key == Key::Y || *key == Key::S || *key == Key::N || *key == Key::R ||
+                               *key == Key::Equal || *key == Key::Plus || *key == Key::Minus || *key == Key::Digit0;
         constexpr std::size_t most_chords = 64;
         if (chord_key && (held(Key::Control) || event.modifiers().testFlag(Qt::ControlModifier)) &&
             chords_.size() < most_chords)
@@ -156,6 +169,13 @@ void KeyState::release_all()
     pressed_as_.clear();
     tapped_.fill(false);
     chords_.clear();
+}
+
+void KeyState::add_wheel_chord(int notches)
+{
+    constexpr std::size_t most_chords = 64;
+    for (int i = 0; i < std::abs(notches) && chords_.size() < most_chords; ++i)
+        chords_.push_back({Key::Control, held(Key::Shift), notches > 0 ? 1 : -1});
 }
 
 std::optional<CtrlChord> KeyState::take_chord()
@@ -254,6 +274,13 @@ struct KeyState::ServerKeymap {
         add(always, Key::F, XK_f);
         add(always, Key::E, XK_e);
         add(always, Key::O, XK_o);
+        add(always, Key::G, XK_g);
+        add(always, Key::Equal, XK_equal);
+        add(always, Key::Plus, XK_plus);
+        add(always, Key::Plus, XK_KP_Add);
+        add(always, Key::Minus, XK_minus);
+        add(always, Key::Minus, XK_KP_Subtract);
+        add(always, Key::Digit0, XK_0);
         add(always, Key::Shift, XK_Shift_L);
         add(always, Key::Shift, XK_Shift_R);
         add(num_lock_off, Key::Down, XK_KP_Down);

@@ -45,6 +45,9 @@ public:
     // presses and releases all of it within a millisecond) is neither lost
     // nor merged with the next.
     std::optional<CtrlChord> take_chord();
+    // Notches of the wheel turned with Ctrl down, each a chord of its own
+    // (positive away from the user).
+    void add_wheel_chord(int notches);
 
     // Presses and releases, auto-repeat ignored. A key that goes down while
     // the main window does not have the keyboard (a modal box has it) belongs

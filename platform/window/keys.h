@@ -6,10 +6,10 @@
 
 namespace platform {
 
-// The keys that the program polls. Z, Y, S, N, R and Shift are read for
-// Ctrl's chords; H, V and R flip and turn the stamp, and Shift also makes
-// painting composite or replace. F fills, E erases, O switches whether
-// stamps go over the sheet.
+// The keys that the program polls. Z, Y, S, N, R, =, +, - and 0 and Shift
+// are read for Ctrl's chords; H, V and R flip and turn the stamp, and Shift
+// also makes painting composite or replace. F fills, E erases, O switches
+// whether stamps go over the sheet; G shows and hides the chip grid.
 enum class Key {
     Down,
     Left,
@@ -41,6 +41,11 @@ enum class Key {
     F,
     E,
     O,
+    G,
+    Equal,
+    Plus,
+    Minus,
+    Digit0,
     Shift,
 };
 
@@ -58,10 +63,13 @@ struct StrokePoint {
     bool press = false;
 };
 
-// A press of Z, Y, S, N or R while Ctrl was down, and whether Shift was down too.
+// A press of Z, Y, S, N, R, =, +, - or 0 while Ctrl was down, and whether
+// Shift was down too; or a turn of the wheel over the window with Ctrl down,
+// one notch away from the user (wheel 1) or towards (-1), the key then Control.
 struct CtrlChord {
     Key key = Key::Z;
     bool shift = false;
+    int wheel = 0;
 };
 
 }  // namespace platform

@@ -6,17 +6,21 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
+
+#include <algorithm>
 
 #include "platform/window/palette.h"
 #include "platform/window/qt_text.h"
 
 namespace platform {
 
-MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close)
+MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close,
+                       std::function<void(QSize)> on_resize)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      image_(image), on_close_(std::move(on_close)),
+                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      image_(image), on_close_(std::move(on_close)), on_resize_(std::move(on_resize)),
       centred_(description.placement == FormDescription::Placement::Centred)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -30,7 +34,9 @@ MainWindow::MainWindow(const FormDescription& description, const QImage& image, 
     setPalette(colours);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
-    resize(description.client_width, description.client_height);
+    setMinimumSize(description.client_width, description.client_height);
+    resize(std::max(description.client_width, description.open_width),
+           std::max(description.client_height, description.open_height));
 }
 
 void MainWindow::place_centred()
@@ -55,6 +61,12 @@ void MainWindow::paintEvent(QPaintEvent* event)
     }
     if (!inside.isEmpty())
         painter.drawImage(inside, image_, inside);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    on_resize_(event->size());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

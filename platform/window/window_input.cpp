@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,6 +93,23 @@ void WindowInput::reset()
     keys_.release_all();
 }
 
+// With Ctrl down, each notch of the wheel over the window is a chord at the
+// place the pointer is; a touchpad's small steps add up to notches.
+void WindowInput::wheel_event(QWheelEvent* event)
+{
+    if (modal_ || !event->modifiers().testFlag(Qt::ControlModifier)) {
+        wheel_rest_ = 0;
+        return;
+    }
+    set_local_pointer(event->position());
+    constexpr int notch = 120;
+    wheel_rest_ += event->angleDelta().y();
+    const int notches = wheel_rest_ / notch;
+    wheel_rest_ -= notches * notch;
+    if (notches != 0)
+        keys_.add_wheel_chord(notches);
+}
+
 bool WindowInput::eventFilter(QObject* object, QEvent* event)
 {
     switch (event->type()) {
@@ -112,6 +130,9 @@ bool WindowInput::eventFilter(QObject* object, QEvent* event)
         return false;
     }
     case QEvent::Wheel:
+        if (object == window_)
+            wheel_event(static_cast<QWheelEvent*>(event));
+        return scroll_bars_.count(object) != 0;
     case QEvent::ContextMenu:
         return scroll_bars_.count(object) != 0;
     case QEvent::WindowDeactivate:

@@ -17,6 +17,7 @@
 #include "platform/window/keys.h"
 
 class QMouseEvent;
+class QWheelEvent;
 class QPointF;
 class QWidget;
 
@@ -69,6 +70,7 @@ public:
 
 private:
     bool mouse_event(QObject* object, QMouseEvent* event);
+    void wheel_event(QWheelEvent* event);
     void set_pointer(QPointF global);
     void set_local_pointer(QPointF local);
     void add_stroke_point(bool press);
@@ -117,6 +119,7 @@ private:
     std::vector<StrokePoint> stroke_;
     bool stroke_news_ = false;
     bool modal_ = false;
+    int wheel_rest_ = 0;  // eighths of a degree short of a notch
     KeyState keys_;
 };
 

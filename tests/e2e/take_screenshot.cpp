@@ -1,6 +1,6 @@
 // Takes the picture of the window for the README: a material of patterned
-// chips, a few stamps painted with the pointer, a selection and the hover
-// frame, all done through the real program on a private X server.
+// chips, a few stamps painted with the pointer, the chip grid, a selection
+// and the hover frame, all done through the real program on a private X server.
 //
 //   quillox_screenshot docs/screenshot.png
 #include <QColor>
@@ -136,13 +136,22 @@ int main(int argc, char** argv)
             if (!app.paint_at(at, first))
                 return fail("painting did not show");
     }
+    // G: the grid between the chips, its line mixed into the chip's pixels.
+    const QPoint away = edit_chip_centre({10, 10});
+    app.move(away.x(), away.y());
+    x.hold_key("g");
+    const std::uint32_t below_line = tile_pixel(10 * chip + 16, 10 * chip);
+    if (!app.wait_for_screen([&](const QImage& s) { return app.pixel(s, 8 + 10 * 32 + 16, 8 + 10 * 32) != below_line; },
+                             10000))
+        return fail("no grid");
     // The pointer rests over the edit view: the hover frame shows where the
     // selection would land.
     const QPoint hover = edit_chip_centre({6, 8});
     app.move(hover.x(), hover.y());
     QImage shot;
-    if (!app.wait_for_screen([&](const QImage& s) { return app.pixel(s, 8 + 6 * 32, 8 + 8 * 32) == inverted(white); },
-                             10000, &shot))
+    if (!app.wait_for_screen(
+            [&](const QImage& s) { return app.pixel(s, 8 + 6 * 32 + 1, 8 + 8 * 32 + 1) == inverted(white); }, 10000,
+            &shot))
         return fail("no hover frame");
 
     if (!shot.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[1]), "PNG", 9))

@@ -320,3 +320,41 @@ TEST_F(TransparentCopy, RepeatedCopiesPutTheBlendedPixelsBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A copy repeated after its bitmap changed puts back what changed, wherever
+// the changes were, at any scale, over frames drawn on it since; a change
+// the bitmap cannot place (its rows written directly) puts back all of it.
+TEST_F(ClientImageFixture, ARepeatedCopyShowsEveryChangeOfItsBitmap)
+{
+    for (const platform::CopyScale scale : {platform::CopyScale{}, platform::CopyScale{2, 1, 0},
+                                            platform::CopyScale{1, 2, 0}, platform::CopyScale{3, 1, 32}}) {
+        SCOPED_TRACE(testing::Message() << scale.times << "/" << scale.parts << " grid " << scale.grid);
+        platform::Bitmap sheet;
+        sheet.create_filled(256, 256, 0xFF336699u);
+        // Where sheet pixel (sx, sy) shows (the even ones, at 1/2).
+        const auto shown = [&](int sx, int sy) {
+            return image.pixel(8 + sx * scale.times / scale.parts, 8 + sy * scale.times / scale.parts);
+        };
+        const auto copy = [&] { image.copy_bitmap(sheet, 0, 0, 352, 352, 8, 8, scale); };
+        copy();
+        image.xor_frame(20, 20, 60, 60);
+        const std::uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
+        sheet.set_pixel(6, 6, red);
+        const std::uint32_t row[] = {green, green};
+        sheet.write_pixels(100, 88, row, 2);
+        copy();
+        EXPECT_EQ(shown(6, 6), red & 0xFFFFFFu);
+        EXPECT_EQ(shown(100, 88), green & 0xFFFFFFu);
+        EXPECT_EQ(shown(102, 88), 0x336699u);
+        // The frame is gone with the rest of what the copy puts back.
+        EXPECT_EQ(image.pixel(20, 41), 0x336699u);
+        sheet.row(40)[40] = 0xFF0000FFu;
+        copy();
+        EXPECT_EQ(shown(40, 40), 0x0000FFu);
+        EXPECT_EQ(shown(6, 6), red & 0xFFFFFFu);
+    }
+}
+
+}  // namespace

@@ -90,7 +90,7 @@ TEST_F(FormFixture, EachControlOfTheDescriptionIsInTheWindowWhereItSays)
     QWidget* window = form.widget();
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8(description.caption));
     EXPECT_EQ(window->size(), QSize(description.client_width, description.client_height));
-    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     for (const platform::ControlDescription& c : description.controls) {
         SCOPED_TRACE(c.name);
@@ -181,12 +181,25 @@ TEST_F(FormFixture, ThePositionBoxShowsItsWholeTextUpToFourDigitNumbers)
     }
 }
 
-TEST_F(FormFixture, ControlsKeepTheirPlaceWhenTheWindowIsResized)
+// The window grows, and its client image with it, all of it silver; it
+// does not shrink below the size it opens with, so no control is cut off.
+TEST_F(FormFixture, TheWindowGrowsButNeverShrinksBelowItsFirstSize)
 {
     form.widget()->resize(300, 200);
     QCoreApplication::processEvents();
     EXPECT_EQ(form.control("BUTTON93").widget()->geometry(), QRect(696, 408, 96, 40));
     EXPECT_EQ(form.client_width(), 798);
+    EXPECT_EQ(form.client_height(), 454);
+
+    form.set_client_size(1200, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.client_width(), 1200);
+    EXPECT_EQ(form.client_height(), 700);
+    EXPECT_EQ(form.pixel(1199, 699), 0xC0C0C0u);
+    const platform::WindowPlacement placement = form.window_placement();
+    EXPECT_EQ(placement.width, 1200);
+    EXPECT_EQ(placement.height, 700);
+    EXPECT_FALSE(placement.maximised);
 }
 
 // Scroll bars ----------------------------------------------------------------
