@@ -203,6 +203,7 @@ std::string fixed(double v, int digits)
 struct Contestant {
     std::string name;
     std::function<double()> run;  // seconds, negative when it could not run
+    bool peer = true;             // the first, and any that is not a peer, are this program's
 };
 
 // Runs the contestants in turns; the first is this program. Prints each
@@ -212,7 +213,7 @@ Stats race(const std::string& title, std::vector<Contestant> all, int rounds,
            const std::function<std::string(const std::string&)>& note = {})
 {
     std::map<std::string, std::vector<double>> times;
-    std::vector<double> ratios;
+    std::map<std::string, std::vector<double>> ratios;
     for (int r = 0; r < rounds; ++r) {
         std::map<std::string, double> now;
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -222,10 +223,11 @@ Stats race(const std::string& title, std::vector<Contestant> all, int rounds,
         }
         double fastest = -1;
         for (std::size_t i = 1; i < all.size(); ++i)
-            if (now[all[i].name] > 0 && (fastest < 0 || now[all[i].name] < fastest))
+            if (all[i].peer && now[all[i].name] > 0 && (fastest < 0 || now[all[i].name] < fastest))
                 fastest = now[all[i].name];
-        if (fastest > 0 && now[all[0].name] > 0)
-            ratios.push_back(now[all[0].name] / fastest);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if ((i == 0 || !all[i].peer) && fastest > 0 && now[all[i].name] > 0)
+                ratios[all[i].name].push_back(now[all[i].name] / fastest);
     }
     std::cout << " " << title << "\n";
     for (const Contestant& c : all) {
@@ -239,10 +241,14 @@ Stats race(const std::string& title, std::vector<Contestant> all, int rounds,
             std::cout << "  " << note(c.name);
         std::cout << "\n";
     }
-    const Stats ratio = stats(ratios);
-    if (ratio.median > 0)
-        std::cout << "   this program / the fastest peer of each round: " << fixed(ratio.median, 2) << "x ("
-                  << fixed(ratio.low, 2) << "-" << fixed(ratio.high, 2) << ")\n";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Stats ratio = stats(ratios[all[i].name]);
+        if ((i == 0 || !all[i].peer) && ratio.median > 0)
+            std::cout << "   " << (i == 0 ? std::string("this program") : all[i].name)
+                      << " / the fastest peer of each round: " << fixed(ratio.median, 2) << "x (" << fixed(ratio.low, 2)
+                      << "-" << fixed(ratio.high, 2) << ")\n";
+    }
+    const Stats ratio = stats(ratios[all[0].name]);
     return ratio;
 }
 
@@ -332,8 +338,11 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             return f() ? seconds_since(start) : -1.0;
         };
-        const std::map<std::string, std::string> outputs = {
-            {"this program", ours}, {"Pillow", by_pillow}, {"libpng", by_libpng}, {"Qt", by_qt}};
+        const std::map<std::string, std::string> outputs = {{"this program", ours},
+                                                            {"  no flush", ours + ".plain"},
+                                                            {"Pillow", by_pillow},
+                                                            {"libpng", by_libpng},
+                                                            {"Qt", by_qt}};
         const double pillow_size = [&] {
             pillow.timed("save " + kind + " " + by_pillow);
             return file_bytes(by_pillow);
@@ -347,6 +356,20 @@ int main(int argc, char** argv)
                            return true;
                        });
                    }},
+                  // The same encoding written to a plain file, not flushed to
+                  // the disk nor renamed, as the peers write theirs.
+                  {"  no flush",
+                   [&] {
+                       return timed([&] {
+                           platform::png::Encoder encoder(side, side, pixels.data(), false);
+                           std::ofstream out(ours + ".plain", std::ios::binary);
+                           std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+                           while (const std::size_t n = encoder.next(buffer))
+                               out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(n));
+                           return out.good();
+                       });
+                   },
+                   false},
                   {"Pillow", [&] { return pillow.timed("save " + kind + " " + by_pillow); }},
                   {"libpng", [&] { return timed([&] { return libpng_save(by_libpng, side, pixels.data()); }); }},
                   {"Qt", [&] { return timed([&] { return qimage.save(QString::fromStdString(by_qt), "PNG"); }); }}},
