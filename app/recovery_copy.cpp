@@ -307,6 +307,7 @@ void RecoveryCopy::handle_part(std::deque<Message>& batch)
     bool records_usable = file_.is_open();
     bool base_due = !records_usable;
     bool unsaved = unsaved_;
+    bool saved_meanwhile = false;
     platform::BandSnapshot sheet;
     // The step a new base would hold, with the pixels it replaced: only the
     // batch's last change can be it, as the base is the sheet after it.
@@ -336,10 +337,13 @@ void RecoveryCopy::handle_part(std::deque<Message>& batch)
             held_step = std::move(step);
         }
         if (!unsaved) {
-            // Saved: the copy goes; a later change in this batch starts anew.
+            // Saved: the copy goes; a later change in this batch starts anew,
+            // from a sheet handed over after this point.
             records_usable = false;
             base_due = true;
             records.clear();
+            sheet = {};
+            saved_meanwhile = true;
         } else if (m.replaces_sheet) {
             // A whole sheet is a new base rather than a record as large.
             records_usable = false;
@@ -363,7 +367,12 @@ void RecoveryCopy::handle_part(std::deque<Message>& batch)
     // A base is written from the newest sheet handed over, which is the
     // sheet after the batch's last change, or not at all: the records then
     // go to the journal if it can take them (a base follows with a later
-    // change), else the file keeps an earlier state.
+    // change). When the journal cannot (the batch saw a save, or a new
+    // sheet, and ends in a stroke being painted), records added to the file
+    // later would rebuild no sheet that ever was: after a save the file goes,
+    // as the saved file holds that work; else it keeps its earlier state but
+    // takes no more records, and the next change writes a whole base.
+    const bool base_missing = unsaved && !records_usable && sheet.empty();
     if (!unsaved || !base_due || sheet.empty()) {
         base_due = false;
         // Held, the sheet makes painting put bands aside for it.
@@ -374,7 +383,10 @@ void RecoveryCopy::handle_part(std::deque<Message>& batch)
 
     bool on_disk = file_.is_open();
     try {
-        if (!unsaved) {
+        if (base_missing && !saved_meanwhile) {
+            file_ = platform::DurableFile();
+            on_disk = false;
+        } else if (!unsaved || base_missing) {
             // Also a file left from a write that failed, no longer open.
             file_.remove();
             platform::remove_file(path_);

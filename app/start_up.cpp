@@ -16,6 +16,7 @@
 #include "editor/unsaved_changes.h"
 #include "input/control_handlers.h"
 #include "platform/conversions.h"
+#include "platform/files/file_identity.h"
 #include "platform/files/folders.h"
 #include "platform/image/background_load.h"
 #include "platform/runtime_error.h"
@@ -71,6 +72,14 @@ void put_material_sheet(editor::EditorState& state, const SheetReader& read)
     state.edit2->set_text(state.material_position_text);
 }
 
+// What stands at the edit file's name, taken before the file is read: a
+// change while it is read makes the next Ctrl+S ask rather than pass unseen.
+void note_edit_file_on_disk(editor::EditorState& state)
+{
+    if (!state.edit_file_name.empty())
+        state.edit_history.note_on_disk(state.edit_file_name, platform::identify_file(state.edit_file_name));
+}
+
 void put_edit_sheet(editor::EditorState& state, const SheetReader& read)
 {
     try {
@@ -98,6 +107,7 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
     const std::optional<std::string> material_file = shown_material_file(state);
     if (material_file && !platform::is_folder(*material_file))
         material_load.emplace(*material_file);
+    note_edit_file_on_disk(state);
     if (!state.edit_file_name.empty())
         edit_load.emplace(state.edit_file_name);
     const auto all_read = [&] {
@@ -189,6 +199,7 @@ void load_material_sheet(editor::EditorState& state)
 
 void load_edit_sheet(editor::EditorState& state)
 {
+    note_edit_file_on_disk(state);
     put_edit_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
 }
 

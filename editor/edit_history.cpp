@@ -381,4 +381,15 @@ bool EditHistory::unread(const std::string& file_name) const
     return std::find(unread_files_.begin(), unread_files_.end(), file_name) != unread_files_.end();
 }
 
+void EditHistory::note_on_disk(const std::string& file_name, const platform::FileIdentity& found)
+{
+    on_disk_[file_name] = found;
+}
+
+const platform::FileIdentity* EditHistory::on_disk(const std::string& file_name) const
+{
+    const auto it = on_disk_.find(file_name);
+    return it == on_disk_.end() ? nullptr : &it->second;
+}
+
 }  // namespace editor

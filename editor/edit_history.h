@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/files/file_identity.h"
 #include "platform/image/bitmap.h"
 #include "platform/image/pixel_rect.h"
 
@@ -168,6 +170,11 @@ public:
     void mark_unread(const std::string& file_name);
     void mark_read(const std::string& file_name);
     bool unread(const std::string& file_name) const;
+    // What stood at the file's name when it was last loaded or saved to, so
+    // that another file put there since (replaced, changed, a link in its
+    // place) is not written over unasked; null for a name never noted.
+    void note_on_disk(const std::string& file_name, const platform::FileIdentity& found);
+    const platform::FileIdentity* on_disk(const std::string& file_name) const;
 
     // Which sheet the history is at: a load or a new sheet makes another one
     // (a clear, a copy or a new size change the same sheet), and undo and
@@ -208,6 +215,7 @@ private:
 
     std::unordered_map<std::string, std::uint64_t> matches_;  // file name -> the step it holds
     std::vector<std::string> unread_files_;
+    std::map<std::string, platform::FileIdentity> on_disk_;
     std::uint64_t sheet_ = 0;
     std::uint64_t last_sheet_ = 0;
 

@@ -7,6 +7,7 @@
 #include "app/start_up.h"
 #include "editor/chip_size.h"
 #include "editor/unsaved_changes.h"
+#include "platform/files/file_identity.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 #include "platform/window/translation.h"
@@ -90,7 +91,9 @@ void take_finished_saves(EditorState& state)
         const platform::BackgroundSaves::Ticket& save = outcome.ticket;
         if (!outcome.saved) {
             // A failed save must not cost the user the sheet: the old file is
-            // intact, so say why and go on editing under the old name.
+            // intact, so say why and go on editing under the old name. Its
+            // progress is over and goes first, not to stand behind the box.
+            state.main_form->hide_progress();
             state.main_form->show_message(platform::translate("SheetCommands", "保存できません"),
                                           platform::translate("SheetCommands", "編集ファイルを保存できませんでした。") +
                                               "\n" + outcome.file + "\n" + outcome.reason);
@@ -98,6 +101,7 @@ void take_finished_saves(EditorState& state)
         }
         // The file now holds the sheet as saved, whatever it held before.
         state.edit_history.mark_read(save.file_name);
+        state.edit_history.note_on_disk(save.file_name, platform::identify_file(save.file_name));
         if (state.edit_history.mark_saved(save.file_name, save.step, save.sheet))
             state.edit_file_name = save.file_name;
     }

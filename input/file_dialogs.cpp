@@ -7,6 +7,7 @@
 
 #include "app/settings_format.h"
 #include "editor/commands.h"
+#include "platform/files/file_identity.h"
 #include "platform/files/folders.h"
 #include "platform/image/image_types.h"
 #include "platform/image/tileset.h"
@@ -146,6 +147,30 @@ std::vector<std::string> with_folders_opened(platform::Form& owner, const std::v
     return opened;
 }
 
+// Whether Ctrl+S may write to the edit file's name: yes while the name holds
+// the file this run loaded or last saved there (or nothing); else the user
+// is asked, no being the default, as another program's work or a file a link
+// leads to would be lost. A save of this run still on its way there replaces
+// the file with its own: the question was for that save to ask.
+bool save_over_file_at_name(editor::EditorState& state, platform::Form& owner)
+{
+    const std::string& name = state.edit_file_name;
+    const platform::FileIdentity* seen = state.edit_history.on_disk(name);
+    if (!seen || state.edit_saves.writes_to(name))
+        return true;
+    const platform::FileIdentity now = platform::identify_file(name);
+    if (!now.exists || now == *seen)
+        return true;
+    return owner.ask_yes_no(
+               platform::translate("FileDialogs", "確認"),
+               platform::fill(
+                   platform::translate(
+                       "FileDialogs",
+                       "「%1」は、読み込みか保存の後にディスク上で変更されています。\n上書きして保存しますか？"),
+                   {shown_file_name(name, NameShown::FileNamePart)}),
+               platform::Answer::No) == platform::Answer::Yes;
+}
+
 }  // namespace
 
 void choose_material_file(editor::EditorState& state, platform::Form& owner)
@@ -247,6 +272,11 @@ void save_or_choose_file_name(editor::EditorState& state, platform::Form& owner)
         state.edit_history.unread(state.edit_file_name) && platform::name_taken(state.edit_file_name);
     if (state.edit_file_name.empty() || unread_file_there) {
         choose_save_file_name(state, owner);
+        return;
+    }
+    if (!save_over_file_at_name(state, owner)) {
+        state.dialog_file_name.reset();
+        state.pending_command.clear();
         return;
     }
     state.dialog_file_name = state.edit_file_name;

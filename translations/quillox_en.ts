@@ -218,6 +218,16 @@ Please choose one image file.</translation>
         <source>編集ファイルの保存</source>
         <translation>Save Edit Sheet</translation>
     </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>「%1」は、読み込みか保存の後にディスク上で変更されています。
+上書きして保存しますか？</source>
+        <translation>%1 has changed on disk since it was loaded or last saved.
+Save over it?</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>

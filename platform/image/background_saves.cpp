@@ -1,5 +1,6 @@
 #include "platform/image/background_saves.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -93,6 +94,15 @@ bool BackgroundSaves::busy()
 {
     std::lock_guard lock(mutex_);
     return !queue_.empty();
+}
+
+bool BackgroundSaves::writes_to(const std::string& file_name)
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [&](const Job& job) { return job.ticket.file_name == file_name; }) ||
+           std::any_of(finished_.begin(), finished_.end(),
+                       [&](const Outcome& outcome) { return outcome.ticket.file_name == file_name; });
 }
 
 BackgroundSaves::Progress BackgroundSaves::progress()

@@ -58,6 +58,9 @@ public:
     bool wait_for(std::chrono::milliseconds time);
     // Whether a save is queued or running, and how far the running one is.
     bool busy();
+    // Whether a save asked for writes that file and has not been handed back
+    // by take_finished yet.
+    bool writes_to(const std::string& file_name);
     Progress progress();
 
 private:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -35,6 +36,26 @@ bool all_opaque(const std::uint32_t* pixels, std::size_t count)
     return (all >> 24) == 0xFF;
 }
 
+// The size that an image file's first bytes claim: a bitmap file's header,
+// or one that claimed_image_size reads.
+std::optional<ClaimedSize> size_claimed(std::span<const std::uint8_t> first)
+{
+    if (!bmp::looks_like_bmp(first))
+        return claimed_image_size(first);
+    if (first.size() < 26)
+        return std::nullopt;
+    auto le = [&first](std::size_t at, int size) {
+        std::int64_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | first[at + static_cast<std::size_t>(i)];
+        return v;
+    };
+    const auto side = [](std::int64_t v) { return v < 0 ? -v : v; };
+    if (le(14, 4) == 12)
+        return ClaimedSize{le(18, 2), le(20, 2)};
+    return ClaimedSize{side(static_cast<std::int32_t>(le(18, 4))), side(static_cast<std::int32_t>(le(22, 4)))};
+}
+
 // For a file whose size reads as 0 (a pseudo file): the most bytes an image
 // that begins with these bytes can take and still be loaded. The first bytes
 // of a bitmap file or of a header that gives a size tell; anything else gets
@@ -42,28 +63,13 @@ bool all_opaque(const std::uint32_t* pixels, std::size_t count)
 std::size_t unsized_image_bound(std::span<const std::uint8_t> first)
 {
     constexpr std::size_t headers = std::size_t{64} << 10;
-    auto bound_for = [](std::int64_t width, std::int64_t height, std::size_t bytes_per_pixel) {
-        width = width < 0 ? -width : width;
-        height = height < 0 ? -height : height;
-        if (!image_size_allowed(width, height))
-            return headers;
-        return headers + static_cast<std::size_t>(width * height) * bytes_per_pixel;
-    };
-    if (bmp::looks_like_bmp(first) && first.size() >= 26) {
-        auto le = [&first](std::size_t at, int size) {
-            std::int64_t v = 0;
-            for (int i = size - 1; i >= 0; --i)
-                v = (v << 8) | first[at + static_cast<std::size_t>(i)];
-            return v;
-        };
-        const std::int64_t header_size = le(14, 4);
-        if (header_size == 12)
-            return bound_for(le(18, 2), le(20, 2), 4);
-        return bound_for(static_cast<std::int32_t>(le(18, 4)), static_cast<std::int32_t>(le(22, 4)), 4);
-    }
-    if (const auto claim = claimed_image_size(first))
-        return bound_for(claim->width, claim->height, 8);
-    return first.size();
+    const std::optional<ClaimedSize> claim = size_claimed(first);
+    if (!claim)
+        return first.size();
+    if (!image_size_allowed(claim->width, claim->height))
+        return headers;
+    const std::size_t bytes_per_pixel = bmp::looks_like_bmp(first) ? 4 : 8;
+    return headers + static_cast<std::size_t>(claim->width * claim->height) * bytes_per_pixel;
 }
 
 // Float arguments hold whole numbers; anything beyond the reach of an image
@@ -77,6 +83,12 @@ std::int64_t whole(float v)
 }
 
 }  // namespace
+
+bool size_claim_loadable(std::span<const std::uint8_t> first)
+{
+    const std::optional<ClaimedSize> claim = size_claimed(first);
+    return !claim || image_size_allowed(claim->width, claim->height);
+}
 
 namespace {
 std::atomic<std::uint64_t> last_generation{0};

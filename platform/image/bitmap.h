@@ -49,6 +49,11 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// Whether the size an image file's first bytes claim (a bitmap file's
+// header, or one that claimed_image_size reads) is within what any load
+// takes (image_size_allowed); true when they claim none.
+bool size_claim_loadable(std::span<const std::uint8_t> first);
+
 // Writes the snapshot as Bitmap::save does; rows_done, when given, counts the
 // rows encoded so far (read it from any thread).
 void save_snapshot(const BitmapSnapshot& snapshot, const std::string& path, std::atomic<int>* rows_done = nullptr);

@@ -15,6 +15,7 @@
 #include <set>
 #include <span>
 
+#include "platform/image/bitmap.h"
 #include "platform/image/bmp_decoder.h"
 
 namespace platform {
@@ -84,7 +85,11 @@ bool looks_like_image_file(const std::string& path)
     if (got <= 0)
         return false;
     head.truncate(static_cast<qsizetype>(got));
-    if (bmp::looks_like_bmp(std::span(reinterpret_cast<const std::uint8_t*>(head.constData()), head.size())))
+    const std::span first(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(got));
+    // One that claims a size the loader refuses would only be a blank sheet.
+    if (!size_claim_loadable(first))
+        return false;
+    if (bmp::looks_like_bmp(first))
         return true;
     // Told by the contents alone, as the loader tells them: a name's suffix
     // says nothing.

@@ -18,8 +18,9 @@ struct ImageType {
 // (JPEG and JPG) are one type.
 std::vector<ImageType> readable_image_types();
 
-// Whether the file's first bytes are those of a type the loader reads. Reads
-// no more than a reader needs to tell; false for a file that cannot be read.
+// Whether the file's first bytes are those of a type the loader reads, of a
+// size it takes where they tell one. Reads no more than a reader needs to
+// tell; false for a file that cannot be read.
 bool looks_like_image_file(const std::string& path);
 
 }  // namespace platform

@@ -124,6 +124,7 @@ struct Form::Impl {
             window->place_centred();
 
         input = std::make_unique<WindowInput>(window.get(), [this](const std::string& event) { raise(event); });
+        input->set_motion_history(server_motion_history(*window));
         for (const auto& control : controls) {
             switch (control->description().kind) {
             case ControlKind::HorizontalScrollBar:
@@ -188,8 +189,11 @@ Form::Form(const FormDescription& description) : impl_(std::make_unique<Impl>(de
 
 Form::~Form()
 {
+    // The window's children go before the window, which would delete them
+    // again with itself.
     impl_->drops.reset();
     impl_->input.reset();
+    impl_->progress.reset();
     impl_->controls.clear();
     // A child of the window: gone before the window takes it with it.
     impl_->progress.reset();
@@ -319,6 +323,7 @@ PointerPosition Form::pointer_position() const { return impl_->input->pointer_po
 bool Form::left_button_down() const { return impl_->input->left_button_down(); }
 bool Form::right_button_down() const { return impl_->input->right_button_down(); }
 std::vector<StrokePoint> Form::take_left_stroke() { return impl_->input->take_stroke(); }
+void Form::set_motion_history(MotionHistory history) { impl_->input->set_motion_history(std::move(history)); }
 
 bool Form::key_down(Key key) const { return impl_->input->key_down(key); }
 bool Form::any_key_down() const { return impl_->input->any_key_down(); }

@@ -15,6 +15,7 @@
 #include "platform/window/file_drops.h"
 #include "platform/window/form_description.h"
 #include "platform/window/keys.h"
+#include "platform/window/motion_history.h"
 #include "platform/window/palette.h"
 
 class QWidget;
@@ -109,6 +110,10 @@ public:
     // held, since the last call, in order: where the button went down on the
     // client area (a press) and every move after it, also outside the window.
     std::vector<StrokePoint> take_left_stroke();
+    // Where the places between two reported moves come from when the
+    // windowing system merged moves (the X server's motion history unless
+    // set otherwise, as tests do).
+    void set_motion_history(MotionHistory history);
 
     // Keyboard: whether the key is down (held, or pressed and released before
     // it was asked about, then down until the next pause begins), and whether

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
@@ -54,6 +55,7 @@ void WindowInput::release_button()
     right_.lost();
     stroke_.clear();
     stroke_news_ = false;
+    stroke_begun_ = false;
 }
 
 void WindowInput::pause_begins()
@@ -77,7 +79,7 @@ std::vector<StrokePoint> WindowInput::take_stroke()
 
 // Taken in every pass; should nobody take them for long, the newest place
 // replaces the one before, which the straight line between them stands for.
-void WindowInput::add_stroke_point(bool press)
+void WindowInput::add_stroke_point(bool press, std::uint64_t time)
 {
     constexpr std::size_t most_points = 4096;
     if (!press && !stroke_.empty() && !stroke_.back().press && stroke_.size() >= most_points)
@@ -85,6 +87,26 @@ void WindowInput::add_stroke_point(bool press)
     else
         stroke_.push_back({pointer_, press});
     stroke_news_ = true;
+    stroke_begun_ = true;
+    stroke_at_ = pointer_;
+    stroke_time_ = time;
+}
+
+// A server that falls behind merges the moves waiting for it into the last
+// one: the places in between come back from its history, so that the stroke
+// goes around a turn rather than across it. Asked only when the pointer
+// jumped, which a steady stroke seldom does.
+void WindowInput::add_merged_moves(std::uint64_t time)
+{
+    if (!history_ || !stroke_begun_ ||
+        (std::abs(pointer_.x - stroke_at_.x) <= 1 && std::abs(pointer_.y - stroke_at_.y) <= 1))
+        return;
+    const PointerPosition here = pointer_;
+    for (const PointerPosition place : places_between(history_(stroke_time_, time), stroke_at_, here)) {
+        pointer_ = place;
+        add_stroke_point(false, time);
+    }
+    pointer_ = here;
 }
 
 void WindowInput::reset()
@@ -185,8 +207,10 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
         // A release that went elsewhere must not leave the button down.
         if (!event->buttons().testFlag(Qt::LeftButton))
             left_.released();
-        else if (left_.down && ours)
-            add_stroke_point(false);
+        else if (left_.down && ours) {
+            add_merged_moves(event->timestamp());
+            add_stroke_point(false, event->timestamp());
+        }
         if (!event->buttons().testFlag(Qt::RightButton))
             right_.released();
         return false;
@@ -197,7 +221,7 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
             target == window_ && window_->childAt(window_->mapFromGlobal(event->globalPosition()).toPoint()) == nullptr;
         if (event->button() == Qt::LeftButton && on_window) {
             left_.pressed();
-            add_stroke_point(true);
+            add_stroke_point(true, event->timestamp());
         }
         if (event->button() == Qt::RightButton && on_window)
             right_.pressed();

@@ -15,6 +15,7 @@
 
 #include "platform/window/key_state.h"
 #include "platform/window/keys.h"
+#include "platform/window/motion_history.h"
 
 class QMouseEvent;
 class QWheelEvent;
@@ -66,6 +67,10 @@ public:
     void pause_begins();
     void button_pause_begins();
 
+    // Where the places between two reported moves come from, for moves that
+    // the windowing system merged while the program was behind.
+    void set_motion_history(MotionHistory history) { history_ = std::move(history); }
+
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
@@ -73,7 +78,8 @@ private:
     void wheel_event(QWheelEvent* event);
     void set_pointer(QPointF global);
     void set_local_pointer(QPointF local);
-    void add_stroke_point(bool press);
+    void add_stroke_point(bool press, std::uint64_t time);
+    void add_merged_moves(std::uint64_t time);
     void reset();
 
     // One button as the passes see it. A press released before any pass
@@ -118,6 +124,11 @@ private:
     ButtonLatch right_;
     std::vector<StrokePoint> stroke_;
     bool stroke_news_ = false;
+    // The last place added to the stroke and when it was reported, taken or not.
+    bool stroke_begun_ = false;
+    PointerPosition stroke_at_;
+    std::uint64_t stroke_time_ = 0;
+    MotionHistory history_;
     bool modal_ = false;
     int wheel_rest_ = 0;  // eighths of a degree short of a notch
     KeyState keys_;

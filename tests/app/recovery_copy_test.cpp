@@ -699,6 +699,31 @@ TEST_F(RecoveryWriter, AStrokeBeingPaintedIsNoBase)
     copy.discard();
 }
 
+// Changes that come while the writer is busy with a base reach it together.
+// An undo back to what the file holds and a stroke begun after it leave the
+// copy no older work to build on: the next change is a whole new base, not a
+// record on the sheet from before the undo.
+TEST_F(RecoveryWriter, ASavedStateAmongWaitingChangesLeavesNoOlderSheetToBuildOn)
+{
+    platform::Bitmap b;
+    sheet(b, 2048, 2048);
+    app::RecoveryCopy copy(state, folder, platform::current_run());
+    b.set_pixel(0, 0, red);
+    copy.pieces_changed(b, {{0, 0, 1, 1}}, "t.bmp", true);  // the first base: 16 MB to write
+    b.set_pixel(0, 0, 0xFFFFFFu);
+    copy.pieces_changed(b, {{0, 0, 1, 1}}, "t.bmp", false);
+    copy.state_changed("t.bmp", true);
+    copy.flush();
+    EXPECT_TRUE(state_files().isEmpty()) << "the sheet was as saved: no copy of the work before";
+    EXPECT_FALSE(copy.holds_unsaved_work());
+
+    b.set_pixel(5, 5, blue);
+    copy.pieces_changed(b, {{4, 4, 2, 2}}, "t.bmp", true);
+    copy.flush();
+    expect_same(on_disk(copy), b);
+    copy.discard();
+}
+
 // ---- Left behind at start-up -----------------------------------------------
 
 TEST_F(RecoveryWriter, StartUpFindsOnlyTheCopiesOfEndedRunsInThisFolder)

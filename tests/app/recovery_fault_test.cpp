@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -79,6 +80,14 @@ int last_said(const QString& output, const QString& what)
     return last;
 }
 
+// The session program built beside the test, or a copy of it that
+// QUILLOX_FAULT_SESSION names (long runs in batches use copies of both).
+QString session_program()
+{
+    const char* named = std::getenv("QUILLOX_FAULT_SESSION");
+    return QString::fromUtf8(named && *named ? named : QUILLOX_FAULT_SESSION);
+}
+
 }  // namespace
 
 TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
@@ -86,7 +95,12 @@ TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
     constexpr int rounds = 5;
     constexpr int at_once = 4;
     constexpr int longest_ms = 900;
-    const unsigned moments_seed = std::random_device{}();
+    // The moments are replayable: QUILLOX_FAULT_SEED gives the seed a run printed.
+    const char* seed_text = std::getenv("QUILLOX_FAULT_SEED");
+    const unsigned moments_seed =
+        seed_text && *seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : std::random_device{}();
+    std::printf("Kill moments from seed %u (QUILLOX_FAULT_SEED=%u replays them)\n", moments_seed, moments_seed);
+    std::fflush(stdout);
     std::mt19937 moments(moments_seed);
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -108,8 +122,8 @@ TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("TMPDIR", dir + "/tmp");  // the session's working folder goes there
             c.process->setProcessEnvironment(env);
-            c.process->start(QUILLOX_FAULT_SESSION, {QString::fromStdString(c.state), QString::fromStdString(c.folder),
-                                                     QString::number(c.seed)});
+            c.process->start(session_program(), {QString::fromStdString(c.state), QString::fromStdString(c.folder),
+                                                 QString::number(c.seed)});
         }
         // Each is killed its own while after it is ready.
         QElapsedTimer waited;
@@ -168,8 +182,18 @@ TEST(RecoveryFault, AKillAtAnyMomentLeavesTheSheetOfACompletedStep)
                     ++lag[std::max(-2, step - c.last_done)];
                 }
             }
-            EXPECT_TRUE(found) << "the copy is no sheet of the steps " << c.last_flushed << " (on disk) to "
-                               << c.last_done + 1 << " (handed over)";
+            if (!found) {
+                // Which step it is, if any, tells a late writer from a sheet never reached.
+                int matches = -1;
+                for (int step = c.last_done + 1; step >= 0 && matches < 0; --step)
+                    if (expected.after(c.seed, step) == restored)
+                        matches = step;
+                ADD_FAILURE() << "the copy is no sheet of the steps " << c.last_flushed << " (on disk) to "
+                              << c.last_done + 1 << " (handed over); "
+                              << (matches < 0 ? std::string("it is no sheet the session reached")
+                                              : "it is the sheet of step " + std::to_string(matches))
+                              << " (moments seed " << moments_seed << ")";
+            }
             exact += found ? 1 : 0;
             behind += c.last_done > c.last_flushed ? 1 : 0;
             farthest_behind = std::max(farthest_behind, c.last_done - c.last_flushed);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QString>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "editor/unsaved_changes.h"
 #include "platform/image/bitmap.h"
 #include "platform/window/form.h"
+#include "support/modal_driver.h"
 #include "support/program.h"
 #include "support/sheet_rig.h"
 
@@ -153,6 +156,37 @@ TEST(SheetCommands, AFailedSaveKeepsTheOldFileTheSheetAndTheName)
     }
     EXPECT_EQ(test::read_bytes(good), saved);
     EXPECT_EQ(test::read_bytes(p.work_dir.file("plain")), "x");
+}
+
+// The progress that a long save showed is gone before the box that says
+// the save failed, in the real window.
+TEST(SheetCommands, AFailedSaveSaysWhyWithNoProgressLeftBehindTheBox)
+{
+    test::SheetRig t(sizes(64, 64));
+    auto& p = t.p;
+    test::write_bytes(p.work_dir.file("plain"), "x");
+    p.state.dialog_file_name = p.work_dir.file("plain/sheet.bmp");
+    p.state.pending_command = "SAV";
+    editor::dispatch_command(p.state);
+    p.state.edit_saves.wait();
+    p.form.show_progress(256, 418, 440, 441, "保存中", 60);  // as the passes showed it meanwhile
+    const QProgressBar* bar = p.form.widget()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    p.dialogs().enabled = false;
+    bool progress_shown = true;
+    QString text;
+    test::ModalDriver driver({[&](QWidget* box) {
+        progress_shown = bar->isVisible();
+        if (const auto* message = qobject_cast<QMessageBox*>(box))
+            text = message->text();
+        QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+    }});
+    editor::take_finished_saves(p.state);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_TRUE(text.contains(QStringLiteral("plain/sheet.bmp"))) << text.toStdString();
+    EXPECT_FALSE(progress_shown);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST(SheetCommands, ANewSheetOfAChosenSizeIsWhiteUnnamedAtItsTopLeftAndOneStep)

@@ -127,6 +127,28 @@ TEST(UnsavedChanges, UndoBackToWhatTheFileHoldsIsSavedUnderEachName)
     EXPECT_FALSE(r.unsaved()) << "the step both files hold";
 }
 
+// Ctrl+S in the middle of a stroke saves it as far as it got, as a step of
+// its own: the sheet is saved until the stroke goes on, and undo takes back
+// only what came after the save.
+TEST(UnsavedChanges, ASaveDuringAStrokeSavesAStepTheHistoryCanReturnTo)
+{
+    Rig r;
+    const auto paste_at = [&r](int x) {
+        r.state.edit_history.paint(r.state.edit_bitmap, x, 0, 32, 32, [&](platform::Bitmap& sheet) {
+            sheet.copy_rect(r.state.material_bitmap, 0, 0, 32, 32, static_cast<float>(x), 0);
+        });
+    };
+    paste_at(0);
+    ASSERT_TRUE(r.state.edit_history.stroke_open());
+    r.run("SAV", r.p.work_dir.file("e.bmp"));
+    EXPECT_FALSE(r.unsaved()) << "the file holds the stroke so far";
+    paste_at(32);
+    r.state.edit_history.end_stroke(r.state.edit_bitmap);
+    EXPECT_TRUE(r.unsaved());
+    r.run("UND");
+    EXPECT_FALSE(r.unsaved()) << "back at what the file holds";
+}
+
 // A load, chosen in the dialog or dropped on the edit view, would replace the
 // unsaved sheet: it asks first, and no leaves everything as it was.
 TEST(UnsavedChanges, ALoadOverUnsavedWorkAsksFirst)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "platform/bmp_builder.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
 #include "support/program.h"
@@ -201,7 +202,8 @@ TEST(FileDrops, MaterialsDroppedWhileTheLoopReentersStillJoinTheList)
 }
 
 // A folder of tiles: bitmaps and a PNG in mixed name order, a text file, a
-// PNG's name on text, a subfolder with an image of its own.
+// PNG's name on text, images too large to load (a PNG claiming 65535 x 65535
+// pixels, a bitmap 40000 x 40000), a subfolder with an image of its own.
 void make_tiles(const Started& p)
 {
     const std::string tiles = p.work_dir.file("tiles");
@@ -213,6 +215,14 @@ void make_tiles(const Started& p)
     ASSERT_TRUE(png.save(QString::fromStdString(tiles + "/t1.PNG"), "PNG"));
     test::write_bytes(tiles + "/readme.txt", "tiles\n");
     test::write_bytes(tiles + "/fake.png", "not an image");
+    test::write_bytes(tiles + "/t3.png",
+                      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xff\xff\0\0\xff\xff\x08\x02\0\0\0"
+                                  "\x39\x67\x4e\x07\0\0\0\0IEND\xae\x42\x60\x82",
+                                  45));
+    test::bmp::Layout huge;
+    huge.width = huge.height = 40000;
+    const test::bmp::Bytes huge_bmp = test::bmp::build(huge);
+    test::write_bytes(tiles + "/t4.bmp", std::string(huge_bmp.begin(), huge_bmp.end()));
     test::write_solid_bmp(tiles + "/sub/s.bmp", 64, 64, 0x404040);
     QDir().mkpath(QString::fromStdString(p.work_dir.file("empty")));
     test::write_bytes(p.work_dir.file("empty/notes.txt"), "none here\n");

@@ -403,6 +403,90 @@ TEST(CtrlS, SavesUnderTheEditFilesNameAtOnceOrAsksForOne)
     }
 }
 
+// Another file at the edit file's name since it was loaded or last saved is
+// not written over unasked: no leaves every file as it was, yes saves there
+// (through a link, as a save does), and from then on Ctrl+S writes at once.
+// A file removed meanwhile loses nothing and is written again at once.
+TEST(CtrlS, AnotherFileAtTheNameSinceItWasLoadedOrSavedIsAskedAbout)
+{
+    struct Case {
+        const char* what;
+        bool saved_first;
+        bool asks;
+        std::string (*change)(const test::Program& p);  // what another program did; the file then written to
+    };
+    const Case cases[] = {
+        {"a link to another file put in its place", false, true,
+         [](const test::Program& p) {
+             const std::string other = p.work_dir.file("other.bmp");
+             test::write_bytes(other, "other's text\n");
+             QFile::remove(QString::fromStdString(p.work_dir.file("e.bmp")));
+             QFile::link(QStringLiteral("other.bmp"), QString::fromStdString(p.work_dir.file("e.bmp")));
+             return other;
+         }},
+        {"written over in place", false, true,
+         [](const test::Program& p) {
+             test::write_chip_sheet_bmp(p.work_dir.file("e.bmp"), 96, 64);
+             return p.work_dir.file("e.bmp");
+         }},
+        {"replaced by another file after the last save", true, true,
+         [](const test::Program& p) {
+             test::write_chip_sheet_bmp(p.work_dir.file("new.bmp"), 64, 64);
+             QFile::remove(QString::fromStdString(p.work_dir.file("e.bmp")));
+             QFile::rename(QString::fromStdString(p.work_dir.file("new.bmp")),
+                           QString::fromStdString(p.work_dir.file("e.bmp")));
+             return p.work_dir.file("e.bmp");
+         }},
+        {"removed", false, false,
+         [](const test::Program& p) {
+             QFile::remove(QString::fromStdString(p.work_dir.file("e.bmp")));
+             return p.work_dir.file("e.bmp");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Program p;
+        const std::string path = p.work_dir.file("e.bmp");
+        test::write_chip_sheet_bmp(path, 64, 64);
+        test::write_bytes(p.work_dir.file("QLX.INI"), "END,\"" + path + "\"\r\n");
+        p.start();
+        test::activate(p.form);
+        if (c.saved_first) {
+            p.dispatch("COP");
+            press_ctrl_s(p, false);
+            ASSERT_FALSE(editor::has_unsaved_changes(p.state));
+        }
+        const std::string target = c.change(p);
+        p.dispatch("NEW");
+        const std::string before = QFile::exists(QString::fromStdString(target)) ? test::read_bytes(target) : "";
+
+        p.dialogs().answer(Answer::No);
+        press_ctrl_s(p, false);
+        const auto& calls = p.dialogs().calls;
+        ASSERT_EQ(calls.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_EQ(calls[0].kind, Kind::YesNo);
+            EXPECT_EQ(calls[0].title, "確認");
+            EXPECT_NE(calls[0].text.find("「e.bmp」"), std::string::npos) << calls[0].text;
+            EXPECT_EQ(calls[0].default_answer, Answer::No);
+            EXPECT_EQ(test::read_bytes(target), before) << "no is no save";
+            EXPECT_TRUE(editor::has_unsaved_changes(p.state));
+            p.dialogs().answer(Answer::Yes);
+            press_ctrl_s(p, false);
+            ASSERT_EQ(calls.size(), 2u);
+        }
+        p.dialogs().answers.clear();
+        EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+        EXPECT_TRUE(test::read_bytes(path).starts_with("BM"));
+        EXPECT_TRUE(test::read_bytes(target).starts_with("BM"));
+
+        p.dispatch("COP");
+        press_ctrl_s(p, false);
+        EXPECT_EQ(calls.size(), c.asks ? 2u : 0u) << "the file now is the one saved";
+        EXPECT_FALSE(editor::has_unsaved_changes(p.state));
+    }
+}
+
 TEST(CtrlS, AFileSavedToOnceIsReplacedAtOnceFromThenOn)
 {
     // Loading failed, so Ctrl+S asks; once the dialog saved there, the file

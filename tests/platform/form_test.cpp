@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -323,6 +324,26 @@ TEST_F(FormFixture, ClosingTheWindowIsNoted)
     EXPECT_FALSE(form.closed());
     form.widget()->close();
     EXPECT_TRUE(form.closed());
+}
+
+// The progress bar is one of the window's children: the window's end must be
+// its only end, shown or hidden when the form goes.
+TEST(Form, AFormThatShowedProgressEndsOnce)
+{
+    for (const bool hidden_again : {false, true}) {
+        SCOPED_TRACE(hidden_again ? "hidden" : "shown");
+        auto form = std::make_unique<platform::Form>(app::main_form_description());
+        form->show_progress(256, 418, 440, 441, "saving", 40);
+        QProgressBar* bar = form->widget()->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        if (hidden_again)
+            form->hide_progress();
+        int ended = 0;
+        QObject::connect(bar, &QObject::destroyed, [&ended] { ++ended; });
+        form.reset();
+        EXPECT_EQ(ended, 1);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "app/main_form_description.h"
@@ -172,6 +173,42 @@ TEST_F(WindowInputFixture, TheStrokeIsEveryPlaceReportedWhileTheButtonIsHeld)
         EXPECT_EQ(stroke[i].press, expected[i].press);
     }
     EXPECT_TRUE(form.take_left_stroke().empty()) << "handed out once";
+}
+
+// A server that fell behind merged the moves around a turn into one: the
+// stroke takes the places in between from the motion history, in order, so
+// that it goes around the turn. A history without the jump's two ends adds
+// nothing, and neither does a move of a pixel.
+TEST_F(WindowInputFixture, MovesTheServerMergedComeBackFromItsHistory)
+{
+    test::activate(form);
+    form.take_left_stroke();
+    std::vector<platform::MotionPlace> history;
+    form.set_motion_history([&history](std::uint64_t, std::uint64_t) { return history; });
+    const auto places = [&] {
+        std::vector<std::pair<int, int>> at;
+        for (const platform::StrokePoint& point : form.take_left_stroke())
+            at.emplace_back(point.at.x, point.at.y);
+        return at;
+    };
+    using Places = std::vector<std::pair<int, int>>;
+
+    // Down the left column past two chips, then along the row: the press, then one merged move.
+    history = {{1, {30, 50}}, {1, {24, 56}}, {2, {24, 88}}, {3, {24, 120}}, {4, {56, 120}}};
+    test::send_pointer(form, 24, 56, true);
+    test::send_pointer(form, 56, 120, true);
+    EXPECT_EQ(places(), (Places{{24, 56}, {24, 88}, {24, 120}, {56, 120}}));
+
+    // The same place twice: the places after its last visit before the jump's end.
+    history = {{5, {56, 120}}, {6, {90, 120}}, {7, {56, 120}}, {8, {56, 150}}, {9, {100, 150}}};
+    test::send_pointer(form, 100, 150, true);
+    EXPECT_EQ(places(), (Places{{56, 150}, {100, 150}}));
+
+    history = {{10, {300, 300}}};
+    test::send_pointer(form, 140, 150, true);
+    test::send_pointer(form, 141, 151, true);
+    EXPECT_EQ(places(), (Places{{140, 150}, {141, 151}}));
+    test::send_pointer(form, 141, 151, false);
 }
 
 // The pause ends early only for what the stroke needs shown at once.
