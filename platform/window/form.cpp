@@ -195,8 +195,6 @@ Form::~Form()
     impl_->input.reset();
     impl_->progress.reset();
     impl_->controls.clear();
-    // A child of the window: gone before the window takes it with it.
-    impl_->progress.reset();
     impl_->window.reset();
 }
 
