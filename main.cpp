@@ -50,13 +50,14 @@ int main(int argc, char** argv)
         if (instance.another_window)
             description.placement = platform::FormDescription::Placement::ByWindowManager;
         // The window as the user last left it.
-        const app::ViewSettings views = app::read_view_settings();
+        app::UserSettings user_settings(app::UserSettings::default_path());
+        const std::string settings_problem = user_settings.read();
+        const app::ViewSettings views = app::read_view_settings(user_settings);
         description.open_width = views.width;
         description.open_height = views.height;
         description.open_maximised = views.maximised;
         platform::Form main_form(description);
-        app::UserSettings user_settings(app::UserSettings::default_path());
-        if (const std::string problem = user_settings.read(); !problem.empty())
+        if (const std::string& problem = settings_problem; !problem.empty())
             main_form.show_message(
                 platform::translate("SettingsFile", "設定を読み込めません"),
                 platform::translate("SettingsFile", "ユーザー設定を読み込めませんでした。既定の設定で始めます。") +

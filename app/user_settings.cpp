@@ -95,13 +95,30 @@ std::optional<std::string> UserSettings::value(std::string_view name) const
     return std::nullopt;
 }
 
-std::string UserSettings::set(std::string_view name, std::string_view value)
+void UserSettings::assign(std::string_view name, std::string_view value)
 {
     const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == name; });
     if (same != entries_.end())
         same->second = std::string(value);
     else
         entries_.emplace_back(std::string(name), std::string(value));
+}
+
+std::string UserSettings::set(std::string_view name, std::string_view value)
+{
+    assign(name, value);
+    return write();
+}
+
+std::string UserSettings::set(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values)
+        assign(name, value);
+    return write();
+}
+
+std::string UserSettings::write()
+{
     if (path_.empty())
         return "there is no folder for the user's settings";
     if (unreadable_)

@@ -39,12 +39,17 @@ public:
     // Sets the value and writes the whole file at once; the reason when it
     // could not be written (the value still holds for this run).
     std::string set(std::string_view name, std::string_view value);
+    // Several values at once, written in one go.
+    std::string set(const std::vector<std::pair<std::string, std::string>>& values);
 
     const std::string& path() const { return path_; }
     // True the first time it is asked: a failure to write is said once a run.
     bool first_failure() { return !std::exchange(failure_said_, true); }
 
 private:
+    void assign(std::string_view name, std::string_view value);
+    std::string write();
+
     std::string path_;
     std::vector<std::pair<std::string, std::string>> entries_;
     bool unreadable_ = false;

@@ -1,28 +1,22 @@
 #include "app/view_settings.h"
 
 #include <charconv>
-#include <exception>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "platform/files/durable_file.h"
-#include "platform/files/file_io.h"
-#include "platform/files/file_replace.h"
+#include "app/user_settings.h"
 #include "platform/window/form.h"
 
 namespace app {
 
 namespace {
 
-constexpr const char* file_name = "views";
-// Far more than a settings file of a few lines needs.
-constexpr std::size_t largest_file = 4096;
+// The names of the view settings among the user's settings.
+constexpr const char* setting_names[] = {"window", "edit-zoom", "material-zoom", "grid"};
 constexpr int largest_side = 32767;
-
-std::string settings_path()
-{
-    const std::string folder = platform::config_folder("quillox");
-    return folder.empty() ? std::string() : folder + "/" + file_name;
-}
 
 bool read_int(std::string_view text, int& value)
 {
@@ -104,23 +98,20 @@ std::string view_settings_text(const ViewSettings& settings)
     return text;
 }
 
-ViewSettings read_view_settings()
+ViewSettings read_view_settings(const UserSettings& user_settings)
 {
-    const std::string path = settings_path();
-    if (path.empty())
-        return {};
-    try {
-        return parse_view_settings(platform::read_whole_file(path, largest_file));
-    } catch (const std::exception&) {
-        // Missing or unreadable: the window opens as it does the first time.
-        return {};
-    }
+    // Each setting is one value of the user's settings, in the form its line
+    // has in view_settings_text.
+    std::string text;
+    for (const char* name : setting_names)
+        if (const std::optional<std::string> value = user_settings.value(name))
+            text += std::string(name) + " " + *value + "\n";
+    return parse_view_settings(text);
 }
 
 void write_view_settings(const editor::EditorState& state)
 {
-    const std::string path = settings_path();
-    if (path.empty() || !state.main_form)
+    if (state.user_settings == nullptr || !state.main_form)
         return;
     const platform::WindowPlacement placement = state.main_form->window_placement();
     ViewSettings settings;
@@ -130,11 +121,20 @@ void write_view_settings(const editor::EditorState& state)
     settings.edit_zoom = state.views.edit.zoom;
     settings.material_zoom = state.views.material.zoom;
     settings.grid = state.views.grid;
-    try {
-        platform::write_file_atomically(path, view_settings_text(settings));
-    } catch (const std::exception&) {
-        // The next start opens at the default size.
+    std::vector<std::pair<std::string, std::string>> values;
+    const std::string lines = view_settings_text(settings);
+    std::string_view text = lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t space = line.find(' ');
+        if (space != std::string_view::npos)
+            values.emplace_back(line.substr(0, space), line.substr(space + 1));
     }
+    // A failure to keep them costs only the next start's window size and
+    // zooms: it is not said.
+    state.user_settings->set(values);
 }
 
 void apply_view_settings(editor::EditorState& state, const ViewSettings& settings)

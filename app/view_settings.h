@@ -1,7 +1,7 @@
 #pragma once
 // How the user left the window and its views: its size and whether it was
-// maximised, each view's zoom and the chip grid. Kept per user in the
-// desktop's settings folder ($XDG_CONFIG_HOME/quillox/views), not in the
+// maximised, each view's zoom and the chip grid. Kept with the user's other
+// settings (app::UserSettings, $XDG_CONFIG_HOME/quillox/settings), not in the
 // settings file of the working folder, and read back at the next start.
 #include <string>
 #include <string_view>
@@ -10,6 +10,8 @@
 #include "render/view_geometry.h"
 
 namespace app {
+
+class UserSettings;
 
 struct ViewSettings {
     int width = 0;  // client pixels; 0 when none was kept
@@ -28,7 +30,7 @@ ViewSettings parse_view_settings(std::string_view text);
 std::string view_settings_text(const ViewSettings& settings);
 
 // The settings kept, or the defaults when there are none or they cannot be read.
-ViewSettings read_view_settings();
+ViewSettings read_view_settings(const UserSettings& user_settings);
 // The window's and the views' settings now. A failure to keep them costs
 // only the next start's window size: it is not reported.
 void write_view_settings(const editor::EditorState& state);

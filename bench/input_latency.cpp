@@ -137,8 +137,8 @@ public:
         const QString config = work_->filePath("config");
         QDir().mkpath(config + "/quillox");
         if (open_size_.isValid())
-            e2e::write_file(config + "/quillox/views",
-                            QString("window %1 %2\n").arg(open_size_.width()).arg(open_size_.height()).toStdString());
+            e2e::write_file(config + "/quillox/settings",
+                            QString("window=%1 %2\n").arg(open_size_.width()).arg(open_size_.height()).toStdString());
         app_ = std::make_unique<e2e::Quillox>(x_, work_->path(), QStringList{"XDG_CONFIG_HOME=" + config});
         if (!app_->wait_ready())
             return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/user_settings.h"
 #include "app/view_settings.h"
 #include "editor/main_loop.h"
 #include "platform/image/bitmap.h"
@@ -280,6 +281,30 @@ TEST(ViewSettings, ReadBackAsWrittenAndBadLinesLeaveTheDefaults)
     EXPECT_EQ(read.width, 900);
     EXPECT_FALSE(read.maximised);
     EXPECT_EQ(read.edit_zoom, (render::Zoom{8, 1}));
+}
+
+TEST(ViewSettings, KeptWithTheUsersOtherSettings)
+{
+    test::Program program;
+    program.start();
+    const std::string path = program.work_dir.file("settings");
+    app::UserSettings settings(path);
+    ASSERT_EQ(settings.read(), "");
+    ASSERT_EQ(settings.set("stamps", "over"), "");
+    program.state.user_settings = &settings;
+    program.state.views.grid = true;
+    program.state.views.edit.zoom = {2, 1};
+    app::write_view_settings(program.state);
+
+    // Read as the next start reads them: the other setting is still there.
+    app::UserSettings again(path);
+    ASSERT_EQ(again.read(), "");
+    EXPECT_EQ(again.value("stamps"), std::optional<std::string>("over"));
+    const app::ViewSettings read = app::read_view_settings(again);
+    EXPECT_TRUE(read.grid);
+    EXPECT_EQ(read.edit_zoom, (render::Zoom{2, 1}));
+    EXPECT_EQ(read.material_zoom, (render::Zoom{1, 1}));
+    EXPECT_GT(read.width, 0);
 }
 
 }  // namespace
