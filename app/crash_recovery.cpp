@@ -584,7 +584,8 @@ static void hand_over(editor::EditorState& state)
     const std::uint64_t before = copy.told().position;
     const std::uint64_t now = history.position();
     const bool unsaved = editor::has_unsaved_changes(state);
-    if (copy.told() == RecoveryCopy::Told{now, unsaved, state.edit_file_name})
+    const RecoveryCopy::Told& told = copy.told();
+    if (told.position == now && told.unsaved == unsaved && told.edit_file_name == state.edit_file_name)
         return;
     copy.note_told({now, unsaved, state.edit_file_name});
     if (now == before) {

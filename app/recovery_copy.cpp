@@ -228,11 +228,23 @@ void RecoveryCopy::discard()
 
 std::string RecoveryCopy::take_stop_report()
 {
+    // Asked in every pass: nothing to tell is known without the lock.
+    if (!stop_report_waiting())
+        return {};
     std::lock_guard lock(mutex_);
+    report_waiting_.store(false, std::memory_order_relaxed);
     if (stop_reason_.empty() || stop_reported_)
         return {};
     stop_reported_ = true;
     return stop_reason_;
+}
+
+void RecoveryCopy::note_stop(std::string reason)
+{
+    if (!stop_reason_.empty())
+        return;
+    stop_reason_ = std::move(reason);
+    report_waiting_.store(true, std::memory_order_release);
 }
 
 void RecoveryCopy::stop_for_lack_of_memory()
@@ -240,8 +252,7 @@ void RecoveryCopy::stop_for_lack_of_memory()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        if (stop_reason_.empty())
-            stop_reason_ = platform::translate("CrashRecovery", "メモリが足りません");
+        note_stop(platform::translate("CrashRecovery", "メモリが足りません"));
     }
     wake_.notify_all();
 }
@@ -265,8 +276,7 @@ void RecoveryCopy::run()
             // and the user is told.
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            if (stop_reason_.empty())
-                stop_reason_ = platform::translate("CrashRecovery", "メモリが足りません");
+            note_stop(platform::translate("CrashRecovery", "メモリが足りません"));
             queue_.clear();
         }
         {
@@ -411,14 +421,12 @@ void RecoveryCopy::handle_part(std::deque<Message>& batch)
         file_ = platform::DurableFile();
         on_disk = false;
         std::lock_guard lock(mutex_);
-        if (stop_reason_.empty())
-            stop_reason_ = error.reason();
+        note_stop(error.reason());
     } catch (const platform::RuntimeError& error) {
         file_ = platform::DurableFile();
         on_disk = false;
         std::lock_guard lock(mutex_);
-        if (stop_reason_.empty())
-            stop_reason_ = error.what();
+        note_stop(error.what());
     }
     if (on_disk) {
         std::vector<std::string> old;

@@ -13,6 +13,7 @@
 // history can be rebuilt too. Once the journal outgrows both the base and
 // the history's steps, a new base replaces it. A kill at any instant leaves
 // the previous or the new state on disk.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -86,6 +87,8 @@ public:
     // the first time it is asked after that; empty otherwise. What was
     // written stays; after a refused write the next change tries again.
     std::string take_stop_report();
+    // Whether take_stop_report has a reason to give; asked without the lock.
+    bool stop_report_waiting() const { return report_waiting_.load(std::memory_order_acquire); }
     // The main thread could not get the memory to hand a change over: the
     // writer stops after what it has, and take_stop_report tells.
     void stop_for_lack_of_memory();
@@ -119,6 +122,9 @@ private:
 
     void post(const platform::Bitmap* sheet, Message message);
     void run();
+    // The first reason the copy stopped is kept for take_stop_report (the
+    // lock held).
+    void note_stop(std::string reason);
     void handle(std::deque<Message>& batch);
     void handle_part(std::deque<Message>& batch);
     void write_base(platform::BandSnapshot sheet);
@@ -139,6 +145,7 @@ private:
     std::vector<std::string> superseded_;
     std::string stop_reason_;  // the first reason the copy stopped, until reported
     bool stop_reported_ = false;
+    std::atomic<bool> report_waiting_{false};  // a reason set and not yet taken
 
     // The writer thread's own.
     bool unsaved_ = false;

@@ -154,6 +154,23 @@ struct EditorState {
     platform::Control* button119 = nullptr;   // "≪": the previous material
     platform::Control* button122 = nullptr;   // "読込": an edit sheet
     platform::Control* button123 = nullptr;   // "破棄": the material taken off the list
+    // The edit file's name and the unsaved mark as the title last showed
+    // them: a pass that changed neither leaves the title alone.
+    struct TitleShown {
+        std::string edit_file_name;
+        bool unsaved = false;
+        bool set = false;
+    } title_shown;
+    // What the last pass of the loop began from: the events the window had
+    // seen and the sheets' generations; settled once it began, until it acts
+    // on a command or the loop is entered again. A pass that begins from the
+    // same, with no key or button down and nothing waiting, only pauses.
+    struct PassStart {
+        std::uint64_t events = 0;
+        std::uint64_t edit_generation = 0;
+        std::uint64_t material_generation = 0;
+        bool settled = false;
+    } last_pass;
 
     // The owners.
     //

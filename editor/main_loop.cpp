@@ -5,6 +5,7 @@
 #include "app/crash_recovery.h"
 #include "app/exit_confirmation.h"
 #include "app/main_form_description.h"
+#include "app/recovery_copy.h"
 #include "app/settings_file.h"
 #include "app/user_settings.h"
 #include "editor/commands.h"
@@ -161,26 +162,61 @@ void enter_main_loop(EditorState& state)
     while (state.main_form->event_waiting())
         state.main_form->dispatch_one_event();
     state.pending_command.clear();
+    state.last_pass.settled = false;
 }
+
+namespace {
+
+// Whether this pass can only pause: the last one began from the same events
+// and sheets and acted on nothing, so that it already drew the views and the
+// frame as they are, took what the keyboard and the recovery copy had to
+// say, and neither has anything new. Such a pass costs what the
+// toolkit's wake-up costs. With the pause turned off (tests, benches driving
+// passes back to back) every pass does all of its work.
+bool only_pauses(EditorState& state)
+{
+    platform::Form& form = *state.main_form;
+    EditorState::PassStart& last = state.last_pass;
+    const EditorState::PassStart now{form.events_seen(), state.edit_bitmap.generation(),
+                                     state.material_bitmap.generation(), true};
+    const bool resting = last.settled && now.events == last.events && now.edit_generation == last.edit_generation &&
+                         now.material_generation == last.material_generation && form.pause_enabled() &&
+                         state.pending_command.empty() && state.waiting_material_files.empty() &&
+                         state.tools.fill_request.kind == FillRequest::Kind::None && !form.event_waiting() &&
+                         !form.any_key_down() && !form.left_button_down() && !form.right_button_down() &&
+                         !(state.recovery && state.recovery->stop_report_waiting());
+    last = now;
+    return resting;
+}
+
+}  // namespace
 
 Flow main_loop_pass(EditorState& state)
 {
     // Saves that ended make the sheet saved, or say why not; then the close
-    // guard and the recovery copy follow the last pass's changes.
+    // guard and the recovery copy follow the last pass's changes. While a
+    // save runs or has ended, every pass does all of its work.
+    const bool saving = !state.edit_saves.all_taken();
     take_finished_saves(state);
-    note_changes(state);
-    app::keep_recovery_current(state);
-    // A window that was resized shows its views laid out anew.
-    follow_window_size(state);
-    // Show the edit sheet (this also wipes the last hover frame).
-    render::redraw_edit_view(state);
-    // One control event, or else the keyboard.
-    pointer::service_input(state);
-    // Files named at start-up come in once nothing else is pending.
-    if (state.pending_command.empty() && !state.waiting_material_files.empty())
-        input::take_material_files(state, *state.main_form);
+    const bool resting = only_pauses(state) && !saving;
+    if (!resting) {
+        note_changes(state);
+        app::keep_recovery_current(state);
+        // A window that was resized shows its views laid out anew.
+        follow_window_size(state);
+        // Show the edit sheet (this also wipes the last hover frame).
+        render::redraw_edit_view(state);
+        // One control event, or else the keyboard. A pass that took one, or
+        // files, changed what the next one shows.
+        if (state.main_form->event_waiting() || !state.waiting_material_files.empty())
+            state.last_pass.settled = false;
+        pointer::service_input(state);
+        // Files named at start-up come in once nothing else is pending.
+        if (state.pending_command.empty() && !state.waiting_material_files.empty())
+            input::take_material_files(state, *state.main_form);
+    }
     // Hover frame, the pause, drag selection and paste.
-    pointer::pointer_step(state);
+    pointer::pointer_step(state, resting);
     // A close that ends the program keeps the material list and the edit
     // file's name, as the exit button does. Held back while something is
     // unsaved: the close box asks first.
@@ -191,6 +227,7 @@ Flow main_loop_pass(EditorState& state)
 
     if (state.pending_command.empty())
         return Flow::Continue;
+    state.last_pass.settled = false;
     const Flow flow = dispatch_command(state);
     if (flow != Flow::Continue)
         return flow;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "editor/commands.h"
@@ -214,9 +215,62 @@ bool follow_stroke(editor::EditorState& state)
     return stamped;
 }
 
+// The client pixels from..to along one axis of a view whose view cells
+// (column_at or row_at) are that of the pointer's place, and inside the
+// view: found from the cell's edges, then checked with the same arithmetic
+// that samples the pointer, so that no pixel of another cell is included.
+template <typename CellAt>
+std::pair<int, int> same_cell_span(int at, float cell_start, float cell_end, float view_start, float view_end,
+                                   CellAt cell_at)
+{
+    const float cell = cell_at(static_cast<float>(at));
+    const auto same = [&](int p) {
+        const auto f = static_cast<float>(p);
+        return f >= view_start && f < view_end && cell_at(f) == cell;
+    };
+    int from = std::min(std::max(static_cast<int>(std::ceil(std::max(cell_start, view_start))), at - 4096), at);
+    int to = std::max(std::min(static_cast<int>(std::ceil(std::min(cell_end, view_end))) - 1, at + 4096), at);
+    while (from < at && !same(from))
+        ++from;
+    while (to > at && !same(to))
+        --to;
+    return {from, to};
+}
+
+// Where the pointer may move with the buttons up without changing what the
+// passes show: over the edit view, the part of the hover chip's cell that
+// the view shows (the hover frame and the stamp's preview stay); over the
+// material view, all of it (it shows nothing of the pointer). Elsewhere,
+// and while a button, a pick or a fill drag is under way, every move counts.
+void note_still_area(editor::EditorState& state, platform::PointerPosition at)
+{
+    platform::Form& form = *state.main_form;
+    const float chip = state.chip_size;
+    const render::View& edit = state.views.edit;
+    const render::View& material = state.views.material;
+    const auto x = static_cast<float>(at.x);
+    const auto y = static_cast<float>(at.y);
+    const bool idle = !state.stroke.picking && !state.tools.fill_dragging && !state.stroke.held;
+    if (idle && edit.contains(x, y)) {
+        const float col = edit.column_at(x, chip);
+        const float row = edit.row_at(y, chip);
+        const auto [x1, x2] = same_cell_span(at.x, edit.column_x(col, chip), edit.column_x(col + 1, chip), edit.left,
+                                             edit.right(), [&](float p) { return edit.column_at(p, chip); });
+        const auto [y1, y2] = same_cell_span(at.y, edit.row_y(row, chip), edit.row_y(row + 1, chip), edit.top,
+                                             edit.bottom(), [&](float p) { return edit.row_at(p, chip); });
+        form.set_still_area(x1, y1, x2, y2);
+    } else if (idle && material.contains(x, y)) {
+        form.set_still_area(static_cast<int>(std::ceil(material.left)), static_cast<int>(std::ceil(material.top)),
+                            static_cast<int>(std::ceil(material.right())) - 1,
+                            static_cast<int>(std::ceil(material.bottom())) - 1);
+    } else {
+        form.set_still_area(0, 0, -1, -1);
+    }
+}
+
 }  // namespace
 
-void pointer_step(editor::EditorState& state)
+void pointer_step(editor::EditorState& state, bool resting)
 {
     platform::Form& form = *state.main_form;
 
@@ -225,13 +279,6 @@ void pointer_step(editor::EditorState& state)
     // up instead, as far as the pointer is now.
     // Shift asks for the other of the two ways a stamp goes down; F and E
     // held pick the fill and the eraser, not while Ctrl makes a chord.
-    sample_at(state, form.pointer_position());
-    state.stroke.composite = state.tools.composite_with_shift(form.key_down(platform::Key::Shift));
-    const bool ctrl = form.key_down(platform::Key::Control);
-    state.tools.fill_key_down = !ctrl && form.key_down(platform::Key::F);
-    state.tools.erasing = !ctrl && form.key_down(platform::Key::E);
-    size_hover_frame(state);
-    pick_step(state, hover_valid(state));
     const auto draw_frame = [&state] {
         if (state.stroke.picking)
             draw_pick_frame(state);
@@ -240,7 +287,18 @@ void pointer_step(editor::EditorState& state)
         else
             draw_hover_frame(state);
     };
-    draw_frame();
+    if (!resting) {
+        const platform::PointerPosition at = form.pointer_position();
+        sample_at(state, at);
+        state.stroke.composite = state.tools.composite_with_shift(form.key_down(platform::Key::Shift));
+        const bool ctrl = form.key_down(platform::Key::Control);
+        state.tools.fill_key_down = !ctrl && form.key_down(platform::Key::F);
+        state.tools.erasing = !ctrl && form.key_down(platform::Key::E);
+        size_hover_frame(state);
+        pick_step(state, hover_valid(state));
+        draw_frame();
+        note_still_area(state, at);
+    }
 
     // The pause. It ends early when the left button goes down or the pointer
     // moves with it held, so that the chips stamped and the drag's end are on

@@ -25,6 +25,7 @@ void BackgroundSaves::start(BitmapSnapshot snapshot, Ticket ticket, int tile)
 {
     std::lock_guard lock(mutex_);
     queue_.push_back({std::move(snapshot), std::move(ticket), tile});
+    untaken_.fetch_add(1, std::memory_order_release);
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
     wake_.notify_all();
@@ -74,8 +75,12 @@ void BackgroundSaves::run()
 
 std::vector<BackgroundSaves::Outcome> BackgroundSaves::take_finished()
 {
+    if (untaken_.load(std::memory_order_acquire) == 0)
+        return {};
     std::lock_guard lock(mutex_);
-    return std::exchange(finished_, {});
+    std::vector<Outcome> taken = std::exchange(finished_, {});
+    untaken_.fetch_sub(taken.size(), std::memory_order_release);
+    return taken;
 }
 
 void BackgroundSaves::wait()
@@ -107,6 +112,8 @@ bool BackgroundSaves::writes_to(const std::string& file_name)
 
 BackgroundSaves::Progress BackgroundSaves::progress()
 {
+    if (untaken_.load(std::memory_order_acquire) == 0)
+        return {};
     std::lock_guard lock(mutex_);
     Progress p;
     if (!running_)

@@ -62,6 +62,9 @@ public:
     // by take_finished yet.
     bool writes_to(const std::string& file_name);
     Progress progress();
+    // True when every save asked for has ended and been handed back by
+    // take_finished; asked without the lock.
+    bool all_taken() const { return untaken_.load(std::memory_order_acquire) == 0; }
 
 private:
     struct Job {
@@ -80,6 +83,10 @@ private:
     std::chrono::steady_clock::time_point started_;
     std::atomic<int> rows_done_{0};
     std::vector<Outcome> finished_;
+    // Saves asked for and not yet handed back by take_finished: while there
+    // are none, take_finished and progress answer without the lock (they are
+    // asked in every pass of the main loop).
+    std::atomic<std::size_t> untaken_{0};
     std::thread thread_;  // started with the first save
 };
 

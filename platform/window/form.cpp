@@ -125,6 +125,7 @@ struct Form::Impl {
 
         input = std::make_unique<WindowInput>(window.get(), [this](const std::string& event) { raise(event); });
         input->set_motion_history(server_motion_history(*window));
+        input->set_tick_source(&pause_timer);
         for (const auto& control : controls) {
             switch (control->description().kind) {
             case ControlKind::HorizontalScrollBar:
@@ -397,6 +398,9 @@ bool Form::wait_in_pause()
 }
 
 void Form::set_pause_enabled(bool enabled) { impl_->pause_enabled = enabled; }
+bool Form::pause_enabled() const { return impl_->pause_enabled; }
+std::uint64_t Form::events_seen() const { return impl_->input->events_seen(); }
+void Form::set_still_area(int x1, int y1, int x2, int y2) { impl_->input->set_still_area(x1, y1, x2, y2); }
 
 void Form::show_file_in_title(std::string_view file_name, bool modified)
 {

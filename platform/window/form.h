@@ -141,6 +141,15 @@ public:
     void begin_pause(int units_of_10ms);
     bool wait_in_pause();
     void set_pause_enabled(bool enabled);
+    bool pause_enabled() const;
+    // How many events the application has seen, other than paints and the
+    // pause's own ticks: while it stays the same, nothing came in (no input,
+    // no control event, no resize, no close, no drop, no message).
+    std::uint64_t events_seen() const;
+    // Where the pointer may move with no button held without that counting
+    // as an event: the place where what the passes show stays the same
+    // (client pixels, corners included; nowhere while x2 < x1).
+    void set_still_area(int x1, int y1, int x2, int y2);
 
     // The title: the name of the file the window shows (UTF-8), then the
     // caption, "town.png – Quillox Ver1.01"; while modified the name bears

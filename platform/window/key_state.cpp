@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <array>
 #include <cstdlib>
 
 namespace platform {
@@ -167,7 +168,7 @@ void KeyState::record(const QKeyEvent& event, bool main_window_has_keyboard)
 void KeyState::release_all()
 {
     pressed_as_.clear();
-    tapped_.fill(false);
+    tapped_.reset();
     chords_.clear();
 }
 
@@ -187,22 +188,9 @@ std::optional<CtrlChord> KeyState::take_chord()
     return chord;
 }
 
-void KeyState::pause_begins()
-{
-    for (std::size_t i = 0; i < key_count; ++i)
-        if (reported_[i])
-            tapped_[i] = false;
-}
+void KeyState::pause_begins() { tapped_ &= ~reported_; }
 
-bool KeyState::any_down() const
-{
-    if (!pressed_as_.empty())
-        return true;
-    for (const bool tapped : tapped_)
-        if (tapped)
-            return true;
-    return false;
-}
+bool KeyState::any_down() const { return !pressed_as_.empty() || tapped_.any(); }
 
 bool KeyState::down(Key key) const
 {

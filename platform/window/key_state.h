@@ -6,7 +6,7 @@
 #include <Qt>
 #include <QtGlobal>
 
-#include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -75,8 +75,10 @@ private:
     // Physical keys that went down while a box had the keyboard.
     std::set<std::uint64_t> belongs_to_box_;
     std::deque<CtrlChord> chords_;
-    std::array<bool, key_count> tapped_{};
-    mutable std::array<bool, key_count> reported_{};
+    // Bit sets, so that the checks made in every pass (any key down, the
+    // pause's clearing of reported presses) are a word or two.
+    std::bitset<key_count> tapped_;
+    mutable std::bitset<key_count> reported_;
 };
 
 }  // namespace platform

@@ -134,7 +134,12 @@ void WindowInput::wheel_event(QWheelEvent* event)
 
 bool WindowInput::eventFilter(QObject* object, QEvent* event)
 {
-    switch (event->type()) {
+    // Moves are counted where they reach a widget (mouse_event).
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Paint && type != QEvent::UpdateRequest && type != QEvent::MouseMove &&
+        (type != QEvent::Timer || object != tick_source_))
+        ++events_seen_;
+    switch (type) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -203,7 +208,14 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
     else if (ours)
         set_pointer(event->globalPosition());
     switch (event->type()) {
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
+        // A move within the still area with no button held or left down
+        // changes nothing a pass shows.
+        const bool still = target == window_ && event->buttons() == Qt::NoButton && !left_.down && !right_.down &&
+                           pointer_.x >= still_.x1 && pointer_.x <= still_.x2 && pointer_.y >= still_.y1 &&
+                           pointer_.y <= still_.y2;
+        if (!still)
+            ++events_seen_;
         // A release that went elsewhere must not leave the button down.
         if (!event->buttons().testFlag(Qt::LeftButton))
             left_.released();
@@ -214,6 +226,7 @@ bool WindowInput::mouse_event(QObject* object, QMouseEvent* event)
         if (!event->buttons().testFlag(Qt::RightButton))
             right_.released();
         return false;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // Only presses on the window itself, not on its controls, count.

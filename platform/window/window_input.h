@@ -5,6 +5,7 @@
 // the rest is swallowed before it reaches them.
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -71,6 +72,16 @@ public:
     // the windowing system merged while the program was behind.
     void set_motion_history(MotionHistory history) { history_ = std::move(history); }
 
+    // How many events the application has seen so far, other than paints
+    // and the ticks of the object given (the pause's timer): while it stays
+    // the same, nothing has happened that a pass would answer.
+    std::uint64_t events_seen() const { return events_seen_; }
+    void set_tick_source(const QObject* ticks) { tick_source_ = ticks; }
+    // Moves over the window itself with no button held that stay inside this
+    // area (client pixels, corners included; none while x2 < x1) are not
+    // counted either: the passes would show the same for them.
+    void set_still_area(int x1, int y1, int x2, int y2) { still_ = {x1, y1, x2, y2}; }
+
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
@@ -132,6 +143,11 @@ private:
     bool modal_ = false;
     int wheel_rest_ = 0;  // eighths of a degree short of a notch
     KeyState keys_;
+    std::uint64_t events_seen_ = 0;
+    const QObject* tick_source_ = nullptr;
+    struct {
+        int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    } still_;
 };
 
 }  // namespace platform

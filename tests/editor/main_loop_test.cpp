@@ -10,6 +10,7 @@
 #include "editor/main_loop.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
+#include "render/view_geometry.h"
 #include "support/program.h"
 
 namespace {
@@ -114,6 +115,39 @@ TEST_F(MainLoop, ClosingTheWindowEndsTheLoopWithoutTheQuestionAndWritesTheSettin
     EXPECT_EQ(editor::run_main_loop(program.state), 0);
     EXPECT_TRUE(program.dialogs().calls.empty());
     EXPECT_EQ(test::read_bytes(program.work_dir.file("QLX.INI")), "END,\"\"\r\n");
+}
+
+// With the pause on, a pass that follows one with nothing new only pauses;
+// what changes meanwhile still shows at the next pass: the sheet changed
+// from elsewhere, the pointer in another chip, a key.
+TEST_F(MainLoop, APassWithNothingNewOnlyPausesAndWhatChangesStillShows)
+{
+    start_with_materials(1);
+    program.form.set_pause_enabled(true);
+    test::activate(program.form);
+    const render::View& edit = program.state.views.edit;
+    const int left = static_cast<int>(edit.left);
+    const int top = static_cast<int>(edit.top);
+    constexpr std::uint32_t white = 0xFFFFFFu, black = 0x000000u;
+    program.pass_with_pointer(left + 40, top + 40, false);
+    program.passes(3);
+    EXPECT_EQ(program.form.pixel(left + 32, top + 32), black);  // the frame's corner on the white sheet
+
+    program.state.edit_bitmap.set_pixel(100, 100, 0x123456u);
+    program.pass();
+    EXPECT_EQ(program.form.pixel(left + 100, top + 100), 0x123456u);
+
+    program.pass_with_pointer(left + 40 + 32 * 5, top + 40, false);
+    program.passes(2);
+    EXPECT_EQ(program.form.pixel(left + 32, top + 32), white);
+    EXPECT_EQ(program.form.pixel(left + 32 * 6, top + 32), black);
+
+    test::send_key(program.form, Qt::Key_Right, true);
+    program.pass();
+    test::send_key(program.form, Qt::Key_Right, false);
+    EXPECT_EQ(program.state.edit_scroll_x, 1);
+    program.passes(2);
+    EXPECT_EQ(program.state.edit_scroll_x, 1);
 }
 
 TEST_F(MainLoop, ARuntimeErrorOutsideTheRecoveriesLeavesTheLoop)

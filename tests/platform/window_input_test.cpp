@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -55,6 +56,39 @@ TEST_F(WindowInputFixture, TheLeftButtonIsDownOnlyAfterAPressOnTheClientArea)
     QTest::mousePress(bar("HSCROLL1"), Qt::LeftButton, Qt::NoModifier, QPoint(100, 8));
     EXPECT_FALSE(form.left_button_down());
     QTest::mouseRelease(bar("HSCROLL1"), Qt::LeftButton, Qt::NoModifier, QPoint(100, 8));
+}
+
+// The events a pass would answer are counted: input, but not a move with
+// the buttons up inside the still area, a paint or the pause's own ticks.
+TEST_F(WindowInputFixture, OnlyEventsAPassWouldAnswerAreCounted)
+{
+    test::activate(form);
+    test::send_pointer(form, 100, 120, false);
+    form.set_still_area(96, 96, 127, 127);
+    QApplication::processEvents();
+    std::uint64_t seen = form.events_seen();
+    test::send_pointer(form, 110, 100, false);
+    form.widget()->repaint();
+    form.set_pause_enabled(true);
+    form.pause(3);
+    form.set_pause_enabled(false);
+    EXPECT_EQ(form.events_seen(), seen);
+    EXPECT_EQ(form.pointer_position().x, 110);
+
+    const auto counted = [&](auto&& input) {
+        input();
+        const bool more = form.events_seen() > seen;
+        seen = form.events_seen();
+        return more;
+    };
+    EXPECT_TRUE(counted([&] { test::send_pointer(form, 130, 100, false); }));  // out of the area
+    EXPECT_TRUE(counted([&] { test::send_pointer(form, 110, 100, true); }));   // a press
+    EXPECT_TRUE(counted([&] { test::send_pointer(form, 112, 100, true); }));   // a move with it held
+    EXPECT_TRUE(counted([&] { test::send_pointer(form, 112, 100, false); }));
+    EXPECT_TRUE(counted([&] { test::send_key(form, Qt::Key_Shift, true); }));
+    EXPECT_TRUE(counted([&] { test::send_key(form, Qt::Key_Shift, false); }));
+    form.set_still_area(0, 0, -1, -1);
+    EXPECT_TRUE(counted([&] { test::send_pointer(form, 113, 100, false); }));
 }
 
 TEST_F(WindowInputFixture, TheRightButtonCountsOnTheClientAreaOnlyAndApartFromTheLeft)
