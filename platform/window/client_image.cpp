@@ -183,8 +183,8 @@ void ClientImage::text(float x, float y, std::string_view utf8, int colour)
         draw_text(left, top, from_utf8(utf8), rgb);
         return;
     }
-    screen_texts_.drawing(image_, text.ink.translated(left, top), QPoint(left, top + text_metrics_.ascent()),
-                          from_utf8(utf8), rgb);
+    screen_texts_.drawing(image_, text.ink.translated(left, top), QPoint(left, top + text_metrics_.ascent()), utf8,
+                          rgb);
     int x1 = image_.width(), y1 = image_.height(), x2 = -1, y2 = -1;
     for (const GlyphRun& run : text.runs) {
         const int row_y = top + run.dy;
@@ -209,7 +209,7 @@ void ClientImage::draw_text(int x, int y, const QString& string, QRgb colour)
 {
     const QPoint baseline(x, y + text_metrics_.ascent());
     const QRect ink = text_metrics_.boundingRect(string).translated(baseline).adjusted(-1, -1, 1, 1);
-    screen_texts_.drawing(image_, ink, baseline, string, colour);
+    screen_texts_.drawing(image_, ink, baseline, string.toStdString(), colour);
     {
         QPainter painter(&image_);
         painter.setFont(text_font_);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/window/qt_text.h"
+
 namespace platform {
 
 namespace {
@@ -17,9 +19,13 @@ void copy_box(const QImage& image, const QRect& box, QImage& into)
     if (into.size() != box.size() || into.format() != image.format())
         into = QImage(box.size(), image.format());
     const auto bytes = static_cast<std::size_t>(box.width()) * 4;
+    uchar* to = into.bits();
+    const uchar* from = image.constBits() + static_cast<std::size_t>(box.left()) * 4;
+    const auto to_stride = static_cast<std::size_t>(into.bytesPerLine());
+    const auto from_stride = static_cast<std::size_t>(image.bytesPerLine());
     for (int y = 0; y < box.height(); ++y)
-        std::memcpy(into.scanLine(y), image.constScanLine(box.top() + y) + static_cast<std::size_t>(box.left()) * 4,
-                    bytes);
+        std::memcpy(to + static_cast<std::size_t>(y) * to_stride,
+                    from + static_cast<std::size_t>(box.top() + y) * from_stride, bytes);
 }
 
 bool same_pixels(const QImage& image, const QRect& box, const QImage& copy)
@@ -27,9 +33,13 @@ bool same_pixels(const QImage& image, const QRect& box, const QImage& copy)
     if (copy.size() != box.size() || !image.rect().contains(box))
         return false;
     const auto bytes = static_cast<std::size_t>(box.width()) * 4;
+    const uchar* kept = copy.constBits();
+    const uchar* now = image.constBits() + static_cast<std::size_t>(box.left()) * 4;
+    const auto kept_stride = static_cast<std::size_t>(copy.bytesPerLine());
+    const auto now_stride = static_cast<std::size_t>(image.bytesPerLine());
     for (int y = 0; y < box.height(); ++y)
-        if (std::memcmp(copy.constScanLine(y),
-                        image.constScanLine(box.top() + y) + static_cast<std::size_t>(box.left()) * 4, bytes) != 0)
+        if (std::memcmp(kept + static_cast<std::size_t>(y) * kept_stride,
+                        now + static_cast<std::size_t>(box.top() + y) * now_stride, bytes) != 0)
             return false;
     return true;
 }
@@ -40,42 +50,56 @@ QRect reach(const QRect& box) { return box.adjusted(-1, -1, 1, 1); }
 
 }  // namespace
 
-void ScreenTexts::drawing(const QImage& image, QRect box, QPoint baseline, const QString& string, QRgb colour)
+void ScreenTexts::drawing(const QImage& image, QRect box, QPoint baseline, std::string_view utf8, QRgb colour)
 {
     box &= image.rect();
+    const std::size_t hint = last_ + 1;
     last_ = texts_.size();
     if (box.isEmpty())
         return;
-    const auto same_box = std::find_if(texts_.begin(), texts_.end(), [&](const Text& t) { return t.box == box; });
-    if (same_box != texts_.end()) {
-        // A ruler redrawn over the same cells: mostly the same texts.
-        last_ = static_cast<std::size_t>(same_box - texts_.begin());
-        Text& text = *same_box;
-        last_changed_ = text.baseline != baseline || text.string != string || text.colour != colour ||
-                        !same_pixels(image, box, text.under);
-        if (last_changed_) {
-            text.baseline = baseline;
-            text.string = string;
-            text.colour = colour;
-            copy_box(image, box, text.under);
-        }
+    // A ruler redrawn draws its texts at the same places in the same order
+    // as before, often the same texts.
+    const auto same_place = [&](const Text& t) { return t.baseline == baseline; };
+    std::size_t at =
+        hint < texts_.size() && same_place(texts_[hint])
+            ? hint
+            : static_cast<std::size_t>(std::find_if(texts_.begin(), texts_.end(), same_place) - texts_.begin());
+    if (at < texts_.size() && texts_[at].box == box && texts_[at].utf8 == utf8 && texts_[at].colour == colour &&
+        same_pixels(image, box, texts_[at].under)) {
+        last_ = at;
+        last_changed_ = false;
         return;
     }
-    for (std::size_t i = 0; i < texts_.size();) {
-        if (texts_[i].box.intersects(box)) {
+    // Texts elsewhere that the new one would cover are gone; the order of
+    // the others is kept.
+    const auto overlaps = [&box](const QRect& r) {
+        return r.left() <= box.right() && box.left() <= r.right() && r.top() <= box.bottom() && box.top() <= r.bottom();
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (i != at && overlaps(texts_[i].box)) {
             changes_.push_back(reach(texts_[i].box));
-            texts_[i] = std::move(texts_.back());
-            texts_.pop_back();
-        } else {
-            ++i;
+            continue;
         }
+        if (i == at)
+            at = kept;
+        if (kept != i)
+            texts_[kept] = std::move(texts_[i]);
+        ++kept;
     }
-    last_ = texts_.size();
+    texts_.resize(kept);
+    if (at >= texts_.size()) {
+        at = texts_.size();
+        texts_.emplace_back().baseline = baseline;
+    } else if (texts_[at].box != box) {
+        changes_.push_back(reach(texts_[at].box));
+    }
+    last_ = at;
     last_changed_ = true;
-    Text& text = texts_.emplace_back();
+    Text& text = texts_[at];
     text.box = box;
-    text.baseline = baseline;
-    text.string = string;
+    text.utf8 = utf8;
+    text.string = from_utf8(utf8);
     text.colour = colour;
     copy_box(image, box, text.under);
 }
@@ -96,15 +120,12 @@ bool ScreenTexts::still_shown(const Text& text, const QImage& image) const
 
 std::vector<QRect> ScreenTexts::take_changes(const QImage& image)
 {
-    for (std::size_t i = 0; i < texts_.size();) {
-        if (!still_shown(texts_[i], image)) {
-            changes_.push_back(reach(texts_[i].box));
-            texts_[i] = std::move(texts_.back());
-            texts_.pop_back();
-        } else {
-            ++i;
-        }
-    }
+    std::erase_if(texts_, [&](const Text& text) {
+        if (still_shown(text, image))
+            return false;
+        changes_.push_back(reach(text.box));
+        return true;
+    });
     last_ = texts_.size();
     std::vector<QRect> changes;
     changes.swap(changes_);

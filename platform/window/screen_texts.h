@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QPainter;
@@ -17,10 +19,11 @@ namespace platform {
 
 class ScreenTexts {
 public:
-    // A text about to be drawn into the image: box (inside the image) holds
-    // every pixel its glyphs will take, and the image still shows what lies
-    // under them. A text before it whose box overlaps this one is gone.
-    void drawing(const QImage& image, QRect box, QPoint baseline, const QString& text, QRgb colour);
+    // A text about to be drawn into the image: box holds every pixel its
+    // glyphs will take, and the image still shows what lies under them. It
+    // takes the place of the text drawn at the same baseline before, and of
+    // those whose boxes it overlaps.
+    void drawing(const QImage& image, QRect box, QPoint baseline, std::string_view utf8, QRgb colour);
     // The glyphs of the text of the last drawing() are in the image now.
     void drawn(const QImage& image);
 
@@ -42,6 +45,7 @@ private:
     struct Text {
         QRect box;
         QPoint baseline;
+        std::string utf8;
         QString string;
         QRgb colour = 0;
         QImage under;  // the box's pixels before the glyphs
@@ -50,9 +54,9 @@ private:
 
     bool still_shown(const Text& text, const QImage& image) const;
 
-    // Their boxes never overlap.
+    // In the order drawn; their boxes never overlap.
     std::vector<Text> texts_;
-    std::size_t last_ = 0;  // the text of the last drawing()
+    std::size_t last_ = 0;  // the text of the last drawing(); the one after it is looked at first
     bool last_changed_ = false;
     std::vector<QRect> changes_;
 };
