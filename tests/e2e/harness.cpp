@@ -191,6 +191,17 @@ std::string settings_text(const QStringList& materials, const QString& edit_file
     return text + "END,\"" + edit_file.toStdString() + "\"\r\n";
 }
 
+QString write_chip_folder(const QString& folder, const QString& edit_name)
+{
+    const QDir dir(folder);
+    const QString material = dir.filePath(QStringLiteral("m.bmp"));
+    const QString edit = dir.filePath(edit_name);
+    write_file(material, chip_sheet_bmp(512, 512));
+    write_file(edit, chip_sheet_bmp(512, 512, [](int, int) { return white; }));
+    write_file(dir.filePath(QStringLiteral("QLX.INI")), settings_text({material}, edit));
+    return edit;
+}
+
 void write_file(const QString& path, const std::vector<std::uint8_t>& bytes)
 {
     QFile file(path);
