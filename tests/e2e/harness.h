@@ -215,6 +215,9 @@ public:
     QString log();
 
 private:
+    // Whether the program runs, and where each of its threads waits; or how it ended.
+    QString process_state();
+
     XServer& x_;
     QProcess process_;
     QString output_;
