@@ -492,12 +492,13 @@ std::uint32_t ClientImage::pixel(int x, int y) const
 void ClientImage::present(QWidget& window)
 {
     settle();
-    for (const QRect& r : presentation_.take_changes(image_))
+    const std::vector<QRect> changes = presentation_.take_changes(image_);
+    for (const QRect& r : changes)
         window.update(r);
     // Texts drawn again at the screen's resolution may reach past the client
     // pixels that changed.
     if (window.devicePixelRatioF() != 1) {
-        for (const QRect& r : screen_texts_.take_changes(image_))
+        for (const QRect& r : screen_texts_.take_changes(image_, changes))
             window.update(r);
     } else {
         screen_texts_.forget_changes();

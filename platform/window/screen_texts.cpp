@@ -97,6 +97,7 @@ void ScreenTexts::drawing(const QImage& image, QRect box, QPoint baseline, std::
     last_ = at;
     last_changed_ = true;
     Text& text = texts_[at];
+    text.fresh = true;
     text.box = box;
     text.utf8 = utf8;
     text.string = from_utf8(utf8);
@@ -118,10 +119,13 @@ bool ScreenTexts::still_shown(const Text& text, const QImage& image) const
     return same_pixels(image, text.box, text.shown);
 }
 
-std::vector<QRect> ScreenTexts::take_changes(const QImage& image)
+std::vector<QRect> ScreenTexts::take_changes(const QImage& image, const std::vector<QRect>& changed)
 {
-    std::erase_if(texts_, [&](const Text& text) {
-        if (still_shown(text, image))
+    std::erase_if(texts_, [&](Text& text) {
+        const bool looked_at = text.fresh || std::any_of(changed.begin(), changed.end(),
+                                                         [&](const QRect& r) { return r.intersects(text.box); });
+        text.fresh = false;
+        if (!looked_at || still_shown(text, image))
             return false;
         changes_.push_back(reach(text.box));
         return true;

@@ -29,8 +29,10 @@ public:
 
     // Forgets the texts whose pixels the image no longer shows as drawn, and
     // hands back the places whose device pixels need painting again since the
-    // last call: the texts gone, and those new or changed.
-    std::vector<QRect> take_changes(const QImage& image);
+    // last call: the texts gone, and those new or changed. changed holds
+    // every pixel of the image that differs from what it showed at the last
+    // call: only the texts there, or drawn since, are looked at.
+    std::vector<QRect> take_changes(const QImage& image, const std::vector<QRect>& changed);
     // At one device pixel per client pixel, nothing is drawn again.
     void forget_changes() { changes_.clear(); }
 
@@ -48,8 +50,9 @@ private:
         std::string utf8;
         QString string;
         QRgb colour = 0;
-        QImage under;  // the box's pixels before the glyphs
-        QImage shown;  // and with them
+        QImage under;       // the box's pixels before the glyphs
+        QImage shown;       // and with them
+        bool fresh = true;  // drawn or changed since the last take_changes()
     };
 
     bool still_shown(const Text& text, const QImage& image) const;
