@@ -95,7 +95,7 @@ struct Form::Impl {
           caption(d.caption)
     {
         window = std::make_unique<MainWindow>(
-            d, image.image(),
+            d, image,
             [this] {
                 if (close_guarded) {
                     close_requested = true;
