@@ -186,8 +186,8 @@ bool only_pauses(EditorState& state)
                          now.material_generation == last.material_generation && form.pause_enabled() &&
                          state.pending_command.empty() && state.waiting_material_files.empty() &&
                          state.tools.fill_request.kind == FillRequest::Kind::None && !form.event_waiting() &&
-                         !form.any_key_down() && !form.left_button_down() && !form.right_button_down() &&
-                         !(state.recovery && state.recovery->stop_report_waiting());
+                         !form.any_key_down() && !form.ctrl_chord_waiting() && !form.left_button_down() &&
+                         !form.right_button_down() && !(state.recovery && state.recovery->stop_report_waiting());
     last = now;
     return resting;
 }

@@ -365,6 +365,7 @@ bool Form::is_active_window() const
     return QApplication::activeWindow() == impl_->window.get() || impl_->window->isActiveWindow();
 }
 std::optional<CtrlChord> Form::take_ctrl_chord() { return impl_->input->take_ctrl_chord(); }
+bool Form::ctrl_chord_waiting() const { return impl_->input->ctrl_chord_waiting(); }
 
 void Form::pause(int units_of_10ms)
 {

@@ -136,6 +136,8 @@ public:
     // The next press of Z, Y, S, N or R made while Ctrl was down, oldest first;
     // each is handed out once.
     std::optional<CtrlChord> take_ctrl_chord();
+    // Whether take_ctrl_chord has one to hand out.
+    bool ctrl_chord_waiting() const;
 
     // Pauses for units x 10 ms while the toolkit runs: it repaints what
     // changed, records input and queues control events. With the pause

@@ -45,6 +45,7 @@ public:
     // presses and releases all of it within a millisecond) is neither lost
     // nor merged with the next.
     std::optional<CtrlChord> take_chord();
+    bool chord_waiting() const { return !chords_.empty(); }
     // Notches of the wheel turned with Ctrl down, each a chord of its own
     // (positive away from the user).
     void add_wheel_chord(int notches);

@@ -3,8 +3,14 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -50,6 +56,27 @@ private:
     std::vector<QRect> carried_;
     std::vector<QRect> done_;
 };
+
+// Bit i set where pixel i of the n (at most 64) differs: four at a time
+// where the processor compares them so.
+std::uint64_t differing_pixels(const QRgb* now, const QRgb* was, int n)
+{
+    static_assert((1 << block_shift) <= 64, "a block's pixels fit one mask");
+    std::uint64_t mask = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)));
+        mask |= static_cast<std::uint64_t>(~same & 0xF) << i;
+    }
+#endif
+    for (; i < n; ++i)
+        if (now[i] != was[i])
+            mask |= std::uint64_t{1} << i;
+    return mask;
+}
 
 }  // namespace
 
@@ -109,34 +136,32 @@ std::vector<QRect> Presentation::take_changes(const QImage& image)
             std::memset(flags + b, 0, static_cast<std::size_t>(e - b + 1));
             // Mostly nothing changed: one comparison for the whole run.
             if (differs(block_begin(b), block_end(e))) {
-                for (int c = b; c <= e;) {
-                    if (!differs(block_begin(c), block_end(c))) {
-                        ++c;
-                        continue;
+                // Pieces of changed pixels, found block by block from a
+                // mask of the pixels that differ; a longer stretch of
+                // unchanged ones (the inside of a frame) splits them.
+                constexpr int split_at = 16;
+                int first = -1;
+                int last = -1;
+                const auto piece_done = [&] {
+                    std::memcpy(was + first, now + first, static_cast<std::size_t>(last - first + 1) * sizeof(QRgb));
+                    changed.add(first, last, y);
+                };
+                for (int c = b; c <= e; ++c) {
+                    const int begin = block_begin(c);
+                    for (std::uint64_t mask = differing_pixels(now + begin, was + begin, block_end(c) - begin);
+                         mask != 0; mask &= mask - 1) {
+                        const int x = begin + std::countr_zero(mask);
+                        if (first >= 0 && x - last > split_at) {
+                            piece_done();
+                            first = -1;
+                        }
+                        if (first < 0)
+                            first = x;
+                        last = x;
                     }
-                    int d = c;
-                    while (d + 1 <= e && differs(block_begin(d + 1), block_end(d + 1)))
-                        ++d;
-                    int left = block_begin(c);
-                    const int right = block_end(d) - 1;
-                    while (now[left] == was[left])
-                        ++left;
-                    // Pieces of changed pixels; a longer stretch of
-                    // unchanged ones (the inside of a frame) splits them.
-                    constexpr int split_at = 16;
-                    while (left <= right) {
-                        int last = left;
-                        for (int x = left + 1; x <= right && x - last <= split_at; ++x)
-                            if (now[x] != was[x])
-                                last = x;
-                        std::memcpy(was + left, now + left, static_cast<std::size_t>(last - left + 1) * sizeof(QRgb));
-                        changed.add(left, last, y);
-                        left = last + 1;
-                        while (left <= right && now[left] == was[left])
-                            ++left;
-                    }
-                    c = d + 1;
                 }
+                if (first >= 0)
+                    piece_done();
             }
             b = e + 1;
         }

@@ -55,6 +55,7 @@ public:
     bool key_down(Key key) const { return keys_.down(key); }
     bool any_key_down() const { return keys_.any_down(); }
     std::optional<CtrlChord> take_ctrl_chord() { return keys_.take_chord(); }
+    bool ctrl_chord_waiting() const { return keys_.chord_waiting(); }
     // Whatever the pointer did meanwhile, no button is held (a modal
     // box stopped the loop).
     void release_button();
