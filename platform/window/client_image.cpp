@@ -200,6 +200,7 @@ void ClientImage::text(float x, float y, std::string_view utf8, int colour)
         y2 = std::max(y2, row_y);
     }
     screen_texts_.drawn(image_);
+    texts_drawn_ = true;
     if (x2 >= 0)
         touched(x1, y1, x2, y2);
 }
@@ -217,6 +218,7 @@ void ClientImage::draw_text(int x, int y, const QString& string, QRgb colour)
         painter.drawText(baseline, string);
     }
     screen_texts_.drawn(image_);
+    texts_drawn_ = true;
     const QRect bounds = text_metrics_.boundingRect(string).translated(baseline).adjusted(-2, -2, 2, 2);
     touched(bounds.left(), bounds.top(), bounds.right(), bounds.bottom());
 }
@@ -493,6 +495,11 @@ void ClientImage::present(QWidget& window)
 {
     settle();
     const std::vector<QRect> changes = presentation_.take_changes(image_);
+    // Nothing changed and no text drawn since the last time (a resting pass):
+    // the texts have nothing to add either.
+    if (changes.empty() && !texts_drawn_)
+        return;
+    texts_drawn_ = false;
     for (const QRect& r : changes)
         window.update(r);
     // Texts drawn again at the screen's resolution may reach past the client

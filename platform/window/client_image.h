@@ -98,6 +98,7 @@ private:
     // Ruler labels are a handful of short texts drawn over and over.
     std::map<std::string, RenderedText, std::less<>> texts_;
     ScreenTexts screen_texts_;
+    bool texts_drawn_ = false;  // since the last present()
 };
 
 }  // namespace platform

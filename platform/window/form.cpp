@@ -94,6 +94,13 @@ struct Form::Impl {
     QDeadlineTimer pause_tick;
     QDeadlineTimer pause_deadline;
     bool pause_pumped = false;  // with the pause turned off, the one pump done
+    // A pause that ends on the timer's next tick waits until the tick says so
+    // (ticked), not by asking the clock after every event.
+    bool ends_on_tick = false;
+    bool ticked = false;
+    // What the toolkit deleted later was sent when the window had seen this
+    // many events: only an event's handling asks for such a deletion.
+    std::uint64_t deletions_sent_at = UINT64_MAX;
     bool closed = false;
     bool close_guarded = false;
     bool close_requested = false;
@@ -184,11 +191,11 @@ struct Form::Impl {
 
         pause_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&pause_timer, &QTimer::timeout, [this] {
-            // As the toolkit reckons a precise timer's next tick: one interval
-            // after this one's due time, or after now when it came late.
+            // The toolkit's next tick is one interval after this one's due
+            // time, or after now when it came late: then pause_tick is early,
+            // and the next pause that finds it past starts the timer anew.
             pause_tick += pause_timer.interval();
-            if (pause_tick.hasExpired())
-                pause_tick = QDeadlineTimer(pause_timer.interval(), Qt::PreciseTimer);
+            ticked = true;
         });
 
         if (d.open_maximised)
@@ -379,10 +386,13 @@ void Form::begin_pause(int units_of_10ms)
     impl_->pause_pumped = false;
     const int ms = impl_->pause_enabled ? std::max(0, std::min(units_of_10ms, 1 << 20)) * 10 : 0;
     impl_->pause_deadline = QDeadlineTimer(ms, Qt::PreciseTimer);
+    const qint64 now = impl_->pause_deadline.deadlineNSecs() - qint64{ms} * 1000000;
     QTimer& timer = impl_->pause_timer;
+    impl_->ends_on_tick = ms != 0;
+    impl_->ticked = false;
     if (ms == 0) {
         timer.stop();
-    } else if (timer.isActive() && timer.interval() == ms && !impl_->pause_tick.hasExpired() &&
+    } else if (timer.isActive() && timer.interval() == ms && impl_->pause_tick.deadlineNSecs() > now &&
                impl_->pause_tick.deadlineNSecs() <= impl_->pause_deadline.deadlineNSecs()) {
         // The pause ends on the timer's next tick, a pass's work short of its
         // length, so that passes come at the timer's steady rate.
@@ -395,10 +405,33 @@ void Form::begin_pause(int units_of_10ms)
     impl_->input->take_stroke_news();
 }
 
+void Form::send_deferred_deletions()
+{
+    const std::uint64_t seen = impl_->input->events_seen();
+    if (seen == impl_->deletions_sent_at)
+        return;
+    impl_->deletions_sent_at = seen;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool Form::wait_in_pause()
 {
     impl_->image.present(*impl_->window);
     impl_->input->button_pause_begins();
+    if (impl_->ends_on_tick) {
+        // The usual pause, from its timer's tick to the next.
+        while (!impl_->ticked && impl_->pause_timer.isActive()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (impl_->input->take_stroke_news())
+                return true;
+        }
+        if (impl_->ticked) {
+            send_deferred_deletions();
+            return false;
+        }
+        // The timer was stopped meanwhile (a box opened): the clock decides.
+        impl_->ends_on_tick = false;
+    }
     if (impl_->pause_deadline.hasExpired()) {
         // Turned off (or zero): the waiting events are pumped once all the same.
         if (!impl_->pause_pumped) {
@@ -425,8 +458,7 @@ bool Form::wait_in_pause()
         if (impl_->input->take_stroke_news())
             return true;
     }
-    // What the toolkit deleted later, as a running event loop would have.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    send_deferred_deletions();
     return false;
 }
 

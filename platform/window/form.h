@@ -207,6 +207,10 @@ public:
     QWidget* widget() const;
 
 private:
+    // What the toolkit deleted later, as a running event loop would have;
+    // skipped while no event came since it last ran.
+    void send_deferred_deletions();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
