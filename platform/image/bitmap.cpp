@@ -1,8 +1,10 @@
 #include "platform/image/bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -10,6 +12,10 @@
 #include <optional>
 #include <span>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files/file_io.h"
 #include "platform/files/file_replace.h"
@@ -88,6 +94,32 @@ bool size_claim_loadable(std::span<const std::uint8_t> first)
 {
     const std::optional<ClaimedSize> claim = size_claimed(first);
     return !claim || image_size_allowed(claim->width, claim->height);
+}
+
+std::optional<std::int64_t> claimed_pixel_count(const std::string& path)
+{
+    // Opened without blocking and read only when it is a regular file, as a
+    // load opens it: a named pipe in its place must not stall the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    std::array<std::uint8_t, 4096> head{};
+    struct stat info {};
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        do
+            got = ::read(fd, head.data(), head.size());
+        while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    const std::optional<ClaimedSize> claim = size_claimed(std::span(head.data(), static_cast<std::size_t>(got)));
+    if (!claim)
+        return std::nullopt;
+    // Sides are clamped, not bounded: beyond any image, the count saturates.
+    constexpr std::int64_t side_reach = std::int64_t{1} << 31;
+    return std::min(claim->width, side_reach) * std::min(claim->height, side_reach);
 }
 
 namespace {

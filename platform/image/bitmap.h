@@ -54,6 +54,11 @@ private:
 // takes (image_size_allowed); true when they claim none.
 bool size_claim_loadable(std::span<const std::uint8_t> first);
 
+// How many pixels the image file at path claims in its first bytes (read as
+// size_claim_loadable reads them), without reading further; nothing when the
+// file cannot be read or claims no size.
+std::optional<std::int64_t> claimed_pixel_count(const std::string& path);
+
 // Writes the snapshot as Bitmap::save does; rows_done, when given, counts the
 // rows encoded so far (read it from any thread).
 void save_snapshot(const BitmapSnapshot& snapshot, const std::string& path, std::atomic<int>* rows_done = nullptr);
