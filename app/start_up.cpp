@@ -117,7 +117,7 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
     std::optional<std::string> material_later, edit_later;
     const auto read = [](std::optional<platform::BackgroundLoad>& load, std::optional<std::string>& later,
                          const std::string& path) {
-        const std::optional<std::int64_t> pixels = platform::claimed_pixel_count(path);
+        const std::optional<std::int64_t> pixels = platform::claimed_pixels(path);
         if (pixels && *pixels > quick_sheet_pixels)
             later = path;
         else
@@ -231,6 +231,18 @@ void load_edit_sheet(editor::EditorState& state)
 {
     note_edit_file_on_disk(state);
     put_edit_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
+}
+
+void put_read_edit_sheet(editor::EditorState& state, platform::Bitmap* loaded)
+{
+    if (loaded != nullptr) {
+        state.edit_bitmap.swap_image(*loaded);
+        state.edit_history.mark_read(state.edit_file_name);
+    } else {
+        // An edit file that cannot be loaded gives a blank sheet; the name is kept.
+        state.edit_bitmap.create_blank(blank_side, blank_side);
+        state.edit_history.mark_unread(state.edit_file_name);
+    }
 }
 
 }  // namespace app

@@ -311,7 +311,7 @@ TEST_F(BitmapTest, APixelCountIsReadFromTheHeaderAlone)
         {"notes.txt", std::nullopt}, {"missing.bmp", std::nullopt}, {"folder.bmp", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::claimed_pixel_count(dir.file(c.name)), c.pixels) << c.name;
+        EXPECT_EQ(platform::claimed_pixels(dir.file(c.name)), c.pixels) << c.name;
 }
 
 TEST_F(BitmapTest, LongFileNamesAreNoProblem)
