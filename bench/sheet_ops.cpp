@@ -120,6 +120,8 @@ int main(int argc, char** argv)
              dispatch(p, "RDL");
          }},
         {"  its undo", [](test::Program& p, int) { dispatch(p, "UND"); }},
+        {"the next material, a PNG", [](test::Program& p, int) { dispatch(p, "NEX"); }},
+        {"  the one before", [](test::Program& p, int) { dispatch(p, "BAK"); }},
     };
 
     std::printf(
@@ -146,6 +148,11 @@ int main(int argc, char** argv)
                     file.set_pixel(x, y, 0xFF884422u);
             file.save(program.work_dir.file("sheet" + std::to_string(side) + ".png"));
         }
+        // Two materials, the file and itself, for the list's buttons.
+        const std::string file = program.work_dir.file("sheet" + std::to_string(side) + ".png");
+        program.state.material_files = {file, file};
+        program.state.material_count = 2;
+        program.state.material_index = 0;
 
         const std::size_t bytes = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4;
         std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
