@@ -13,6 +13,7 @@
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "editor/view_commands.h"
+#include "input/control_handlers.h"
 #include "input/file_dialogs.h"
 #include "input/size_dialogs.h"
 #include "platform/conversions.h"
@@ -161,8 +162,7 @@ void enter_main_loop(EditorState& state)
 
     // Events that waited meanwhile may move the views, but their commands
     // are dropped.
-    while (state.main_form->event_waiting())
-        state.main_form->dispatch_one_event();
+    input::run_waiting_events(*state.main_form);
     state.pending_command.clear();
 }
 
@@ -182,8 +182,9 @@ Flow main_loop_pass(EditorState& state)
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
     pointer::service_input(state);
-    // Files named at start-up come in once nothing else is pending.
-    if (state.pending_command.empty() && !state.waiting_material_files.empty())
+    // Files named at start-up come in once nothing else is pending (nor is
+    // a sheet being made or read).
+    if (state.pending_command.empty() && !state.waiting_material_files.empty() && !state.sheet_work.busy())
         input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);
