@@ -19,11 +19,8 @@ TEST(ChipSize, SixteenPixelChipsAreSelectedStampedSavedAndKeptForTheFolder)
     ASSERT_TRUE(x.ok()) << x.error().toStdString();
     x.move_pointer({0, 0});
     QTemporaryDir work;
-    const QString edit = work.filePath("e.bmp");
-    write_file(work.filePath("m.bmp"), chip_sheet_bmp(512, 512));
-    write_file(edit, chip_sheet_bmp(512, 512, [](int, int) { return white; }));
+    const QString edit = write_chip_folder(work.path());
     const std::string original = read_file(edit);
-    write_file(work.filePath("QLX.INI"), settings_text({work.filePath("m.bmp")}, edit));
 
     {
         Quillox app(x, work.path(), {}, {"--chip-size", "16"});

@@ -191,6 +191,17 @@ std::string settings_text(const QStringList& materials, const QString& edit_file
     return text + "END,\"" + edit_file.toStdString() + "\"\r\n";
 }
 
+QString write_chip_folder(const QString& folder, const QString& edit_name)
+{
+    const QDir dir(folder);
+    const QString material = dir.filePath(QStringLiteral("m.bmp"));
+    const QString edit = dir.filePath(edit_name);
+    write_file(material, chip_sheet_bmp(512, 512));
+    write_file(edit, chip_sheet_bmp(512, 512, [](int, int) { return white; }));
+    write_file(dir.filePath(QStringLiteral("QLX.INI")), settings_text({material}, edit));
+    return edit;
+}
+
 void write_file(const QString& path, const std::vector<std::uint8_t>& bytes)
 {
     QFile file(path);
@@ -619,10 +630,11 @@ bool Quillox::wait_ready(int scale, int timeout_ms)
         // Kept after the test, which removes its own folders.
         const QString picture = QDir::tempPath() + "/quillox-e2e-not-ready-" + QString::number(pid()) + ".png";
         x_.grab().save(picture);
-        output_ += QString("\n[harness] no settled main window after %1 ms:%2; screen in %3\n")
+        output_ += QString("\n[harness] no settled main window after %1 ms:%2; screen in %3; %4\n")
                        .arg(timeout_ms)
                        .arg(seen.isEmpty() ? " none viewable" : seen)
-                       .arg(picture);
+                       .arg(picture)
+                       .arg(process_state());
         return false;
     }
     window_ = *window;
@@ -773,6 +785,33 @@ std::optional<int> Quillox::wait_exit(int timeout_ms)
         return std::nullopt;
     output_ += QString::fromLocal8Bit(process_.readAll());
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString Quillox::process_state()
+{
+    if (process_.state() == QProcess::NotRunning) {
+        if (process_.error() == QProcess::FailedToStart)
+            return "the program did not start: " + process_.errorString();
+        return process_.exitStatus() == QProcess::CrashExit
+                   ? "the program crashed"
+                   : QString("the program exited with status %1").arg(process_.exitCode());
+    }
+    // Where a program that never showed its window is waiting, thread by thread.
+    QString where = QString("the program runs (pid %1)").arg(process_.processId());
+    const QDir tasks(QString("/proc/%1/task").arg(process_.processId()));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + "/stat"));
+        QFile wchan(tasks.filePath(task + "/wchan"));
+        if (!stat.open(QIODevice::ReadOnly) || !wchan.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ...": the state is the field after the name.
+        const QString fields = QString::fromLocal8Bit(stat.readAll());
+        const auto name_end = fields.lastIndexOf(')');
+        where += QString(", thread %1 %2 %3 in %4")
+                     .arg(task, fields.mid(fields.indexOf('(') + 1, name_end - fields.indexOf('(') - 1),
+                          fields.mid(name_end + 2, 1), QString::fromLocal8Bit(wchan.readAll()));
+    }
+    return where;
 }
 
 QString Quillox::log()

@@ -63,6 +63,10 @@ std::uint32_t le32(const std::string& bytes, std::size_t at);
 // The settings file's text for a material list and an edit file (empty for
 // none): every name quoted, END after the list, on one CR LF line.
 std::string settings_text(const QStringList& materials, const QString& edit_file = {});
+// The folder most sessions start in: "m.bmp", a 512 x 512 chip sheet, as the
+// one material, a white 512 x 512 edit sheet under edit_name, and the settings
+// file naming both. Gives the edit file's path.
+QString write_chip_folder(const QString& folder, const QString& edit_name = QStringLiteral("e.bmp"));
 void write_file(const QString& path, const std::vector<std::uint8_t>& bytes);
 void write_file(const QString& path, const std::string& bytes);
 std::string read_file(const QString& path);
@@ -211,6 +215,9 @@ public:
     QString log();
 
 private:
+    // Whether the program runs, and where each of its threads waits; or how it ended.
+    QString process_state();
+
     XServer& x_;
     QProcess process_;
     QString output_;
