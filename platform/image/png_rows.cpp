@@ -514,8 +514,9 @@ bool decode_stream(std::span<const std::uint8_t> bytes, std::size_t first_data, 
     s.n = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     s.stride = s.n + 1;
     const std::size_t total = static_cast<std::size_t>(height) * s.stride;
-    s.ring_rows = static_cast<int>(std::clamp<std::size_t>(std::max(least_ring_bytes, total / 32) / s.stride, 16,
-                                                           static_cast<std::size_t>(height)));
+    s.ring_rows = static_cast<int>(
+        std::min<std::size_t>(std::max<std::size_t>(std::max(least_ring_bytes, total / 32) / s.stride, 16),
+                              static_cast<std::size_t>(height)));
     const std::size_t ring_bytes = static_cast<std::size_t>(s.ring_rows) * s.stride;
     s.ring.resize(ring_bytes + slack);
     s.starts.resize(static_cast<std::size_t>(height));
