@@ -203,4 +203,16 @@ void load_edit_sheet(editor::EditorState& state)
     put_edit_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
 }
 
+void put_read_edit_sheet(editor::EditorState& state, platform::Bitmap* loaded)
+{
+    if (loaded != nullptr) {
+        state.edit_bitmap.swap_image(*loaded);
+        state.edit_history.mark_read(state.edit_file_name);
+    } else {
+        // An edit file that cannot be loaded gives a blank sheet; the name is kept.
+        state.edit_bitmap.create_blank(blank_side, blank_side);
+        state.edit_history.mark_unread(state.edit_file_name);
+    }
+}
+
 }  // namespace app

@@ -5,8 +5,9 @@
 #include "editor/editor_state.h"
 
 namespace platform {
+class Bitmap;
 class Form;
-}
+}  // namespace platform
 
 namespace app {
 
@@ -21,5 +22,9 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 // file is named or the file cannot be loaded; only that load is guarded.
 void load_material_sheet(editor::EditorState& state);
 void load_edit_sheet(editor::EditorState& state);
+// The same for a file read elsewhere (in a thread), into the empty edit
+// sheet: its image taken over when loaded, else (null) a blank sheet. The
+// name is edit_file_name's.
+void put_read_edit_sheet(editor::EditorState& state, platform::Bitmap* loaded);
 
 }  // namespace app

@@ -1,8 +1,11 @@
 // What the whole-sheet commands cost the main loop, at 4096, 8192 and 16384
-// pixels a side: the time from the command's dispatch to the loop being back
-// (the window answers nothing meanwhile), next to a memcpy of the sheet, over
-// the same seconds, alternating, several rounds; medians with the lowest and
-// highest. Runs on the offscreen platform, the pause off, no recovery copy.
+// pixels a side. Each command is dispatched as a pass does, then passes run
+// until its sheet is in place: the longest stall is the longest the loop was
+// away from its passes (the dispatch, or one pass; the window answers nothing
+// meanwhile), beside the time until the sheet is in place, next to a memcpy of
+// the sheet, over the same seconds, alternating, several rounds; medians with
+// the lowest and highest. Runs on the offscreen platform, the pause off, no
+// recovery copy.
 //   quillox_sheet_ops [ROUNDS] [LARGEST_SIDE]
 #include <QCoreApplication>
 
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "editor/unsaved_changes.h"
+#include "platform/image/bitmap.h"
 #include "platform/window/application.h"
 #include "support/program.h"
 
@@ -43,11 +48,36 @@ Spread spread(std::vector<double> values)
 
 struct Op {
     const char* name;
-    // Runs the command once; the sheet is side x side before and after.
+    // Posts the command once; the sheet is side x side before and after.
     std::function<void(test::Program&, int side)> run;
 };
 
-void dispatch(test::Program& program, const char* code) { program.dispatch(code); }
+// What one command cost: the longest the loop was away, and the time until
+// its sheet was in place.
+struct Cost {
+    double longest_stall_ms = 0;
+    double done_ms = 0;
+};
+
+Cost timed;
+
+// The dispatch as a pass makes it, then passes (each one timed) until the
+// work the command started is in place.
+void dispatch(test::Program& program, const char* code)
+{
+    const Clock::time_point start = Clock::now();
+    program.state.pending_command = code;
+    Clock::time_point step = Clock::now();
+    if (editor::dispatch_command(program.state) == editor::Flow::ReenterLoop)
+        editor::enter_main_loop(program.state);
+    double longest = ms_since(step);
+    while (program.state.sheet_work.busy()) {
+        step = Clock::now();
+        program.pass();
+        longest = std::max(longest, ms_since(step));
+    }
+    timed = {longest, ms_since(start)};
+}
 
 void set_size(test::Program& program, int side_pixels)
 {
@@ -79,9 +109,23 @@ int main(int argc, char** argv)
          }},
         {"  its undo", [](test::Program& p, int) { dispatch(p, "UND"); }},
         {"copy all, a material of the same size", [](test::Program& p, int) { dispatch(p, "COP"); }},
+        {"  its undo", [](test::Program& p, int) { dispatch(p, "UND"); }},
+        {"  its redo", [](test::Program& p, int) { dispatch(p, "RED"); }},
+        {"load (the edit file's button), a PNG",
+         [](test::Program& p, int side) {
+             p.state.dialog_file_name = p.work_dir.file("sheet" + std::to_string(side) + ".png");
+             // Yes to the question before a load over unsaved work.
+             if (editor::has_unsaved_changes(p.state))
+                 p.dialogs().answer(platform::Answer::Yes);
+             dispatch(p, "RDL");
+         }},
+        {"  its undo", [](test::Program& p, int) { dispatch(p, "UND"); }},
     };
 
-    std::printf("Whole-sheet commands: dispatch to the loop back, ms, %d rounds, medians [lowest, highest]\n", rounds);
+    std::printf(
+        "Whole-sheet commands, ms, %d rounds, medians [lowest, highest]: the longest stall of the main loop "
+        "while each runs, and the time until its sheet is in place\n",
+        rounds);
     double worst_ms = 0, worst_ratio = 0;
     for (int side = 4096; side <= largest; side *= 2) {
         test::Program program;
@@ -92,34 +136,50 @@ int main(int argc, char** argv)
         program.state.material_bitmap.release();
         program.state.material_bitmap.create_filled(side, side, 0xFF336699u);
         editor::enter_main_loop(program.state);
+        // The file the load reads: a sheet of this size, with a pattern of
+        // chips, as the program saves it.
+        {
+            platform::Bitmap file;
+            file.create_filled(side, side, 0xFF336699u);
+            for (int y = 0; y < side; y += 32)
+                for (int x = (y / 32) % 2 * 32; x < side; x += 64)
+                    file.set_pixel(x, y, 0xFF884422u);
+            file.save(program.work_dir.file("sheet" + std::to_string(side) + ".png"));
+        }
 
         const std::size_t bytes = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4;
         std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
         std::vector<double> copy_ms;
-        std::vector<std::vector<double>> op_ms(ops.size());
+        std::vector<std::vector<double>> stall_ms(ops.size()), done_ms(ops.size());
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t i = 0; i < ops.size(); ++i) {
-                Clock::time_point start = Clock::now();
+                const Clock::time_point start = Clock::now();
                 std::memcpy(to.data(), from.data(), bytes);
                 copy_ms.push_back(ms_since(start));
-                start = Clock::now();
                 ops[i].run(program, side);
-                op_ms[i].push_back(ms_since(start));
+                stall_ms[i].push_back(timed.longest_stall_ms);
+                done_ms[i].push_back(timed.done_ms);
             }
         }
         const Spread copy = spread(copy_ms);
         std::printf(" %d x %d (%zu MiB a sheet)\n", side, side, bytes >> 20);
-        std::printf("  %-40s %8.1f [%.1f, %.1f]\n", "memcpy of the sheet", copy.median, copy.lowest, copy.highest);
+        std::printf("  %-40s %25.1f [%.1f, %.1f]\n", "memcpy of the sheet", copy.median, copy.lowest, copy.highest);
+        std::printf("  %-40s %25s %25s\n", "", "longest stall", "in place after");
         for (std::size_t i = 0; i < ops.size(); ++i) {
-            const Spread s = spread(op_ms[i]);
-            const double ratio = copy.median > 0 ? s.median / copy.median : -1;
-            std::printf("  %-40s %8.1f [%.1f, %.1f]  %.2f x the memcpy%s\n", ops[i].name, s.median, s.lowest, s.highest,
-                        ratio, s.median > 50 ? ", frozen past 50 ms" : "");
-            worst_ms = std::max(worst_ms, s.median);
+            const Spread stall = spread(stall_ms[i]);
+            const Spread done = spread(done_ms[i]);
+            const double ratio = copy.median > 0 ? done.median / copy.median : -1;
+            char stall_text[64], done_text[64];
+            std::snprintf(stall_text, sizeof stall_text, "%.1f [%.1f, %.1f]", stall.median, stall.lowest,
+                          stall.highest);
+            std::snprintf(done_text, sizeof done_text, "%.1f [%.1f, %.1f]", done.median, done.lowest, done.highest);
+            std::printf("  %-40s %25s %25s  %5.2f x the memcpy%s\n", ops[i].name, stall_text, done_text, ratio,
+                        stall.median > 50 ? ", frozen past 50 ms" : "");
+            worst_ms = std::max(worst_ms, stall.median);
             worst_ratio = std::max(worst_ratio, ratio);
         }
     }
     std::printf("figure sheet_ops_worst_ms %.3f\n", worst_ms);
-    std::printf("figure sheet_ops_worst_vs_memcpy %.3f\n", worst_ratio);
+    std::printf("figure sheet_ops_slowest_done_vs_memcpy %.3f\n", worst_ratio);
     return 0;
 }

@@ -39,10 +39,10 @@
 //   "KSA"  save_as_key                   Ctrl+Shift+S                          choose_save_file_name             no
 //   "KNW"  new_sheet_key                 Ctrl+N                                choose_new_sheet_size             no
 //   "KRS"  canvas_size_key               Ctrl+R                                choose_canvas_size                no
-//   "NWS"  new_sheet                     size dialog of "KNW", Shift+新規      make_new_sheet                    yes
-//   "RSZ"  resize_sheet                  size dialog of "KRS", Shift+新規      resize_edit_sheet                 when resized
+//   "NWS"  new_sheet                     size dialog of "KNW", Shift+新規      make_new_sheet                    when in place
+//   "RSZ"  resize_sheet                  size dialog of "KRS", Shift+新規      resize_edit_sheet                 when in place
 //   "SAV"  save                          保存 BUTTON89_ON; "KSV", "KSA"        save_edit_sheet                   no
-//   "RDL"  load_edit                     読込 BUTTON122_ON; drop on edit view  load_edit_sheet_file              yes
+//   "RDL"  load_edit                     読込 BUTTON122_ON; drop on edit view  load_edit_sheet_file              when in place
 //   "RDR"  load_material                 読込 BUTTON1_ON                       add_material                      when added
 //   "ADD"  add_materials                 named at start-up; drop on material   add_materials                     when added
 //   "NEX"  next_material                 ≫ BUTTON118_ON                        next_material                     when it moved
@@ -56,6 +56,13 @@
 // "ZRS") first return the edit view to where it was when Ctrl went down
 // (return_to_ctrl_origin). The dialogs of "KSV", "KSA", "KNW" and "KRS" post the code that acts on their
 // answer ("SAV", "NWS", "RSZ"), for the same dispatch.
+//
+// "NEW", "COP", "NWS", "RSZ" and "RDL" prepare their sheet as whole-sheet
+// work (sheet_work.h): a small sheet is in place by the end of the dispatch,
+// a large one when a later pass finds it made, and the loop is entered again
+// then. While it is made, "NEW", "COP", "UND", "RED", "KNW", "KRS", "NWS",
+// "RSZ", "RDL" and "FIL" are refused (their code is cleared), and painting
+// waits; the rest go on.
 //
 // "FIL" comes from the keyboard poll when F is released with no click
 // meanwhile, or from the pointer step for a click or a drag with F held (the

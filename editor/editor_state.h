@@ -22,6 +22,7 @@
 
 #include "editor/chip_tools.h"
 #include "editor/edit_history.h"
+#include "editor/sheet_work.h"
 #include "editor/stamp.h"
 #include "editor/stroke.h"
 #include "input/keyboard_poll_state.h"
@@ -175,6 +176,10 @@ struct EditorState {
     // The user's own settings, kept apart from any folder of work (none in
     // most tests).
     app::UserSettings* user_settings = nullptr;
+
+    // A new, cleared, resized or copied-onto edit sheet, or one read from a
+    // file, being prepared in a thread of its own; put in place when done.
+    SheetWork sheet_work;
 
     // The saves of the edit sheet, written by a thread of their own, each
     // coming back with its ticket; last, so that at the end it finishes the

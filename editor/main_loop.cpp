@@ -34,8 +34,11 @@ int run_main_loop(EditorState& state)
         for (;;) {
             const Flow flow = main_loop_pass(state);
             if (flow == Flow::EndProgram) {
-                // A save asked for is part of the work: it ends, and is told
-                // when it fails, before the program does.
+                // A sheet being prepared is let go: the sheet in place is the
+                // one the exit question asked about. A save asked for is part
+                // of the work: it ends, and is told when it fails, before the
+                // program does.
+                state.sheet_work.abandon();
                 finish_saves(state);
                 return 0;
             }
@@ -168,6 +171,9 @@ Flow main_loop_pass(EditorState& state)
     // Saves that ended make the sheet saved, or say why not; then the close
     // guard and the recovery copy follow the last pass's changes.
     take_finished_saves(state);
+    // Whole-sheet work that is done takes the sheet's place, in one step.
+    if (land_sheet_work(state) == Flow::ReenterLoop)
+        return Flow::ReenterLoop;
     note_changes(state);
     app::keep_recovery_current(state);
     // A window that was resized shows its views laid out anew.
@@ -206,6 +212,9 @@ Flow dispatch_command(EditorState& state)
     // The tests run in this order; a material scroll turns its code into "!",
     // which the test after them then acts on in the same pass.
     std::string& code = state.pending_command;
+    // While the sheet is being replaced, what would change it is refused.
+    if (state.sheet_work.refuses(code))
+        code.clear();
     if (code == command::scroll_material_up || code == command::scroll_material_left ||
         code == command::scroll_material_right || code == command::scroll_material_down)
         scroll_material_view(state);
@@ -258,10 +267,8 @@ Flow dispatch_command(EditorState& state)
         input::choose_new_sheet_size(state, *state.main_form);
     if (code == command::canvas_size_key)
         input::choose_canvas_size(state, *state.main_form);
-    if (code == command::new_sheet) {
-        make_new_sheet(state);
+    if (code == command::new_sheet && make_new_sheet(state))
         return Flow::ReenterLoop;
-    }
     if (code == command::resize_sheet && resize_edit_sheet(state))
         return Flow::ReenterLoop;
     if (code == command::save)
@@ -269,10 +276,8 @@ Flow dispatch_command(EditorState& state)
     // A load over unsaved work asks first; no keeps the sheet as it is.
     if (code == command::load_edit && !app::load_confirmation(state))
         code.clear();
-    if (code == command::load_edit) {
-        load_edit_sheet_file(state);
+    if (code == command::load_edit && load_edit_sheet_file(state))
         return Flow::ReenterLoop;
-    }
     if (code == command::load_material && add_material(state))
         return Flow::ReenterLoop;
     if (code == command::add_materials && add_materials(state))

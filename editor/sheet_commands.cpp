@@ -1,6 +1,9 @@
 #include "editor/sheet_commands.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -17,6 +20,10 @@ namespace editor {
 
 namespace {
 
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+// The sheet of a load without a name.
+constexpr int blank_side = 512;
+
 // command: the button's caption, translated.
 void say_out_of_memory(EditorState& state, const std::string& command)
 {
@@ -32,30 +39,42 @@ void say_out_of_memory(EditorState& state, const std::string& command)
 
 void clear_edit_sheet(EditorState& state)
 {
-    // The old sheet goes into the history whole, and a white one of its size
-    // takes its place. Should memory not even suffice for the step's record,
-    // that is said before the sheet is cleared where it is, for good.
+    // A white sheet of the old one's size is made; once it is, the old sheet
+    // goes into the history whole and the white one takes its place.
     const int width = state.edit_bitmap.width();
     const int height = state.edit_bitmap.height();
-    if (!state.edit_history.take_sheet(StepKind::Clear, state.edit_bitmap, state.edit_file_name)) {
-        state.main_form->show_message(
-            platform::translate("SheetCommands", "元に戻せません"),
-            platform::translate("SheetCommands", "メモリが足りないため、この新規は元に戻せません。"));
-        state.edit_bitmap.clear_white();
-        render::redraw_edit_view(state);
-        return;
-    }
-    try {
-        state.edit_bitmap.create_blank(width, height);
-    } catch (const std::bad_alloc&) {
-        state.edit_history.give_back(state.edit_bitmap, state.edit_file_name);
-        say_out_of_memory(state, platform::translate("MainForm", "新規"));
-    }
-    render::redraw_edit_view(state);
+    state.edit_history.end_stroke(state.edit_bitmap);
+    state.sheet_work.start(
+        {StepKind::Clear, 0, {}, width, height},
+        [width, height](platform::Bitmap& sheet, platform::SheetJob::Progress& progress) {
+            platform::make_filled(sheet, progress, width, height, white);
+        },
+        std::int64_t{width} * height, height);
+    land_sheet_work(state);
 }
 
 void copy_material_sheet(EditorState& state)
 {
+    const std::int64_t across =
+        std::min<std::int64_t>(static_cast<std::int64_t>(state.material_sheet_width), state.edit_bitmap.width());
+    const std::int64_t down =
+        std::min<std::int64_t>(static_cast<std::int64_t>(state.material_sheet_height), state.edit_bitmap.height());
+    if (across * down > SheetWork::in_place_pixels) {
+        // A copy over most of a large sheet makes the sheet anew beside the
+        // old one, which the history then keeps whole.
+        const int width = static_cast<int>(state.material_sheet_width);
+        const int height = static_cast<int>(state.material_sheet_height);
+        state.edit_history.end_stroke(state.edit_bitmap);
+        state.sheet_work.start(
+            {StepKind::CopyAll, 0, {}, state.edit_bitmap.width(), state.edit_bitmap.height()},
+            [under = state.edit_bitmap.share_pixels(), over = state.material_bitmap.share_pixels(), width, height](
+                platform::Bitmap& sheet, platform::SheetJob::Progress& progress) {
+                platform::make_copied_over(sheet, progress, under, over, width, height);
+            },
+            std::int64_t{state.edit_bitmap.width()} * state.edit_bitmap.height(), state.edit_bitmap.height());
+        land_sheet_work(state);
+        return;
+    }
     try {
         state.edit_history.change(StepKind::CopyAll, state.edit_bitmap, 0, 0,
                                   static_cast<std::int64_t>(state.material_sheet_width),
@@ -112,13 +131,23 @@ void show_save_progress(EditorState& state)
 {
     // Only a save that takes a while shows how far it is, between the two
     // button groups.
+    // Whole-sheet work shows its own when no save does.
+    constexpr std::chrono::milliseconds a_while(500);
     const platform::BackgroundSaves::Progress progress = state.edit_saves.progress();
-    if (!progress.running || progress.running_for < std::chrono::milliseconds(500) || progress.rows <= 0) {
-        state.main_form->hide_progress();
+    if (progress.running && progress.running_for >= a_while && progress.rows > 0) {
+        const int percent = static_cast<int>(std::int64_t{progress.rows_done} * 100 / progress.rows);
+        state.main_form->show_progress(256, 418, 440, 441, platform::translate("SheetCommands", "保存中"), percent);
         return;
     }
-    const int percent = static_cast<int>(std::int64_t{progress.rows_done} * 100 / progress.rows);
-    state.main_form->show_progress(256, 418, 440, 441, platform::translate("SheetCommands", "保存中"), percent);
+    const SheetWork& work = state.sheet_work;
+    if (work.busy() && !work.done() && work.running_for() >= a_while) {
+        state.main_form->show_progress(256, 418, 440, 441,
+                                       work.kind() == StepKind::Load ? platform::translate("SheetCommands", "読込中")
+                                                                     : platform::translate("SheetCommands", "作成中"),
+                                       work.percent());
+        return;
+    }
+    state.main_form->hide_progress();
 }
 
 void finish_saves(EditorState& state)
@@ -132,18 +161,30 @@ void finish_saves(EditorState& state)
     state.main_form->hide_progress();
 }
 
-void load_edit_sheet_file(EditorState& state)
+bool load_edit_sheet_file(EditorState& state)
 {
-    // The old sheet and its name are kept for undo, however large; should
-    // memory not even suffice for that, it is said before the sheet goes.
-    if (!state.edit_history.take_sheet(StepKind::Load, state.edit_bitmap, state.edit_file_name))
-        state.main_form->show_message(
-            platform::translate("SheetCommands", "元に戻せません"),
-            platform::translate("SheetCommands", "メモリが足りないため、この読込は元に戻せません。"));
-    state.edit_file_name = state.dialog_file_name.value_or(std::string());
-    state.edit_bitmap.release();
-    app::load_edit_sheet(state);
-    mark_saved(state);
+    // What stands at the name is noted before the file is read: a change
+    // while it is read makes the next Ctrl+S ask rather than pass unseen.
+    // A file whose header claims a large image is read in a thread.
+    std::string file_name = state.dialog_file_name.value_or(std::string());
+    if (!file_name.empty())
+        state.edit_history.note_on_disk(file_name, platform::identify_file(file_name));
+    std::int64_t pixels = 0;
+    if (!file_name.empty()) {
+        std::error_code error;
+        const std::uintmax_t bytes = std::filesystem::file_size(file_name, error);
+        pixels = platform::claimed_pixels(file_name).value_or(error ? 0 : static_cast<std::int64_t>(bytes));
+    }
+    state.sheet_work.start(
+        {StepKind::Load, 0, file_name, 0, 0},
+        [file_name](platform::Bitmap& sheet, platform::SheetJob::Progress& progress) {
+            if (file_name.empty())
+                platform::make_filled(sheet, progress, blank_side, blank_side, white);
+            else if (!progress.stop.load(std::memory_order_relaxed))
+                sheet.load(file_name);
+        },
+        pixels, 0);
+    return land_sheet_work(state) == Flow::ReenterLoop;
 }
 
 namespace {
@@ -151,35 +192,38 @@ namespace {
 // A size dialog's answer in pixels.
 int pixels_of(const EditorState& state, int chips) { return chips * static_cast<int>(state.chip_size); }
 
-// The sheet made for "NWS" or "RSZ", before the old one is given up: a sheet
-// the memory cannot hold is refused with a message, and the old one stays.
-bool make_sheet(EditorState& state, platform::Bitmap& sheet, int width, int height, std::uint32_t argb)
+// A sheet for "NWS" or "RSZ" that the memory could not hold: said, and the
+// old one stays.
+void say_no_room_for(EditorState& state, int width, int height)
 {
-    try {
-        sheet.create_filled(width, height, argb);
-        return true;
-    } catch (const std::bad_alloc&) {
-        sheet.release();
-        state.main_form->show_message(
-            platform::translate("SheetCommands", "メモリが足りません"),
-            platform::translate("SheetCommands", "この大きさのシートを作るメモリがありません。") + "\n" +
-                platform::fill(platform::translate("SheetCommands", "%1 x %2 ピクセル"),
-                               {std::to_string(width), std::to_string(height)}));
-        return false;
-    }
+    state.main_form->show_message(platform::translate("SheetCommands", "メモリが足りません"),
+                                  platform::translate("SheetCommands", "この大きさのシートを作るメモリがありません。") +
+                                      "\n" +
+                                      platform::fill(platform::translate("SheetCommands", "%1 x %2 ピクセル"),
+                                                     {std::to_string(width), std::to_string(height)}));
 }
 
-// The old sheet and its name go into the history and the new sheet takes its
-// place. Should memory not even suffice for the step's record, that is said
-// before the old sheet is let go.
-void replace_sheet(EditorState& state, StepKind kind, platform::Bitmap& replacement)
+// The old sheet and its name go into the history, leaving the sheet empty.
+// Should memory not even suffice for the step's record, that is said before
+// the old sheet is let go.
+void hand_old_sheet_over(EditorState& state, StepKind kind)
 {
     if (!state.edit_history.take_sheet(kind, state.edit_bitmap, state.edit_file_name)) {
         state.main_form->show_message(
             platform::translate("SheetCommands", "元に戻せません"),
-            platform::translate("SheetCommands", "メモリが足りないため、この変更は元に戻せません。"));
+            kind == StepKind::Clear
+                ? platform::translate("SheetCommands", "メモリが足りないため、この新規は元に戻せません。")
+            : kind == StepKind::Load
+                ? platform::translate("SheetCommands", "メモリが足りないため、この読込は元に戻せません。")
+                : platform::translate("SheetCommands", "メモリが足りないため、この変更は元に戻せません。"));
         state.edit_bitmap.release();
     }
+}
+
+// The new sheet takes the old one's place, which the history keeps.
+void replace_sheet(EditorState& state, StepKind kind, platform::Bitmap& replacement)
+{
+    hand_old_sheet_over(state, kind);
     state.edit_bitmap.swap_image(replacement);
 }
 
@@ -198,21 +242,20 @@ int anchored_offset(int anchor, int old_side, int new_side, int chip)
 
 }  // namespace
 
-void make_new_sheet(EditorState& state)
+bool make_new_sheet(EditorState& state)
 {
-    constexpr std::uint32_t white = 0xFFFFFFFFu;
     const platform::SheetSize& size = state.dialog_sheet_size;
     const int chip = size.chip_pixels != 0 ? size.chip_pixels : static_cast<int>(state.chip_size);
-    platform::Bitmap fresh;
-    if (!make_sheet(state, fresh, size.width * chip, size.height * chip, white))
-        return;
-    // The new sheet's chips are the chips from now on; the material sheet
-    // and the old sheet in the history keep their pixels under the new grid.
-    change_chip_size(state, chip);
-    replace_sheet(state, StepKind::NewSheet, fresh);
-    state.edit_file_name.clear();
-    state.edit_scroll_x = 0;
-    state.edit_scroll_y = 0;
+    const int width = size.width * chip;
+    const int height = size.height * chip;
+    state.edit_history.end_stroke(state.edit_bitmap);
+    state.sheet_work.start(
+        {StepKind::NewSheet, chip, {}, width, height},
+        [width, height](platform::Bitmap& sheet, platform::SheetJob::Progress& progress) {
+            platform::make_filled(sheet, progress, width, height, white);
+        },
+        std::int64_t{width} * height, height);
+    return land_sheet_work(state) == Flow::ReenterLoop;
 }
 
 bool resize_edit_sheet(EditorState& state)
@@ -224,16 +267,86 @@ bool resize_edit_sheet(EditorState& state)
     const int height = pixels_of(state, size.height);
     if (width == old_width && height == old_height)
         return false;
-    const std::uint32_t background = state.edit_bitmap.has_transparent_pixel() ? 0x00000000u : 0xFFFFFFFFu;
-    platform::Bitmap resized;
-    if (!make_sheet(state, resized, width, height, background))
-        return false;
     const auto chip = static_cast<int>(state.chip_size);
-    resized.copy_rect(state.edit_bitmap, 0, 0, static_cast<float>(old_width), static_cast<float>(old_height),
-                      static_cast<float>(anchored_offset(size.anchor_x, old_width, width, chip)),
-                      static_cast<float>(anchored_offset(size.anchor_y, old_height, height, chip)));
-    replace_sheet(state, StepKind::Resize, resized);
-    return true;
+    const int dx = anchored_offset(size.anchor_x, old_width, width, chip);
+    const int dy = anchored_offset(size.anchor_y, old_height, height, chip);
+    state.edit_history.end_stroke(state.edit_bitmap);
+    state.sheet_work.start(
+        {StepKind::Resize, 0, {}, width, height},
+        [from = state.edit_bitmap.share_pixels(), width, height, dx, dy](platform::Bitmap& sheet,
+                                                                         platform::SheetJob::Progress& progress) {
+            platform::make_resized(sheet, progress, from, width, height, dx, dy);
+        },
+        std::int64_t{width} * height, height);
+    return land_sheet_work(state) == Flow::ReenterLoop;
+}
+
+Flow land_sheet_work(EditorState& state)
+{
+    if (!state.sheet_work.done())
+        return Flow::Continue;
+    SheetWork::Finished work = state.sheet_work.take();
+    const SheetWork::Purpose& purpose = work.purpose;
+    const bool made = work.outcome == platform::SheetJob::Outcome::Made;
+    // Its progress is over, and goes before any message.
+    show_save_progress(state);
+    Flow flow = Flow::Continue;
+    switch (purpose.kind) {
+    case StepKind::Clear:
+    case StepKind::CopyAll:
+        if (!made) {
+            say_out_of_memory(state, purpose.kind == StepKind::Clear ? platform::translate("MainForm", "新規")
+                                                                     : platform::translate("MainForm", "全コピー"));
+            break;
+        }
+        replace_sheet(state, purpose.kind, *work.sheet);
+        break;
+    case StepKind::NewSheet:
+        if (!made) {
+            say_no_room_for(state, purpose.width, purpose.height);
+            break;
+        }
+        // The new sheet's chips are the chips from now on; the material sheet
+        // and the old sheet in the history keep their pixels under the new grid.
+        change_chip_size(state, purpose.chip);
+        replace_sheet(state, StepKind::NewSheet, *work.sheet);
+        state.edit_file_name.clear();
+        state.edit_scroll_x = 0;
+        state.edit_scroll_y = 0;
+        flow = Flow::ReenterLoop;
+        break;
+    case StepKind::Resize:
+        if (!made) {
+            say_no_room_for(state, purpose.width, purpose.height);
+            break;
+        }
+        replace_sheet(state, StepKind::Resize, *work.sheet);
+        flow = Flow::ReenterLoop;
+        break;
+    case StepKind::Load:
+        // The old sheet and its name are kept for undo, however large; a
+        // file that could not be read gives a blank sheet under its name.
+        hand_old_sheet_over(state, StepKind::Load);
+        state.edit_file_name = purpose.file_name;
+        app::put_read_edit_sheet(state, made ? work.sheet.get() : nullptr);
+        mark_saved(state);
+        flow = Flow::ReenterLoop;
+        break;
+    case StepKind::Stroke:
+        break;
+    }
+    render::redraw_edit_view(state);
+    return flow;
+}
+
+Flow finish_sheet_work(EditorState& state)
+{
+    // The window keeps drawing meanwhile (input waits in its queue).
+    while (!state.sheet_work.wait_for(std::chrono::milliseconds(20))) {
+        show_save_progress(state);
+        state.main_form->pause(1);
+    }
+    return land_sheet_work(state);
 }
 
 static bool show_exchanged(EditorState& state, const EditStep* step)

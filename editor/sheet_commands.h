@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/editor_state.h"
+#include "editor/main_loop.h"
 
 namespace editor {
 
@@ -16,16 +17,32 @@ void show_save_progress(EditorState& state);
 // Waits for every save asked for and takes their outcome (the end of the
 // program, tests).
 void finish_saves(EditorState& state);
-void load_edit_sheet_file(EditorState& state);  // "RDL", before the loop entry
+// The commands that replace the whole sheet ("NEW", "COP" over a large area,
+// "RDL", "NWS", "RSZ") prepare the new sheet as whole-sheet work
+// (sheet_work.h): a small one is in place when the command returns, a large
+// one later, when land_sheet_work finds it done. Either way the sheet
+// changes in one step, recorded in the history then.
+//
+// "RDL": true when the file is read and in place: the loop is entered again.
+bool load_edit_sheet_file(EditorState& state);
 
 // "NWS": a white sheet of dialog_sheet_size with no file name, the edit view
 // at its top-left chip, in chips of the size the dialog chose from now on;
-// the loop is entered again.
-void make_new_sheet(EditorState& state);
+// true when it is in place: the loop is entered again.
+bool make_new_sheet(EditorState& state);
 // "RSZ": the edit sheet's pixels on a canvas of dialog_sheet_size, placed by
 // its anchor; the new area is white, or transparent when the sheet has
-// transparent pixels. True when the size changed: the loop is entered again.
+// transparent pixels. True when the size changed and the sheet is in place:
+// the loop is entered again.
 bool resize_edit_sheet(EditorState& state);
+
+// Once a pass, and right after a command started it: whole-sheet work that
+// is done is put in place, or its failure said (the old sheet stays).
+// ReenterLoop when the sheet's size or file may have changed.
+Flow land_sheet_work(EditorState& state);
+// Waits for whole-sheet work, the window drawing meanwhile, and puts it in
+// place (tests, benchmarks).
+Flow finish_sheet_work(EditorState& state);
 
 // "UND" and "RED": take back the last step or make the last one taken back
 // again, and show the sheet. True when that replaced the sheet by one loaded

@@ -218,6 +218,12 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
+    // No file is asked for while the sheet is being replaced: its load would
+    // be refused.
+    if (state.sheet_work.busy()) {
+        state.pending_command.clear();
+        return;
+    }
     take_dialog_result(
         state, owner,
         owner.choose_open_file(platform::translate("FileDialogs", "編集ファイルの読込"), "*.*", sheet_file_filter(), 1),

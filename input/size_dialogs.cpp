@@ -55,6 +55,11 @@ void choose_canvas_size(editor::EditorState& state, platform::Form& owner)
 
 void choose_sheet_dialog(editor::EditorState& state, platform::Form& owner)
 {
+    // Nor a size while the sheet is being replaced.
+    if (state.sheet_work.busy()) {
+        state.pending_command.clear();
+        return;
+    }
     // The letters pick an item from the keyboard; the chords stand beside.
     switch (owner.choose(platform::translate("MainForm", "新規"),
                          {platform::translate("SizeDialogs", "新規作成(&N)...\tCtrl+N"),

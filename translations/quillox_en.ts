@@ -384,6 +384,14 @@ The file is not rewritten at exit either.</translation>
         <translation>Saving</translation>
     </message>
     <message>
+        <source>作成中</source>
+        <translation>Making the sheet</translation>
+    </message>
+    <message>
+        <source>読込中</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
         <source>メモリが足りないため、この読込は元に戻せません。</source>
         <translation>Not enough memory to keep this load for undo: it cannot be undone.</translation>
     </message>

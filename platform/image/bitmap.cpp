@@ -1,10 +1,13 @@
 #include "platform/image/bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -90,6 +93,30 @@ bool size_claim_loadable(std::span<const std::uint8_t> first)
     return !claim || image_size_allowed(claim->width, claim->height);
 }
 
+std::optional<std::int64_t> claimed_pixels(const std::string& path)
+{
+    try {
+        const std::string image = names_tileset(path) ? tileset_image(path) : path;
+        // Only a plain file is opened here: a pipe would wait for a writer.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(image, error))
+            return std::nullopt;
+        std::ifstream file(image, std::ios::binary);
+        std::array<std::uint8_t, 4096> first{};
+        file.read(reinterpret_cast<char*>(first.data()), first.size());
+        const std::optional<ClaimedSize> claim =
+            size_claimed(std::span<const std::uint8_t>(first.data(), static_cast<std::size_t>(file.gcount())));
+        if (!claim)
+            return std::nullopt;
+        // Clamped, so that a header's wild numbers cannot overflow.
+        constexpr std::int64_t reach = std::int64_t{1} << 24;
+        return std::clamp<std::int64_t>(claim->width, 0, reach) * std::clamp<std::int64_t>(claim->height, 0, reach);
+    } catch (const std::exception&) {
+        // A tileset that cannot be read: the load itself says so.
+        return std::nullopt;
+    }
+}
+
 namespace {
 std::atomic<std::uint64_t> last_generation{0};
 }
@@ -156,11 +183,16 @@ void Bitmap::create_filled(int width, int height, std::uint32_t argb)
 
 void Bitmap::adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels)
 {
+    const bool opaque = all_opaque(pixels.data(), pixels.size());
+    adopt_pixels(width, height, std::move(pixels), opaque);
+}
+
+void Bitmap::adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels, bool opaque)
+{
     require_empty();
     if (!image_size_allowed(width, height) ||
         pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw RuntimeError("bitmap size out of range");
-    const bool opaque = all_opaque(pixels.data(), pixels.size());
     adopt(std::move(pixels));
     changed();
     known_opaque_ = opaque;

@@ -53,6 +53,10 @@ private:
 // header, or one that claimed_image_size reads) is within what any load
 // takes (image_size_allowed); true when they claim none.
 bool size_claim_loadable(std::span<const std::uint8_t> first);
+// How many pixels the image file (a tileset: its image) claims in its first
+// bytes, or nothing when they claim no size or it cannot be read: whether
+// loading it is long work, told before it is read.
+std::optional<std::int64_t> claimed_pixels(const std::string& path);
 
 // Writes the snapshot as Bitmap::save does; rows_done, when given, counts the
 // rows encoded so far (read it from any thread).
@@ -85,6 +89,9 @@ public:
     // copying them; a size out of range or a count that does not match is a
     // runtime error.
     void adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels);
+    // The same, told whether every pixel is known to be opaque (false: some
+    // may not be), so that the pixels need not be looked at.
+    void adopt_pixels(int width, int height, std::vector<std::uint32_t>&& pixels, bool opaque);
     void release();
     // Exchanges the images of the two objects (either may be empty) without
     // copying pixels; both count as changed.
@@ -114,6 +121,9 @@ public:
     // else 32-bit with an alpha mask.
     void save(const std::string& path) const;
     BitmapSnapshot snapshot() const;
+    // A snapshot that does not look for transparent pixels: its transparent
+    // then says only that some pixel may be, and costs nothing to take.
+    BitmapSnapshot share_pixels() const;
     BandSnapshot band_snapshot() const;
 
     // 0xAARRGGBB pixels, rows top first; alpha 255 is opaque.

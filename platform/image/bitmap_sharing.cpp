@@ -146,4 +146,10 @@ BitmapSnapshot Bitmap::snapshot() const
     return {owner_, pixels_, width_, height_, has_transparent_pixel()};
 }
 
+BitmapSnapshot Bitmap::share_pixels() const
+{
+    require_image();
+    return {owner_, pixels_, width_, height_, !known_opaque_};
+}
+
 }  // namespace platform

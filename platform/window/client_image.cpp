@@ -52,6 +52,7 @@ void ClientImage::resize(int width, int height)
     owed_by_ = nullptr;
     copies_ = CopyCache();
     image_ = filled_image(width, height, background_colour_);
+    screen_texts_.clear();
     bounds_ = image_.rect();
     presentation_ = Presentation(image_);
 }
@@ -182,6 +183,8 @@ void ClientImage::text(float x, float y, std::string_view utf8, int colour)
         draw_text(left, top, from_utf8(utf8), rgb);
         return;
     }
+    screen_texts_.drawing(image_, text.ink.translated(left, top), QPoint(left, top + text_metrics_.ascent()), utf8,
+                          rgb);
     int x1 = image_.width(), y1 = image_.height(), x2 = -1, y2 = -1;
     for (const GlyphRun& run : text.runs) {
         const int row_y = top + run.dy;
@@ -196,6 +199,7 @@ void ClientImage::text(float x, float y, std::string_view utf8, int colour)
         y1 = std::min(y1, row_y);
         y2 = std::max(y2, row_y);
     }
+    screen_texts_.drawn(image_);
     if (x2 >= 0)
         touched(x1, y1, x2, y2);
 }
@@ -204,12 +208,15 @@ void ClientImage::text(float x, float y, std::string_view utf8, int colour)
 void ClientImage::draw_text(int x, int y, const QString& string, QRgb colour)
 {
     const QPoint baseline(x, y + text_metrics_.ascent());
+    const QRect ink = text_metrics_.boundingRect(string).translated(baseline).adjusted(-1, -1, 1, 1);
+    screen_texts_.drawing(image_, ink, baseline, string.toStdString(), colour);
     {
         QPainter painter(&image_);
         painter.setFont(text_font_);
         painter.setPen(QColor::fromRgb(colour));
         painter.drawText(baseline, string);
     }
+    screen_texts_.drawn(image_);
     const QRect bounds = text_metrics_.boundingRect(string).translated(baseline).adjusted(-2, -2, 2, 2);
     touched(bounds.left(), bounds.top(), bounds.right(), bounds.bottom());
 }
@@ -257,6 +264,7 @@ const ClientImage::RenderedText& ClientImage::rendered(std::string_view utf8)
             while (end < scratch.width() && (row[end] & 0xFFFFFFu) == 0xFFFFFFu)
                 ++end;
             text.runs.push_back({x + bounds.left(), y + bounds.top(), end - x});
+            text.ink |= QRect(x + bounds.left(), y + bounds.top(), end - x, 1);
             x = end - 1;
         }
     }
@@ -484,8 +492,22 @@ std::uint32_t ClientImage::pixel(int x, int y) const
 void ClientImage::present(QWidget& window)
 {
     settle();
-    for (const QRect& r : presentation_.take_changes(image_))
+    const std::vector<QRect> changes = presentation_.take_changes(image_);
+    for (const QRect& r : changes)
         window.update(r);
+    // Texts drawn again at the screen's resolution may reach past the client
+    // pixels that changed.
+    if (window.devicePixelRatioF() != 1) {
+        for (const QRect& r : screen_texts_.take_changes(image_, changes))
+            window.update(r);
+    } else {
+        screen_texts_.forget_changes();
+    }
+}
+
+void ClientImage::paint_texts(QPainter& painter, const QRect& area) const
+{
+    screen_texts_.paint(painter, image_, area, text_font_);
 }
 
 void ClientImage::touch_shown(int x1, int y1, int x2, int y2)

@@ -14,7 +14,9 @@
 
 #include "platform/window/copy_cache.h"
 #include "platform/window/presentation.h"
+#include "platform/window/screen_texts.h"
 
+class QPainter;
 class QWidget;
 
 namespace platform {
@@ -58,6 +60,9 @@ public:
     // copy_bitmap); every other drawing, presenting and painting does it first.
     void settle();
     void present(QWidget& window);
+    // The texts in area drawn again at the painter's resolution, over the
+    // image painted there scaled up.
+    void paint_texts(QPainter& painter, const QRect& area) const;
 
 private:
     // A text's glyph pixels, as runs along its rows, from the top-left of its
@@ -67,6 +72,7 @@ private:
     };
     struct RenderedText {
         std::vector<GlyphRun> runs;
+        QRect ink;            // around the runs
         bool usable = false;  // false when the font shades pixels: drawn each time
     };
 
@@ -91,6 +97,7 @@ private:
     CopyRecord* owed_by_ = nullptr;
     // Ruler labels are a handful of short texts drawn over and over.
     std::map<std::string, RenderedText, std::less<>> texts_;
+    ScreenTexts screen_texts_;
 };
 
 }  // namespace platform

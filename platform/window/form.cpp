@@ -95,7 +95,7 @@ struct Form::Impl {
           caption(d.caption)
     {
         window = std::make_unique<MainWindow>(
-            d, image.image(),
+            d, image,
             [this] {
                 if (close_guarded) {
                     close_requested = true;
@@ -141,6 +141,11 @@ struct Form::Impl {
         }
         // Modal boxes stop the loop: whatever the pointer did meanwhile, it is
         // not held when the loop resumes; keys pressed in them belong to them.
+        // The window sees none of the pointer's moves while a box is up, and
+        // what the toolkit tells once it closes depends on what it knew
+        // before (it reports leaving only a window it knew the pointer in):
+        // the place is asked of the windowing system anew, so that the next
+        // pass frames the chip under the pointer, or none.
         dialogs = std::make_unique<Dialogs>(
             window.get(),
             [this] {
@@ -153,6 +158,7 @@ struct Form::Impl {
             [this] {
                 input->modal_ends();
                 input->release_button();
+                input->sample_pointer();
             });
 
         pause_timer.setTimerType(Qt::PreciseTimer);

@@ -11,12 +11,13 @@
 
 #include <algorithm>
 
+#include "platform/window/client_image.h"
 #include "platform/window/palette.h"
 #include "platform/window/qt_text.h"
 
 namespace platform {
 
-MainWindow::MainWindow(const FormDescription& description, const QImage& image, std::function<bool()> on_close,
+MainWindow::MainWindow(const FormDescription& description, const ClientImage& image, std::function<bool()> on_close,
                        std::function<void(QSize)> on_resize)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
@@ -51,16 +52,22 @@ void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QImage& image = image_.image();
     const QRect area = event->rect();
-    const QRect inside = area.intersected(image_.rect());
+    const QRect inside = area.intersected(image.rect());
     if (inside != area) {
         QRegion outside(area);
         outside -= QRegion(inside);
         for (const QRect& r : outside)
             painter.fillRect(r, QColor::fromRgb(window_silver));
     }
-    if (!inside.isEmpty())
-        painter.drawImage(inside, image_, inside);
+    if (inside.isEmpty())
+        return;
+    // Scaled up, the sheets' pixels stay sharp blocks; texts would too, so
+    // they are drawn again with the screen's pixels.
+    painter.drawImage(inside, image, inside);
+    if (painter.device()->devicePixelRatioF() != 1)
+        image_.paint_texts(painter, inside);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,11 +1,14 @@
 #include "platform/window/window_input.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +59,16 @@ void WindowInput::release_button()
     stroke_.clear();
     stroke_news_ = false;
     stroke_begun_ = false;
+}
+
+void WindowInput::sample_pointer()
+{
+    const QPoint global = QCursor::pos(window_->screen());
+    QWindow* const handle = window_->windowHandle();
+    if (handle != nullptr && window_->isVisible() && QGuiApplication::topLevelAt(global) == handle)
+        set_pointer(global);
+    else
+        pointer_ = outside_views;
 }
 
 void WindowInput::pause_begins()

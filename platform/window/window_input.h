@@ -61,6 +61,10 @@ public:
     // go down meanwhile belong to it, keys held before stay down.
     void modal_begins() { modal_ = true; }
     void modal_ends() { modal_ = false; }
+    // The pointer's place asked of the windowing system now, not taken from
+    // the events: a place over the window where no other window covers it,
+    // else outside both views.
+    void sample_pointer();
     // A pass's pause begins: presses already reported are no longer held down
     // for it. The same for the button alone when the pause goes on after it
     // ended early.

@@ -1,5 +1,7 @@
 // At a scale factor of 2 the views show every sheet pixel as a sharp 2 x 2
-// block, and the controls keep their places, scaled.
+// block, the ruler numbers are drawn at the screen's resolution, and the
+// controls keep their places, scaled. At scale factors between whole numbers
+// a press lands on the chip under the pointer.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,20 @@ TEST(HighDpi, ViewsShowSharpBlocksAndControlsKeepTheirLayout)
     }
     EXPECT_EQ(wrong, 0) << "device pixels of the views that differ";
 
+    // The ruler numbers are drawn with the screen's pixels: their strokes are
+    // finer than a client pixel, so some 2 x 2 blocks of each number are not
+    // one colour (scaled up from the client image, every block would be).
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(testing::Message() << "edit column number " << i);
+        int split = 0;
+        for (int dy = 2 * 376; dy < 2 * 393; dy += 2)
+            for (int dx = 2 * (9 + chip * i); dx < 2 * (22 + chip * i); dx += 2) {
+                const std::uint32_t c = rgb(shot, dx, dy);
+                split += rgb(shot, dx + 1, dy) != c || rgb(shot, dx, dy + 1) != c || rgb(shot, dx + 1, dy + 1) != c;
+            }
+        EXPECT_GT(split, 0);
+    }
+
     // Each control draws over the same client pixels as at scale 1, give or
     // take a pixel of the style's rounding.
     for (const Control& control : controls) {
@@ -131,3 +147,65 @@ TEST(HighDpi, ViewsShowSharpBlocksAndControlsKeepTheirLayout)
     for (const QRect gap : {QRect(250, 402, 196, 46), QRect(689, 402, 6, 46), QRect(8, 449, 784, 4)})
         EXPECT_TRUE(ink_box(shot, gap, 2).isEmpty()) << gap.x() << ", " << gap.y();
 }
+
+// At 1.5 and 1.25 every chip boundary of the views falls between two device
+// pixels. A press on the first device pixel of a chip selects (or stamps)
+// that chip, and one on the device pixel up and left of it the chip before.
+class FractionalScale : public testing::TestWithParam<double> {};
+
+TEST_P(FractionalScale, APressLandsOnTheChipUnderThePointer)
+{
+    const double scale = GetParam();
+    XServer x({.screen = {1600, 1000}});
+    ASSERT_TRUE(x.ok()) << x.error().toStdString();
+    x.move_pointer({0, 0});
+    QTemporaryDir work;
+    constexpr std::uint32_t edit_colour = 0x4080C0;
+    write_file(work.filePath("chips.bmp"), chip_sheet_bmp(512, 512));
+    write_file(work.filePath("edit.bmp"), chip_sheet_bmp(512, 512, [](int, int) { return edit_colour; }));
+    write_file(work.filePath("QLX.INI"), settings_text({work.filePath("chips.bmp")}, work.filePath("edit.bmp")));
+    Quillox app(x, work.path(),
+                {QString("QT_SCALE_FACTOR=%1").arg(scale), "QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough"});
+    ASSERT_TRUE(app.wait_ready()) << app.log().toStdString();
+
+    // The device pixel, from the client area's top-left, where client pixel
+    // (cx, cy) begins.
+    const auto device = [scale](int cx, int cy) {
+        return QPoint(static_cast<int>(cx * scale), static_cast<int>(cy * scale));
+    };
+    const auto press = [&](QPoint at) {
+        ASSERT_TRUE(x.move_pointer(app.origin() + at));
+        ASSERT_TRUE(x.button(true));
+        sleep_ms(hold_ms);
+        ASSERT_TRUE(x.button(false));
+        sleep_ms(hold_ms);
+    };
+    const auto shows = [&](QPoint at, std::uint32_t colour) {
+        return wait_until([&] { return rgb(x.grab(QRect(app.origin() + at, QSize(1, 1))), 0, 0) == colour; }, 3000);
+    };
+
+    // Material chip (3, 2) begins at client (496, 72); the selection frame
+    // inverts the chip's outer pixels.
+    const QPoint chip_3_2 = device(400 + 3 * chip, 8 + 2 * chip);
+    const QPoint before = chip_3_2 - QPoint(1, 1);
+    press(chip_3_2);
+    EXPECT_TRUE(shows(chip_3_2, inverted(chip_colour(3, 2))));
+    EXPECT_TRUE(shows(before, chip_colour(2, 1)));
+    press(before);
+    EXPECT_TRUE(shows(before, inverted(chip_colour(2, 1))));
+    EXPECT_TRUE(shows(chip_3_2, chip_colour(3, 2)));
+
+    // Held on the first device pixel of edit chip (4, 3), chip (2, 1) goes there.
+    const QPoint edit_4_3 = device(8 + 4 * chip, 8 + 3 * chip);
+    press(edit_4_3);
+    x.move_pointer({0, 0});
+    EXPECT_TRUE(shows(edit_4_3, chip_colour(2, 1)));
+    EXPECT_TRUE(shows(edit_4_3 - QPoint(1, 1), edit_colour));
+    EXPECT_TRUE(shows(edit_4_3 + device(chip, chip) - QPoint(1, 1), chip_colour(2, 1)));
+    EXPECT_TRUE(shows(edit_4_3 + device(chip, chip), edit_colour));
+}
+
+INSTANTIATE_TEST_SUITE_P(HighDpi, FractionalScale, testing::Values(1.5, 1.25),
+                         [](const testing::TestParamInfo<double>& scale) {
+                             return scale.param == 1.5 ? std::string("OneAndAHalf") : std::string("OneAndAQuarter");
+                         });

@@ -188,3 +188,49 @@ TEST_F(SheetSize, ANewSheetIsPaintedGrownUndoneRedoneAndSaved)
     EXPECT_EQ(at(959, 639), white);
     EXPECT_EQ(at(0, 0), white);
 }
+
+TEST_F(SheetSize, AfterTheSizeDialogTheHoverFrameIsWhereThePointerIsWithoutAMove)
+{
+    start("");
+    // The outer outline of the frame over view chip c, on a white sheet.
+    const auto framed = [&](const QImage& shot, QPoint c) {
+        return app->pixel(shot, 8 + 32 * c.x() + 5, 8 + 32 * c.y()) == black &&
+               app->pixel(shot, 8 + 32 * c.x(), 8 + 32 * c.y() + 5) == black;
+    };
+    const QPoint first{2, 2};
+    struct Case {
+        const char* what;
+        QPoint to;       // client point the pointer goes to while the dialog is up
+        bool over_chip;  // that point is over view chip (1, 9)
+    };
+    const Case cases[] = {
+        {"to another chip, beside the dialog", edit_chip_centre({1, 9}), true},
+        {"out of the window", {-60, 200}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = edit_chip_centre(first);
+        ASSERT_TRUE(app->move(at.x(), at.y()));
+        ASSERT_TRUE(app->wait_for_screen([&](const QImage& s) { return framed(s, first); }));
+        chord("n");
+        const auto dialog = x.wait_for_window("新規作成");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(x.focus(*dialog));
+        ASSERT_TRUE(app->move(c.to.x(), c.to.y()));
+        sleep_ms(hold_ms);
+        ASSERT_TRUE(x.key("Return"));
+        ASSERT_TRUE(x.wait_window_gone(*dialog));
+        // No move after the dialog: the frame is where the pointer went, or gone.
+        QImage shot;
+        EXPECT_TRUE(app->wait_for_screen(
+            [&](const QImage& s) {
+                return !framed(s, first) && framed(s, {1, 9}) == c.over_chip;
+            },
+            5000, &shot));
+        sleep_ms(4 * hold_ms);
+        shot = app->grab();
+        EXPECT_FALSE(framed(shot, first));
+        EXPECT_EQ(framed(shot, {1, 9}), c.over_chip);
+        ASSERT_TRUE(x.focus(app->window()));
+    }
+}

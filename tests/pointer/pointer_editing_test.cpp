@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QImage>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QPoint>
+#include <QPushButton>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <set>
@@ -12,6 +19,7 @@
 #include <vector>
 
 #include "editor/main_loop.h"
+#include "support/modal_driver.h"
 #include "support/program.h"
 #include "support/view_points.h"
 
@@ -118,6 +126,54 @@ TEST_F(PointerFixture, HoverFrameAtTheEdgesOfTheEditView)
         const int top = test::view_y(static_cast<int>(c.row));
         const std::set<Pixel> expected = c.drawn ? hover_frame(left, top, left + 31, top + 31) : std::set<Pixel>{};
         EXPECT_EQ(inverted(before, snapshot()), expected);
+    }
+}
+
+// A dialog keeps the window from seeing the pointer move. Whatever it did
+// meanwhile, the pass after the dialog frames the chip under the pointer
+// where it is now, or none once it is outside the window.
+TEST_F(PointerFixture, AfterADialogTheHoverFrameIsWhereThePointerIsNow)
+{
+    struct Case {
+        const char* what;
+        const char* command;  // asks in a dialog, which the user answers
+        QPoint before, after;
+    };
+    const Case cases[] = {
+        {"a new sheet, the pointer out of the window", "KNW", {100, 100}, {-40, 100}},
+        {"a new sheet, the pointer to another chip", "KNW", {100, 100}, {200, 250}},
+        {"a new sheet, the pointer in from beside the views", "KNW", {380, 380}, {60, 300}},
+        {"no to the exit question, the pointer to another chip", "END", {300, 40}, {50, 340}},
+    };
+    const auto frame_at = [](QPoint at) {
+        if (at.x() < 8 || at.x() >= 360 || at.y() < 8 || at.y() >= 360)
+            return std::set<Pixel>{};
+        const int left = test::edit_view_x((at.x() - 8) / 32);
+        const int top = test::view_y((at.y() - 8) / 32);
+        return hover_frame(left, top, left + 31, top + 31);
+    };
+    p.dialogs().enabled = false;
+    at(380, 380, false);
+    const auto unframed = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(c.before.x(), c.before.y(), false);
+        ASSERT_EQ(inverted(unframed, snapshot()), frame_at(c.before));
+        QWidget* const window = p.form.widget();
+        test::ModalDriver driver({[&](QWidget* dialog) {
+            // The move reaches the toolkit while the dialog is up, which
+            // keeps it from the window.
+            QCursor::setPos(window->mapToGlobal(c.after));
+            QCoreApplication::processEvents();
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                QMetaObject::invokeMethod(box->button(QMessageBox::No), "click", Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }});
+        p.dispatch(c.command);
+        ASSERT_TRUE(driver.finished());
+        p.pass();
+        EXPECT_EQ(inverted(unframed, snapshot()), frame_at(c.after));
     }
 }
 

@@ -67,7 +67,10 @@ int Program::pass_with_pointer(int x, int y, bool left_down)
 int Program::dispatch(const char* code)
 {
     state.pending_command = code;
-    const editor::Flow flow = editor::dispatch_command(state);
+    editor::Flow flow = editor::dispatch_command(state);
+    // Whole-sheet work ends here, as the saves do, put in place at once.
+    if (flow == editor::Flow::Continue && state.sheet_work.busy())
+        flow = editor::finish_sheet_work(state);
     editor::finish_saves(state);
     if (flow == editor::Flow::ReenterLoop)
         editor::enter_main_loop(state);
