@@ -13,6 +13,7 @@
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
 #include "editor/view_commands.h"
+#include "input/control_handlers.h"
 #include "input/file_dialogs.h"
 #include "input/size_dialogs.h"
 #include "platform/conversions.h"
@@ -161,8 +162,7 @@ void enter_main_loop(EditorState& state)
 
     // Events that waited meanwhile may move the views, but their commands
     // are dropped.
-    while (state.main_form->event_waiting())
-        state.main_form->dispatch_one_event();
+    input::run_waiting_events(*state.main_form);
     state.pending_command.clear();
 }
 

@@ -65,4 +65,12 @@ void bind_control_handlers(editor::EditorState& state, platform::Form& form)
         [&state](platform::Form& owner, const platform::FileDrop& drop) { take_file_drop(state, owner, drop); });
 }
 
+void run_waiting_events(platform::Form& form)
+{
+    form.dispatch_waiting_events([](const platform::Form::WaitingEvent& event) {
+        return event.file_drop || event.name == "BUTTON1_ON" || event.name == "BUTTON122_ON" ||
+               event.name == "BUTTON89_ON" || (event.name == "BUTTON2_ON" && event.with_shift);
+    });
+}
+
 }  // namespace input

@@ -64,6 +64,26 @@ struct Form::Impl {
     };
     std::deque<std::variant<ControlEvent, FileDrop>> queue;
     bool dispatching_with_shift = false;
+
+    // Runs the handler of one event taken from the queue.
+    void run(Form& owner, std::variant<ControlEvent, FileDrop> next)
+    {
+        if (auto* drop = std::get_if<FileDrop>(&next)) {
+            const DropHandler handler = drop_handler;
+            if (handler)
+                handler(owner, *drop);
+            return;
+        }
+        const ControlEvent event = std::get<ControlEvent>(std::move(next));
+        const auto it = handlers.find(event.name);
+        if (it == handlers.end())
+            return;
+        // A copy: the handler may bind again.
+        const EventHandler handler = it->second;
+        dispatching_with_shift = event.with_shift;
+        handler(owner);
+        dispatching_with_shift = false;
+    }
     bool pause_enabled = true;
     // Wakes the toolkit at the end of a pause. It repeats at the pause's
     // length and stays armed from one pause to the next, so that in the
@@ -244,21 +264,27 @@ void Form::dispatch_one_event()
         return;
     auto next = std::move(impl_->queue.front());
     impl_->queue.pop_front();
-    if (auto* drop = std::get_if<FileDrop>(&next)) {
-        const DropHandler handler = impl_->drop_handler;
-        if (handler)
-            handler(*this, *drop);
-        return;
+    impl_->run(*this, std::move(next));
+}
+
+void Form::dispatch_waiting_events(const std::function<bool(const WaitingEvent&)>& hold)
+{
+    std::deque<std::variant<Impl::ControlEvent, FileDrop>> held;
+    // Only what waits now: a handler that queues more leaves it to the passes.
+    for (auto waiting = std::exchange(impl_->queue, {}); !waiting.empty(); waiting.pop_front()) {
+        auto& next = waiting.front();
+        const auto* event = std::get_if<Impl::ControlEvent>(&next);
+        const WaitingEvent seen =
+            event ? WaitingEvent{event->name, event->with_shift, false} : WaitingEvent{{}, false, true};
+        if (hold(seen))
+            held.push_back(std::move(next));
+        else
+            impl_->run(*this, std::move(next));
     }
-    const Impl::ControlEvent event = std::get<Impl::ControlEvent>(std::move(next));
-    const auto it = impl_->handlers.find(event.name);
-    if (it == impl_->handlers.end())
-        return;
-    // A copy: the handler may bind again.
-    const EventHandler handler = it->second;
-    impl_->dispatching_with_shift = event.with_shift;
-    handler(*this);
-    impl_->dispatching_with_shift = false;
+    // The held ones come first, in their order, before any queued meanwhile.
+    for (auto& later : impl_->queue)
+        held.push_back(std::move(later));
+    impl_->queue = std::move(held);
 }
 
 bool Form::event_with_shift() const { return impl_->dispatching_with_shift; }

@@ -55,6 +55,16 @@ public:
     void bind(std::string_view event_name, EventHandler handler);
     bool event_waiting() const;
     void dispatch_one_event();
+    // An event as it waits in the queue: a control event's name (as bound,
+    // upper case) and Shift, or a drop of files.
+    struct WaitingEvent {
+        std::string_view name;
+        bool with_shift = false;
+        bool file_drop = false;
+    };
+    // Runs the events waiting now, in their order, except those hold picks:
+    // they stay queued, in their order, ahead of any queued meanwhile.
+    void dispatch_waiting_events(const std::function<bool(const WaitingEvent&)>& hold);
     // Whether Shift was held when the event that is being dispatched was
     // raised (a Shift+click on a button).
     bool event_with_shift() const;

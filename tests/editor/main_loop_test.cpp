@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "editor/main_loop.h"
@@ -43,6 +44,42 @@ TEST_F(MainLoop, EntryDrainsWaitingEventsButDropsTheirCommands)
     editor::enter_main_loop(program.state);
     EXPECT_FALSE(program.form.event_waiting());
     EXPECT_EQ(program.state.pending_command, "");
+}
+
+// A click that opens a file dialog while the program is busy is not run by
+// the loop's entry, where the file chosen would be dropped with the command:
+// its dialog opens in the next pass and the file chosen is loaded.
+TEST_F(MainLoop, AWaitingClickThatOpensAFileDialogIsTakenInTheNextPass)
+{
+    start_with_materials(1);
+    const std::string file = program.work_dir.file("chosen.bmp");
+    test::write_solid_bmp(file, 96, 64, 0x405060u);
+    struct Case {
+        const char* event;
+        bool loaded_as_edit;
+    };
+    for (const Case c : {Case{"BUTTON122_ON", true}, Case{"BUTTON1_ON", false}}) {
+        SCOPED_TRACE(c.event);
+        program.dialogs().calls.clear();
+        program.dialogs().answer_file(file);
+        program.form.post_event(c.event);
+        program.form.post_event("HSCROLL2_CHANGE");
+        editor::enter_main_loop(program.state);
+        EXPECT_TRUE(program.dialogs().calls.empty());
+        EXPECT_EQ(program.state.pending_command, "");
+        ASSERT_TRUE(program.form.event_waiting());
+
+        program.pass();
+        EXPECT_EQ(program.dialogs().calls.size(), 1u);
+        EXPECT_FALSE(program.form.event_waiting());
+        if (c.loaded_as_edit) {
+            EXPECT_EQ(program.state.edit_file_name, file);
+            EXPECT_EQ(program.state.edit_bitmap.width(), 96);
+        } else {
+            const auto& list = program.state.material_files;
+            EXPECT_NE(std::find(list.begin(), list.end(), file), list.end());
+        }
+    }
 }
 
 TEST_F(MainLoop, AHandlerRunsInsteadOfTheKeyboardAndItsCommandIsDispatchedInTheSamePass)
