@@ -110,6 +110,7 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     goal("start_empty_vs_bare", "exec to first painted window, empty folder, vs a bare window", 1.3, "x")
     goal("start_large_vs_bare", "  the same with an 8192 x 8192 PNG edit sheet", 1.3, "x")
     goal("sheet_ops_worst_ms", "whole-sheet commands up to 16384 x 16384: the longest stall", 50, " ms")
+    goal("sheet_ops_fill_worst_ms", "  a fill of the whole sheet: the longest stall", 50, " ms")
   }
   function at_least(key, what, limit) {
     if (!(key in value)) {

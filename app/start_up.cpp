@@ -25,15 +25,6 @@
 
 namespace app {
 
-namespace {
-
-constexpr int blank_side = 512;
-
-// Reads the file named into the empty bitmap object, or raises the runtime
-// error of a load that failed.
-using SheetReader = std::function<void(platform::Bitmap&, const std::string&)>;
-
-// The material file shown, or none for a blank sheet.
 std::optional<std::string> shown_material_file(const editor::EditorState& state)
 {
     if (state.material_count == 0)
@@ -44,6 +35,14 @@ std::optional<std::string> shown_material_file(const editor::EditorState& state)
     return state.material_files[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+constexpr int blank_side = 512;
+
+// Reads the file named into the empty bitmap object, or raises the runtime
+// error of a load that failed.
+using SheetReader = std::function<void(platform::Bitmap&, const std::string&)>;
+
 // A material file, or a folder packed into one sheet (blank when it holds no
 // image that can be read).
 void read_material(editor::EditorState& state, platform::Bitmap& bitmap, const std::string& path)
@@ -52,6 +51,15 @@ void read_material(editor::EditorState& state, platform::Bitmap& bitmap, const s
         bitmap.load(path);
     else if (!load_packed_material(bitmap, path, static_cast<int>(state.chip_size)))
         bitmap.create_blank(blank_side, blank_side);
+}
+
+// EDIT2's "n/m": which material of how many.
+void show_material_position(editor::EditorState& state)
+{
+    // An empty list is at position 0 of 0.
+    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
+    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
+    state.edit2->set_text(state.material_position_text);
 }
 
 void put_material_sheet(editor::EditorState& state, const SheetReader& read)
@@ -65,11 +73,7 @@ void put_material_sheet(editor::EditorState& state, const SheetReader& read)
         // A material that cannot be loaded shows as a blank sheet; its name stays.
         state.material_bitmap.create_blank(blank_side, blank_side);
     }
-
-    // An empty list is at position 0 of 0.
-    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
-    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
-    state.edit2->set_text(state.material_position_text);
+    show_material_position(state);
 }
 
 // What stands at the edit file's name, taken before the file is read: a
@@ -201,6 +205,16 @@ void load_edit_sheet(editor::EditorState& state)
 {
     note_edit_file_on_disk(state);
     put_edit_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
+}
+
+void put_read_material_sheet(editor::EditorState& state, platform::Bitmap* loaded)
+{
+    if (loaded != nullptr)
+        state.material_bitmap.swap_image(*loaded);
+    else
+        // A material that cannot be loaded shows as a blank sheet; its name stays.
+        state.material_bitmap.create_blank(blank_side, blank_side);
+    show_material_position(state);
 }
 
 void put_read_edit_sheet(editor::EditorState& state, platform::Bitmap* loaded)

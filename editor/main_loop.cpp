@@ -182,8 +182,9 @@ Flow main_loop_pass(EditorState& state)
     render::redraw_edit_view(state);
     // One control event, or else the keyboard.
     pointer::service_input(state);
-    // Files named at start-up come in once nothing else is pending.
-    if (state.pending_command.empty() && !state.waiting_material_files.empty())
+    // Files named at start-up come in once nothing else is pending (nor is
+    // a sheet being made or read).
+    if (state.pending_command.empty() && !state.waiting_material_files.empty() && !state.sheet_work.busy())
         input::take_material_files(state, *state.main_form);
     // Hover frame, the pause, drag selection and paste.
     pointer::pointer_step(state);

@@ -3,7 +3,8 @@
 // onto, or a file read for the edit sheet, prepared in a thread of its own
 // while the window goes on answering. The sheet in place stays as it is
 // meanwhile: the commands that would change it are refused (refuses), and
-// painting waits. Once the work is done the dispatch puts its sheet in place
+// painting waits (not for a material being read, which the old one's
+// place keeps meanwhile). Once the work is done the dispatch puts its sheet in place
 // in one step and records it in the history (land_sheet_work).
 //
 // Work on at most in_place_pixels is done at once in the dispatch, as
@@ -31,6 +32,7 @@ public:
         std::string file_name;  // a load's file
         int width = 0;          // the size of the sheet made, for a message
         int height = 0;
+        bool material = false;  // the material sheet read, not the edit sheet
     };
     // A job finished and taken out: its sheet, how it ended, and what for.
     struct Finished {
@@ -49,6 +51,8 @@ public:
     void start(Purpose purpose, platform::SheetJob::Make make, std::int64_t pixels, int rows);
 
     bool busy() const { return job_ != nullptr || finished_ready_; }
+    // Whether the work will replace the edit sheet (not the material).
+    bool replaces_edit_sheet() const { return busy() && !purpose_.material; }
     bool done() const { return finished_ready_ || (job_ && job_->done()); }
     // The work that is done, taken out; call only when done().
     Finished take();
@@ -60,10 +64,15 @@ public:
     // How long the work has run and how far it is (-1: not known).
     std::chrono::steady_clock::duration running_for() const;
     int percent() const;
-    StepKind kind() const { return purpose_.kind; }
+    const Purpose& purpose() const { return purpose_; }
+
+    // About how many pixels reading the file makes: what its first bytes
+    // claim, else its size in bytes; 0 for no file.
+    static std::int64_t pixels_to_read(const std::string& path);
 
     // Whether a command code is refused while work runs: one that would
-    // change the edit sheet, or ask how to (a size dialog).
+    // start whole-sheet work of its own, change the sheet the work was made
+    // from, or ask how to (a size dialog).
     bool refuses(std::string_view code) const;
 
     // Tests: the jobs started from now on wait to begin until let go.

@@ -179,6 +179,33 @@ TEST_F(LargeSheets, TheCloseBoxMeanwhileAsksAboutTheSheetInPlace)
     // The held job goes with the program (the fixture's end), without a hang.
 }
 
+// A large material is read while the old one stays shown and painted from;
+// the list's other commands wait for it.
+TEST_F(LargeSheets, ALargeMaterialIsReadWhileTheOldOneStaysInUse)
+{
+    const std::string wide = p.work_dir.file("wide.bmp");
+    test::write_solid_bmp(wide, 1600, 800, 0x00336699u);
+    state.sheet_work.hold_jobs(true);
+    state.dialog_file_name = wide;
+    EXPECT_EQ(dispatch("RDR"), Flow::Continue);
+    EXPECT_TRUE(state.sheet_work.busy());
+    EXPECT_EQ(state.material_bitmap.width(), 1088);
+    EXPECT_EQ(state.edit2->text(), " 1/ 1");
+    EXPECT_EQ(dispatch("BAK"), Flow::Continue);
+    EXPECT_EQ(state.pending_command, "");
+    EXPECT_EQ(state.material_index, 1) << "refused meanwhile";
+    t.stroke({{1, 1}});
+    EXPECT_EQ(t.edit(40, 40), test::chip_colour(0, 0)) << "painted from the material still shown";
+
+    EXPECT_EQ(finish(), static_cast<int>(Flow::ReenterLoop));
+    EXPECT_EQ(state.material_bitmap.width(), 1600);
+    EXPECT_EQ(state.material_sheet_width, 1600);
+    EXPECT_EQ(state.material_bitmap.pixel(1599, 799), 0xFF336699u);
+    EXPECT_EQ(state.edit2->text(), " 2/ 2");
+    EXPECT_EQ(t.run("BAK"), Flow::ReenterLoop);
+    EXPECT_EQ(state.material_bitmap.width(), 1088);
+}
+
 TEST_F(LargeSheets, WorkPastHalfASecondShowsItsProgressUntilItIsInPlace)
 {
     state.sheet_work.hold_jobs(true);
