@@ -48,7 +48,8 @@ echo
 echo "Measuring exec to the first painted window (about a minute)..."
 : >"$build/start.log"
 if [ -x "$build/bench/quillox_start_time" ]; then
-  "$build/bench/quillox_start_time" "$build/quillox" "$build/bench/quillox_idle_floor" >"$build/start.log"
+  "$build/bench/quillox_start_time" "$build/quillox" "$build/bench/quillox_idle_floor" \
+    "$build/bench/quillox_form_window" >"$build/start.log"
   grep -v '^figure ' "$build/start.log"
 else
   echo "  left out: the build has no end-to-end tests' harness (Xvfb, xdotool, openbox, wmctrl, libxtst-dev)"
@@ -110,6 +111,8 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     at_least("stroke_4000_painted", "serpentine at 4000 px/s: chips painted of 121", 121)
     goal("start_empty_vs_bare", "exec to first painted window, empty folder, vs a bare window", 1.3, "x")
     goal("start_large_vs_bare", "  the same with an 8192 x 8192 PNG edit sheet", 1.3, "x")
+    if ("start_form_vs_bare" in value)
+      printf "  %-58s\n", sprintf("  (the program'"'"'s window alone, without the editor: %.2fx)", value["start_form_vs_bare"])
     goal("sheet_ops_worst_ms", "whole-sheet commands up to 16384 x 16384: the longest stall", 50, " ms")
     goal("sheet_ops_fill_worst_ms", "  a fill of the whole sheet: the longest stall", 50, " ms")
   }
