@@ -66,6 +66,14 @@ private:
     std::vector<std::uint8_t> as_is_;
 };
 
+// A fill worked out in a thread (editor/sheet_work.h): the chips it reaches,
+// found there, and what goes into them.
+struct FillPlan {
+    ChipMask mask;
+    StampTiles tiles;
+    bool erase = false;
+};
+
 // Puts the tiles into every chip of the mask.
 void tile_stamp(platform::Bitmap& sheet, const ChipMask& mask, const StampTiles& tiles);
 

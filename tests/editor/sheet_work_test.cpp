@@ -179,6 +179,41 @@ TEST_F(LargeSheets, TheCloseBoxMeanwhileAsksAboutTheSheetInPlace)
     // The held job goes with the program (the fixture's end), without a hang.
 }
 
+// On a large sheet the fill finds its area in a thread: a large area comes
+// back filled, as one step that undo takes back whole; a small one is
+// painted chip by chip when found, one step too.
+TEST_F(LargeSheets, AFillOnALargeSheetIsWorkedOutMeanwhileAndIsOneStep)
+{
+    struct Case {
+        editor::FillRequest request;
+        int filled_x, filled_y;  // a pixel filled, and one left as it was
+        int kept_x, kept_y;
+    };
+    const Case cases[] = {
+        {{editor::FillRequest::Kind::Area, 3, 3, 0, 0}, 1087, 1087, -1, -1},
+        {{editor::FillRequest::Kind::Rectangle, 2, 2, 3, 3}, 127, 127, 128, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.kind == editor::FillRequest::Kind::Area ? "the whole area" : "four chips");
+        state.sheet_work.hold_jobs(true);
+        state.tools.fill_request = c.request;
+        EXPECT_EQ(dispatch("FIL"), Flow::Continue);
+        EXPECT_TRUE(state.sheet_work.busy());
+        EXPECT_EQ(t.edit(c.filled_x, c.filled_y), old_colour);
+        EXPECT_EQ(finish(), static_cast<int>(Flow::Continue));
+        EXPECT_FALSE(state.sheet_work.busy());
+        EXPECT_EQ(t.edit(c.filled_x, c.filled_y), test::chip_colour(0, 0));
+        if (c.kept_x >= 0) {
+            EXPECT_EQ(t.edit(c.kept_x, c.kept_y), old_colour);
+        }
+        EXPECT_EQ(state.edit_history.undo_count(), 1u);
+        EXPECT_TRUE(editor::has_unsaved_changes(state));
+        t.run("UND");
+        EXPECT_EQ(t.edit(c.filled_x, c.filled_y), old_colour);
+        EXPECT_FALSE(editor::has_unsaved_changes(state));
+    }
+}
+
 // A large material is read while the old one stays shown and painted from;
 // the list's other commands wait for it.
 TEST_F(LargeSheets, ALargeMaterialIsReadWhileTheOldOneStaysInUse)
