@@ -87,6 +87,7 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     goal("png_load_noise_pillow_file_vs_fastest", "  the same loads of the files Pillow wrote: noise", 0.7, "x")
     goal("png_load_map_pillow_file_vs_fastest", "  painted map", 0.7, "x")
     goal("png_load_peak_noise8192_vs_sheet", "PNG load 8192^2 noise: peak memory vs the sheet'"'"'s pixels", 1.1, "x")
+    goal("png_load_peak_noise_pillow_file_vs_sheet", "  4096^2 noise, the file Pillow wrote", 1.1, "x")
     goal("idle_resting_vs_floor", "idle, pointer resting, vs the 30 ms timer floor (median)", 1.15, "x")
     goal("idle_moving_vs_moving_floor", "idle, pointer moving, vs the bare window tracking (median)", 1.15, "x")
     goal("memory_vs_floor", "resident memory (VmRSS), two 4096 x 4096 sheets, vs the floor", 1.1, "x")
