@@ -147,7 +147,9 @@ void fill_chips(editor::EditorState& state)
                 copy.release();
                 return;
             }
-            for (std::int32_t r = 0; r < plan->mask.rows && !progress.stop.load(std::memory_order_relaxed); ++r)
+            // The copy was the first half of the work, the chips filled the second.
+            for (std::int32_t r = 0; r < plan->mask.rows && !progress.stop.load(std::memory_order_relaxed); ++r) {
+                progress.rows_done.store(copy.height() + std::min(copy.height(), r * chip), std::memory_order_relaxed);
                 for (std::int32_t c = 0; c < plan->mask.columns; ++c) {
                     if (!plan->mask.contains(c, r))
                         continue;
@@ -156,8 +158,9 @@ void fill_chips(editor::EditorState& state)
                     else
                         plan->tiles.put(copy, c, r);
                 }
+            }
         },
-        pixels, sheet.height());
+        pixels, 2 * sheet.height());
 }
 
 void paint_fill(editor::EditorState& state, const editor::FillPlan& plan)
