@@ -189,7 +189,7 @@ int main(int argc, char** argv)
             std::snprintf(done_text, sizeof done_text, "%.1f [%.1f, %.1f]", done.median, done.lowest, done.highest);
             std::printf("  %-40s %25s %25s  %5.2f x the memcpy%s\n", ops[i].name, stall_text, done_text, ratio,
                         stall.median > 50 ? ", frozen past 50 ms" : "");
-            // The fill is done in its pass still: its own figure.
+            // The fill has a figure of its own.
             if (std::string_view(ops[i].name).starts_with("fill")) {
                 fill_worst_ms = std::max(fill_worst_ms, stall.median);
                 continue;

@@ -13,6 +13,7 @@
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 #include "platform/window/translation.h"
+#include "pointer/fill_tool.h"
 #include "render/view_rendering.h"
 
 namespace editor {
@@ -284,6 +285,18 @@ Flow land_sheet_work(EditorState& state)
     const bool made = work.outcome == platform::SheetJob::Outcome::Made;
     // Its progress is over, and goes before any message.
     show_save_progress(state);
+    if (purpose.fill) {
+        // A large area comes filled on a sheet of its own, which takes the
+        // sheet's place as one step; a small one is painted now.
+        if (!made)
+            say_out_of_memory(state, platform::translate("SheetCommands", "塗りつぶし"));
+        else if (work.sheet->holds_image())
+            replace_sheet(state, StepKind::Stroke, *work.sheet);
+        else
+            pointer::paint_fill(state, *purpose.fill);
+        render::redraw_edit_view(state);
+        return Flow::Continue;
+    }
     if (purpose.material) {
         // The material list already names it; a file that could not be read
         // shows as a blank sheet.

@@ -1,6 +1,6 @@
 #pragma once
-// Whole-sheet work under way: a sheet cleared, made new, resized or copied
-// onto, or a file read for the edit sheet, prepared in a thread of its own
+// Whole-sheet work under way: a sheet cleared, made new, resized, copied
+// onto or filled, or a file read for a sheet, prepared in a thread of its own
 // while the window goes on answering. The sheet in place stays as it is
 // meanwhile: the commands that would change it are refused (refuses), and
 // painting waits (not for a material being read, which the old one's
@@ -21,6 +21,8 @@
 
 namespace editor {
 
+struct FillPlan;
+
 class SheetWork {
 public:
     static constexpr std::int64_t in_place_pixels = std::int64_t{1} << 20;
@@ -28,11 +30,15 @@ public:
     // What the sheet made stands for, and what putting it in place needs.
     struct Purpose {
         StepKind kind = StepKind::Clear;
-        int chip = 0;           // a new sheet's chips, in pixels
-        std::string file_name;  // a load's file
-        int width = 0;          // the size of the sheet made, for a message
+        int chip = 0;                // a new sheet's chips, in pixels
+        std::string file_name = {};  // a load's file
+        int width = 0;               // the size of the sheet made, for a message
         int height = 0;
         bool material = false;  // the material sheet read, not the edit sheet
+        // A fill: the chips it reaches, found by the work. The sheet made
+        // holds the filled sheet when the area is large; a small one is
+        // painted chip by chip when the work is done.
+        std::shared_ptr<FillPlan> fill = nullptr;
     };
     // A job finished and taken out: its sheet, how it ended, and what for.
     struct Finished {
