@@ -35,10 +35,14 @@ std::int32_t chip_rows(const platform::Bitmap& sheet, std::int32_t chip);
 // chip at the edge is compared where both chips have pixels. Empty when
 // (col, row) is no chip of the sheet.
 ChipMask equal_chip_area(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row);
+// The same over the pixels of a snapshot (read in another thread).
+ChipMask equal_chip_area(const platform::BitmapSnapshot& sheet, std::int32_t chip, std::int32_t col, std::int32_t row);
 
 // The chips of the rectangle between two corner chips (in any order), as far
 // as the sheet has them.
 ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
+                        std::int32_t end_col, std::int32_t end_row);
+ChipMask chip_rectangle(const platform::BitmapSnapshot& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
                         std::int32_t end_col, std::int32_t end_row);
 
 // The stamp laid out over whole chips, ready to be put into chips of a sheet

@@ -109,7 +109,7 @@ void fill_chips(editor::EditorState& state)
         origin_col = std::min(request.col, request.end_col);
         origin_row = std::min(request.row, request.end_row);
     }
-    const auto find_chips = [chip, request](const platform::Bitmap& sheet) {
+    const auto find_chips = [chip, request](const auto& sheet) {
         if (request.kind == editor::FillRequest::Kind::Area)
             return editor::equal_chip_area(sheet, chip, request.col, request.row);
         if (request.kind == editor::FillRequest::Kind::Rectangle)
@@ -132,21 +132,20 @@ void fill_chips(editor::EditorState& state)
         paint_fill(state, *plan);
         return;
     }
-    // On a large sheet the area is found in a thread, on a copy of the sheet,
-    // and a large area filled there: the copy is then the filled sheet.
+    // On a large sheet the area is found in a thread, from a snapshot of the
+    // sheet, and a large area filled there on a copy, which is then the
+    // filled sheet.
     state.sheet_work.start(
         {.kind = editor::StepKind::Stroke, .width = sheet.width(), .height = sheet.height(), .fill = plan},
         [from = sheet.share_pixels(), plan, find_chips, chip](platform::Bitmap& copy,
                                                               platform::SheetJob::Progress& progress) {
+            plan->mask = find_chips(from);
+            const std::int64_t area = static_cast<std::int64_t>(plan->mask.count) * chip * chip;
+            if (area <= editor::SheetWork::in_place_pixels)
+                return;
             platform::make_copied_over(copy, progress, from, from, 0, 0);
             if (!copy.holds_image())
                 return;
-            plan->mask = find_chips(copy);
-            const std::int64_t area = static_cast<std::int64_t>(plan->mask.count) * chip * chip;
-            if (area <= editor::SheetWork::in_place_pixels) {
-                copy.release();
-                return;
-            }
             // The copy was the first half of the work, the chips filled the second.
             for (std::int32_t r = 0; r < plan->mask.rows && !progress.stop.load(std::memory_order_relaxed); ++r) {
                 progress.rows_done.store(copy.height() + std::min(copy.height(), r * chip), std::memory_order_relaxed);

@@ -15,6 +15,11 @@
 
 #include "platform/image/bmp_rows.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 // Byte shuffles (SSSE3, asked of the processor at run time) turn four pixels'
 // samples into pixels in one instruction; the filters are undone with SSE2,
 // which every x86-64 processor has: measured on rows of 4096 pixels, the
@@ -241,6 +246,23 @@ void to_pixels(const std::uint8_t* from, std::uint32_t* to, int width, int chann
         for (; x < width; ++x, from += 3)
             to[x] = 0xFF000000u | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
     }
+}
+
+void populate([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t bytes, [[maybe_unused]] int part,
+              [[maybe_unused]] int parts)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from =
+        (start + bytes / static_cast<std::size_t>(parts) * static_cast<std::size_t>(part) + page - 1) / page * page;
+    const std::uintptr_t to =
+        (part + 1 == parts ? start + bytes
+                           : start + bytes / static_cast<std::size_t>(parts) * static_cast<std::size_t>(part + 1)) /
+        page * page;
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
 }
 
 std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t length)
@@ -524,6 +546,9 @@ bool decode_stream(std::span<const std::uint8_t> bytes, std::size_t first_data, 
     s.done = std::make_unique<std::atomic<std::uint8_t>[]>(static_cast<std::size_t>(height));
     s.adlers.resize(static_cast<std::size_t>(height));
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // In huge pages, faulted in as the rows are made: here the one thread
+    // that inflates sets the pace, and faulting the sheet in on the others
+    // beforehand (as the strips do) made the loads slower in the median.
     pixels.clear();
     bmp::reserve_huge(pixels, count);
     s.out = &pixels;

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <thread>
 
+#include "app/recovery_copy.h"
 #include "editor/main_loop.h"
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
+#include "platform/files/run_identity.h"
 #include "platform/image/bitmap.h"
 #include "support/program.h"
 #include "support/sheet_rig.h"
@@ -156,6 +159,42 @@ TEST_F(LargeSheets, ASaveMeanwhileNamesTheSheetItWrote)
     platform::Bitmap file;
     file.load(saved);
     EXPECT_EQ(file.width(), 1088);
+}
+
+// The recovery copy follows the sheet in place: it is handed the new sheet
+// once that is in place, not while it is made.
+TEST(SheetWorkRecovery, TheRecoveryCopyIsHandedTheNewSheetOnceItIsInPlace)
+{
+    QTemporaryDir state_dir;
+    app::RecoveryCopy copy(state_dir.path().toStdString(), "/home/someone/maps", platform::current_run());
+    {
+        test::SheetRig t(
+            {.material_width = 64, .material_height = 64, .edit_width = 1088, .edit_height = 1088, .recovery = &copy});
+        editor::EditorState& state = t.state;
+        t.p.pass();
+        const std::uint64_t before = copy.told().position;
+        EXPECT_EQ(before, state.edit_history.position());
+        EXPECT_FALSE(copy.told().unsaved);
+
+        state.sheet_work.hold_jobs(true);
+        state.dialog_sheet_size = {40, 40, 0, 0};
+        state.pending_command = "NWS";
+        editor::dispatch_command(state);
+        t.p.pass();
+        t.p.pass();
+        EXPECT_EQ(copy.told().position, before) << "nothing new while it is made";
+
+        state.sheet_work.hold_jobs(false);
+        while (!state.sheet_work.wait_for(std::chrono::milliseconds(100))) {}
+        EXPECT_EQ(t.p.pass(), static_cast<int>(Flow::ReenterLoop));
+        t.p.pass();
+        EXPECT_NE(copy.told().position, before);
+        EXPECT_EQ(copy.told().position, state.edit_history.position());
+        EXPECT_TRUE(copy.told().unsaved);
+        copy.flush();
+        EXPECT_TRUE(copy.holds_unsaved_work());
+    }
+    copy.discard();
 }
 
 // The close box while work runs asks about the sheet in place; yes ends the
