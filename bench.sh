@@ -48,7 +48,8 @@ echo
 echo "Measuring exec to the first painted window (about a minute)..."
 : >"$build/start.log"
 if [ -x "$build/bench/quillox_start_time" ]; then
-  "$build/bench/quillox_start_time" "$build/quillox" "$build/bench/quillox_idle_floor" >"$build/start.log"
+  "$build/bench/quillox_start_time" "$build/quillox" "$build/bench/quillox_idle_floor" \
+    "$build/bench/quillox_form_window" >"$build/start.log"
   grep -v '^figure ' "$build/start.log"
 else
   echo "  left out: the build has no end-to-end tests' harness (Xvfb, xdotool, openbox, wmctrl, libxtst-dev)"
@@ -87,6 +88,7 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     goal("png_load_noise_pillow_file_vs_fastest", "  the same loads of the files Pillow wrote: noise", 0.7, "x")
     goal("png_load_map_pillow_file_vs_fastest", "  painted map", 0.7, "x")
     goal("png_load_peak_noise8192_vs_sheet", "PNG load 8192^2 noise: peak memory vs the sheet'"'"'s pixels", 1.1, "x")
+    goal("png_load_peak_noise_pillow_file_vs_sheet", "  4096^2 noise, the file Pillow wrote", 1.1, "x")
     goal("idle_resting_vs_floor", "idle, pointer resting, vs the 30 ms timer floor (median)", 1.15, "x")
     goal("idle_moving_vs_moving_floor", "idle, pointer moving, vs the bare window tracking (median)", 1.15, "x")
     goal("memory_vs_floor", "resident memory (VmRSS), two 4096 x 4096 sheets, vs the floor", 1.1, "x")
@@ -109,7 +111,10 @@ grep -v '^figure \|^QStandardPaths' "$build/sheet_ops.log"
     at_least("stroke_4000_painted", "serpentine at 4000 px/s: chips painted of 121", 121)
     goal("start_empty_vs_bare", "exec to first painted window, empty folder, vs a bare window", 1.3, "x")
     goal("start_large_vs_bare", "  the same with an 8192 x 8192 PNG edit sheet", 1.3, "x")
+    if ("start_form_vs_bare" in value)
+      printf "  %-58s\n", sprintf("  (the program'"'"'s window alone, without the editor: %.2fx)", value["start_form_vs_bare"])
     goal("sheet_ops_worst_ms", "whole-sheet commands up to 16384 x 16384: the longest stall", 50, " ms")
+    goal("sheet_ops_fill_worst_ms", "  a fill of the whole sheet: the longest stall", 50, " ms")
   }
   function at_least(key, what, limit) {
     if (!(key in value)) {

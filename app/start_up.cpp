@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/crash_recovery.h"
 #include "app/packed_material.h"
@@ -19,21 +21,13 @@
 #include "platform/files/file_identity.h"
 #include "platform/files/folders.h"
 #include "platform/image/background_load.h"
+#include "platform/image/bitmap.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 #include "platform/window/translation.h"
 
 namespace app {
 
-namespace {
-
-constexpr int blank_side = 512;
-
-// Reads the file named into the empty bitmap object, or raises the runtime
-// error of a load that failed.
-using SheetReader = std::function<void(platform::Bitmap&, const std::string&)>;
-
-// The material file shown, or none for a blank sheet.
 std::optional<std::string> shown_material_file(const editor::EditorState& state)
 {
     if (state.material_count == 0)
@@ -44,6 +38,14 @@ std::optional<std::string> shown_material_file(const editor::EditorState& state)
     return state.material_files[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+constexpr int blank_side = 512;
+
+// Reads the file named into the empty bitmap object, or raises the runtime
+// error of a load that failed.
+using SheetReader = std::function<void(platform::Bitmap&, const std::string&)>;
+
 // A material file, or a folder packed into one sheet (blank when it holds no
 // image that can be read).
 void read_material(editor::EditorState& state, platform::Bitmap& bitmap, const std::string& path)
@@ -52,6 +54,15 @@ void read_material(editor::EditorState& state, platform::Bitmap& bitmap, const s
         bitmap.load(path);
     else if (!load_packed_material(bitmap, path, static_cast<int>(state.chip_size)))
         bitmap.create_blank(blank_side, blank_side);
+}
+
+// EDIT2's "n/m": which material of how many.
+void show_material_position(editor::EditorState& state)
+{
+    // An empty list is at position 0 of 0.
+    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
+    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
+    state.edit2->set_text(state.material_position_text);
 }
 
 void put_material_sheet(editor::EditorState& state, const SheetReader& read)
@@ -65,11 +76,7 @@ void put_material_sheet(editor::EditorState& state, const SheetReader& read)
         // A material that cannot be loaded shows as a blank sheet; its name stays.
         state.material_bitmap.create_blank(blank_side, blank_side);
     }
-
-    // An empty list is at position 0 of 0.
-    const float position = state.material_count == 0 ? 0 : state.material_index + 1;
-    state.material_position_text = platform::number_text(position) + "/" + platform::number_text(state.material_count);
-    state.edit2->set_text(state.material_position_text);
+    show_material_position(state);
 }
 
 // What stands at the edit file's name, taken before the file is read: a
@@ -95,6 +102,10 @@ void put_edit_sheet(editor::EditorState& state, const SheetReader& read)
     }
 }
 
+// A sheet of more pixels than this is not read in the few milliseconds the
+// first frame waits for (see below).
+constexpr std::int64_t quick_sheet_pixels = std::int64_t{1} << 20;
+
 // Both sheets of a start, each read in a thread of its own while the window
 // is shown and painted, so that a large sheet does not keep the window blank:
 // it fills in once read, with a moving bar after half a second. Input that
@@ -103,25 +114,48 @@ void load_start_up_sheets(editor::EditorState& state, platform::Form& main_form)
 {
     using namespace std::chrono_literals;
     std::optional<platform::BackgroundLoad> material_load, edit_load;
+    // A sheet whose header claims more pixels than a quick read gives starts
+    // once the window has painted: its decode and the memory it takes would
+    // only hold the first frame back. A window that has not painted within a
+    // moment (one that starts hidden) does not hold the sheet back either.
+    std::optional<std::string> material_later, edit_later;
+    const auto read = [](std::optional<platform::BackgroundLoad>& load, std::optional<std::string>& later,
+                         const std::string& path) {
+        const std::optional<std::int64_t> pixels = platform::claimed_pixels(path);
+        if (pixels && *pixels > quick_sheet_pixels)
+            later = path;
+        else
+            load.emplace(path);
+    };
+    const auto start_later = [&] {
+        if (material_later)
+            material_load.emplace(*std::exchange(material_later, std::nullopt));
+        if (edit_later)
+            edit_load.emplace(*std::exchange(edit_later, std::nullopt));
+    };
     // A packed folder is read here, once the sheets are.
     const std::optional<std::string> material_file = shown_material_file(state);
     if (material_file && !platform::is_folder(*material_file))
-        material_load.emplace(*material_file);
+        read(material_load, material_later, *material_file);
     note_edit_file_on_disk(state);
     if (!state.edit_file_name.empty())
-        edit_load.emplace(state.edit_file_name);
-    const auto all_read = [&] {
+        read(edit_load, edit_later, state.edit_file_name);
+    const auto started_read = [&] {
         return (!material_load || material_load->done()) && (!edit_load || edit_load->done());
     };
+    const auto all_read = [&] { return !material_later && !edit_later && started_read(); };
 
     // Small sheets are read at once: then nothing runs before the loop that
     // did not before.
     const auto start = std::chrono::steady_clock::now();
-    while (!all_read() && std::chrono::steady_clock::now() - start < 5ms)
+    while (!started_read() && std::chrono::steady_clock::now() - start < 5ms)
         std::this_thread::sleep_for(200us);
     bool progress_shown = false;
     while (!all_read()) {
-        if (!progress_shown && std::chrono::steady_clock::now() - start >= 500ms) {
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if ((material_later || edit_later) && (main_form.painted() || waited >= 100ms))
+            start_later();
+        if (!progress_shown && waited >= 500ms) {
             main_form.show_progress(256, 418, 440, 441, platform::translate("StartUp", "読込中"), -1);
             progress_shown = true;
         }
@@ -201,6 +235,16 @@ void load_edit_sheet(editor::EditorState& state)
 {
     note_edit_file_on_disk(state);
     put_edit_sheet(state, [](platform::Bitmap& bitmap, const std::string& path) { bitmap.load(path); });
+}
+
+void put_read_material_sheet(editor::EditorState& state, platform::Bitmap* loaded)
+{
+    if (loaded != nullptr)
+        state.material_bitmap.swap_image(*loaded);
+    else
+        // A material that cannot be loaded shows as a blank sheet; its name stays.
+        state.material_bitmap.create_blank(blank_side, blank_side);
+    show_material_position(state);
 }
 
 void put_read_edit_sheet(editor::EditorState& state, platform::Bitmap* loaded)

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@ void start_up(editor::EditorState& state, platform::Form& main_form, std::vector
 // file is named or the file cannot be loaded; only that load is guarded.
 void load_material_sheet(editor::EditorState& state);
 void load_edit_sheet(editor::EditorState& state);
-// The same for a file read elsewhere (in a thread), into the empty edit
-// sheet: its image taken over when loaded, else (null) a blank sheet. The
-// name is edit_file_name's.
+// The same for a file read elsewhere (in a thread), into the empty sheet:
+// its image taken over when loaded, else (null) a blank sheet. The names are
+// edit_file_name and the material list's.
+void put_read_material_sheet(editor::EditorState& state, platform::Bitmap* loaded);
 void put_read_edit_sheet(editor::EditorState& state, platform::Bitmap* loaded);
+// The material file the list shows now, or none for a blank sheet.
+std::optional<std::string> shown_material_file(const editor::EditorState& state);
 
 }  // namespace app

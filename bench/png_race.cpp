@@ -406,6 +406,14 @@ int main(int argc, char** argv)
         }
         if (kind == "map")
             figure("png_load_peak_map_vs_sheet", peak_of(argv[0], ours));
+        // A file of another writer goes through the reader that inflates on
+        // one thread and unfilters on others: its memory too.
+        if (kind == "noise" && file_bytes(by_pillow) > 0) {
+            const double share = peak_of(argv[0], by_pillow);
+            std::cout << " load, noise (Pillow's file): peak memory over the process before it, "
+                      << (share > 0 ? fixed(share, 3) + "x the sheet's pixels" : std::string("not measured")) << "\n";
+            figure("png_load_peak_noise_pillow_file_vs_sheet", share);
+        }
     }
     // The largest measure of the load's memory: 8192 x 8192 noise, 256 MiB of pixels.
     {

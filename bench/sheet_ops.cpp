@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/main_loop.h"
@@ -97,6 +98,12 @@ int main(int argc, char** argv)
         {"clear (the New button)", [](test::Program& p, int) { dispatch(p, "NEW"); }},
         {"  its undo", [](test::Program& p, int) { dispatch(p, "UND"); }},
         {"  its redo", [](test::Program& p, int) { dispatch(p, "RED"); }},
+        {"fill, the white sheet's one area",
+         [](test::Program& p, int) {
+             p.state.sel_left = p.state.sel_right = p.state.sel_top = p.state.sel_bottom = 0;
+             p.state.tools.fill_request = {editor::FillRequest::Kind::Area, 0, 0, 0, 0};
+             dispatch(p, "FIL");
+         }},
         {"a new sheet of the same size",
          [](test::Program& p, int side) {
              set_size(p, side);
@@ -120,13 +127,15 @@ int main(int argc, char** argv)
              dispatch(p, "RDL");
          }},
         {"  its undo", [](test::Program& p, int) { dispatch(p, "UND"); }},
+        {"the next material, a PNG", [](test::Program& p, int) { dispatch(p, "NEX"); }},
+        {"  the one before", [](test::Program& p, int) { dispatch(p, "BAK"); }},
     };
 
     std::printf(
         "Whole-sheet commands, ms, %d rounds, medians [lowest, highest]: the longest stall of the main loop "
         "while each runs, and the time until its sheet is in place\n",
         rounds);
-    double worst_ms = 0, worst_ratio = 0;
+    double worst_ms = 0, worst_ratio = 0, fill_worst_ms = 0;
     for (int side = 4096; side <= largest; side *= 2) {
         test::Program program;
         program.start();
@@ -146,6 +155,11 @@ int main(int argc, char** argv)
                     file.set_pixel(x, y, 0xFF884422u);
             file.save(program.work_dir.file("sheet" + std::to_string(side) + ".png"));
         }
+        // Two materials, the file and itself, for the list's buttons.
+        const std::string file = program.work_dir.file("sheet" + std::to_string(side) + ".png");
+        program.state.material_files = {file, file};
+        program.state.material_count = 2;
+        program.state.material_index = 0;
 
         const std::size_t bytes = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4;
         std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
@@ -175,11 +189,17 @@ int main(int argc, char** argv)
             std::snprintf(done_text, sizeof done_text, "%.1f [%.1f, %.1f]", done.median, done.lowest, done.highest);
             std::printf("  %-40s %25s %25s  %5.2f x the memcpy%s\n", ops[i].name, stall_text, done_text, ratio,
                         stall.median > 50 ? ", frozen past 50 ms" : "");
+            // The fill has a figure of its own.
+            if (std::string_view(ops[i].name).starts_with("fill")) {
+                fill_worst_ms = std::max(fill_worst_ms, stall.median);
+                continue;
+            }
             worst_ms = std::max(worst_ms, stall.median);
             worst_ratio = std::max(worst_ratio, ratio);
         }
     }
     std::printf("figure sheet_ops_worst_ms %.3f\n", worst_ms);
     std::printf("figure sheet_ops_slowest_done_vs_memcpy %.3f\n", worst_ratio);
+    std::printf("figure sheet_ops_fill_worst_ms %.3f\n", fill_worst_ms);
     return 0;
 }

@@ -14,11 +14,26 @@ std::size_t at(std::int32_t col, std::int32_t row, std::int32_t columns)
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col);
 }
 
-ChipMask empty_mask(const platform::Bitmap& sheet, std::int32_t chip)
+// A snapshot's pixels read as a sheet's, so that an area can be found in
+// another thread while the sheet stays where it is.
+struct SnapshotSheet {
+    const platform::BitmapSnapshot& image;
+    bool holds_image() const { return image.pixels != nullptr; }
+    std::int32_t width() const { return image.width; }
+    std::int32_t height() const { return image.height; }
+    const std::uint32_t* row(std::int32_t y) const
+    {
+        return image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    }
+};
+
+template <typename Sheet>
+ChipMask empty_mask(const Sheet& sheet, std::int32_t chip)
 {
     ChipMask mask;
-    mask.columns = chip_columns(sheet, chip);
-    mask.rows = chip_rows(sheet, chip);
+    const bool any = sheet.holds_image() && chip > 0;
+    mask.columns = any ? chips_over(sheet.width(), chip) : 0;
+    mask.rows = any ? chips_over(sheet.height(), chip) : 0;
     mask.in.assign(static_cast<std::size_t>(mask.columns) * static_cast<std::size_t>(mask.rows), 0);
     return mask;
 }
@@ -41,7 +56,10 @@ std::int32_t chip_rows(const platform::Bitmap& sheet, std::int32_t chip)
     return sheet.holds_image() && chip > 0 ? chips_over(sheet.height(), chip) : 0;
 }
 
-ChipMask equal_chip_area(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row)
+namespace {
+
+template <typename Sheet>
+ChipMask area_of_equal_chips(const Sheet& sheet, std::int32_t chip, std::int32_t col, std::int32_t row)
 {
     ChipMask mask = empty_mask(sheet, chip);
     if (col < 0 || row < 0 || col >= mask.columns || row >= mask.rows)
@@ -91,8 +109,9 @@ ChipMask equal_chip_area(const platform::Bitmap& sheet, std::int32_t chip, std::
     return mask;
 }
 
-ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
-                        std::int32_t end_col, std::int32_t end_row)
+template <typename Sheet>
+ChipMask rectangle_of_chips(const Sheet& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
+                            std::int32_t end_col, std::int32_t end_row)
 {
     ChipMask mask = empty_mask(sheet, chip);
     const std::int32_t left = std::max(std::min(col, end_col), 0);
@@ -106,6 +125,30 @@ ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::i
         }
     }
     return mask;
+}
+
+}  // namespace
+
+ChipMask equal_chip_area(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row)
+{
+    return area_of_equal_chips(sheet, chip, col, row);
+}
+
+ChipMask equal_chip_area(const platform::BitmapSnapshot& sheet, std::int32_t chip, std::int32_t col, std::int32_t row)
+{
+    return area_of_equal_chips(SnapshotSheet{sheet}, chip, col, row);
+}
+
+ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
+                        std::int32_t end_col, std::int32_t end_row)
+{
+    return rectangle_of_chips(sheet, chip, col, row, end_col, end_row);
+}
+
+ChipMask chip_rectangle(const platform::BitmapSnapshot& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
+                        std::int32_t end_col, std::int32_t end_row)
+{
+    return rectangle_of_chips(SnapshotSheet{sheet}, chip, col, row, end_col, end_row);
 }
 
 StampTiles::StampTiles(const Stamp& stamp, std::int32_t chip, std::int32_t origin_col, std::int32_t origin_row,

@@ -35,10 +35,14 @@ std::int32_t chip_rows(const platform::Bitmap& sheet, std::int32_t chip);
 // chip at the edge is compared where both chips have pixels. Empty when
 // (col, row) is no chip of the sheet.
 ChipMask equal_chip_area(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row);
+// The same over the pixels of a snapshot (read in another thread).
+ChipMask equal_chip_area(const platform::BitmapSnapshot& sheet, std::int32_t chip, std::int32_t col, std::int32_t row);
 
 // The chips of the rectangle between two corner chips (in any order), as far
 // as the sheet has them.
 ChipMask chip_rectangle(const platform::Bitmap& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
+                        std::int32_t end_col, std::int32_t end_row);
+ChipMask chip_rectangle(const platform::BitmapSnapshot& sheet, std::int32_t chip, std::int32_t col, std::int32_t row,
                         std::int32_t end_col, std::int32_t end_row);
 
 // The stamp laid out over whole chips, ready to be put into chips of a sheet
@@ -64,6 +68,14 @@ private:
     // Per chip of the stamp: its rows can be written as they are (every
     // pixel present and, drawn over the sheet, opaque).
     std::vector<std::uint8_t> as_is_;
+};
+
+// A fill worked out in a thread (editor/sheet_work.h): the chips it reaches,
+// found there, and what goes into them.
+struct FillPlan {
+    ChipMask mask;
+    StampTiles tiles;
+    bool erase = false;
 };
 
 // Puts the tiles into every chip of the mask.

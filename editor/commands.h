@@ -58,11 +58,13 @@
 // answer ("SAV", "NWS", "RSZ"), for the same dispatch.
 //
 // "NEW", "COP", "NWS", "RSZ" and "RDL" prepare their sheet as whole-sheet
-// work (sheet_work.h): a small sheet is in place by the end of the dispatch,
-// a large one when a later pass finds it made, and the loop is entered again
-// then. While it is made, "NEW", "COP", "UND", "RED", "KNW", "KRS", "NWS",
-// "RSZ", "RDL" and "FIL" are refused (their code is cleared), and painting
-// waits; the rest go on.
+// work (sheet_work.h), and "RDR", "ADD", "NEX", "BAK" and "DEL" read the
+// material so: a small sheet is in place by the end of the dispatch, a large
+// one when a later pass finds it made, and the loop is entered again then.
+// Meanwhile "NEW", "COP", "UND", "RED", "KNW", "KRS", "NWS", "RSZ", "RDL",
+// "FIL", "RDR", "ADD", "NEX", "BAK" and "DEL" are refused (their code is
+// cleared; files named at start-up wait), and painting waits while the edit
+// sheet is being replaced; the rest go on.
 //
 // "FIL" comes from the keyboard poll when F is released with no click
 // meanwhile, or from the pointer step for a click or a drag with F held (the

@@ -218,8 +218,9 @@ Flow main_loop_pass(EditorState& state)
         if (state.main_form->event_waiting() || !state.waiting_material_files.empty())
             state.last_pass.settled = false;
         pointer::service_input(state);
-        // Files named at start-up come in once nothing else is pending.
-        if (state.pending_command.empty() && !state.waiting_material_files.empty())
+        // Files named at start-up come in once nothing else is pending (nor is
+        // a sheet being made or read).
+        if (state.pending_command.empty() && !state.waiting_material_files.empty() && !state.sheet_work.busy())
             input::take_material_files(state, *state.main_form);
     }
     // Hover frame, the pause, drag selection and paste.

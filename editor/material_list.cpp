@@ -1,10 +1,12 @@
 #include "editor/material_list.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "app/start_up.h"
 #include "platform/conversions.h"
+#include "platform/files/folders.h"
 
 namespace editor {
 
@@ -12,10 +14,24 @@ namespace {
 
 std::size_t slot(float index) { return static_cast<std::size_t>(platform::to_index(index)); }
 
-void show_material(EditorState& state)
+// The material the list shows now. A large file is read as sheet work while
+// the old sheet stays shown; true when the new one is in place already.
+bool show_material(EditorState& state)
 {
-    state.material_bitmap.release();
-    app::load_material_sheet(state);
+    const std::optional<std::string> file = app::shown_material_file(state);
+    if (!file || platform::is_folder(*file) || SheetWork::pixels_to_read(*file) <= SheetWork::in_place_pixels) {
+        state.material_bitmap.release();
+        app::load_material_sheet(state);
+        return true;
+    }
+    state.sheet_work.start(
+        {.file_name = *file, .material = true},
+        [path = *file](platform::Bitmap& sheet, platform::SheetJob::Progress& progress) {
+            if (!progress.stop.load(std::memory_order_relaxed))
+                sheet.load(path);
+        },
+        SheetWork::pixels_to_read(*file), 0);
+    return false;
 }
 
 // The list has no fixed capacity: past its first slots it grows, as far as
@@ -39,8 +55,7 @@ bool add_material(EditorState& state)
 {
     if (!append_material(state, state.dialog_file_name.value_or(std::string())))
         return false;
-    show_material(state);
-    return true;
+    return show_material(state);
 }
 
 bool add_materials(EditorState& state)
@@ -51,8 +66,7 @@ bool add_materials(EditorState& state)
         if (!append_material(state, name))
             break;
     state.waiting_material_files.clear();
-    show_material(state);
-    return true;
+    return show_material(state);
 }
 
 bool next_material(EditorState& state)
@@ -60,8 +74,7 @@ bool next_material(EditorState& state)
     if (!(state.material_index < state.material_count - 1))
         return false;
     state.material_index += 1;
-    show_material(state);
-    return true;
+    return show_material(state);
 }
 
 bool previous_material(EditorState& state)
@@ -69,8 +82,7 @@ bool previous_material(EditorState& state)
     if (state.material_index == 0)
         return false;
     state.material_index -= 1;
-    show_material(state);
-    return true;
+    return show_material(state);
 }
 
 bool discard_material(EditorState& state)
@@ -83,8 +95,7 @@ bool discard_material(EditorState& state)
     state.material_count -= 1;
     if (state.material_index != 0)
         state.material_index -= 1;
-    show_material(state);
-    return true;
+    return show_material(state);
 }
 
 }  // namespace editor

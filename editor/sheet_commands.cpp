@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <new>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 #include "platform/window/translation.h"
+#include "pointer/fill_tool.h"
 #include "render/view_rendering.h"
 
 namespace editor {
@@ -141,10 +141,11 @@ void show_save_progress(EditorState& state)
     }
     const SheetWork& work = state.sheet_work;
     if (work.busy() && !work.done() && work.running_for() >= a_while) {
-        state.main_form->show_progress(256, 418, 440, 441,
-                                       work.kind() == StepKind::Load ? platform::translate("SheetCommands", "読込中")
-                                                                     : platform::translate("SheetCommands", "作成中"),
-                                       work.percent());
+        const bool reading = work.purpose().material || work.purpose().kind == StepKind::Load;
+        state.main_form->show_progress(
+            256, 418, 440, 441,
+            reading ? platform::translate("SheetCommands", "読込中") : platform::translate("SheetCommands", "作成中"),
+            work.percent());
         return;
     }
     state.main_form->hide_progress();
@@ -169,21 +170,15 @@ bool load_edit_sheet_file(EditorState& state)
     std::string file_name = state.dialog_file_name.value_or(std::string());
     if (!file_name.empty())
         state.edit_history.note_on_disk(file_name, platform::identify_file(file_name));
-    std::int64_t pixels = 0;
-    if (!file_name.empty()) {
-        std::error_code error;
-        const std::uintmax_t bytes = std::filesystem::file_size(file_name, error);
-        pixels = platform::claimed_pixels(file_name).value_or(error ? 0 : static_cast<std::int64_t>(bytes));
-    }
     state.sheet_work.start(
-        {StepKind::Load, 0, file_name, 0, 0},
+        {.kind = StepKind::Load, .file_name = file_name},
         [file_name](platform::Bitmap& sheet, platform::SheetJob::Progress& progress) {
             if (file_name.empty())
                 platform::make_filled(sheet, progress, blank_side, blank_side, white);
             else if (!progress.stop.load(std::memory_order_relaxed))
                 sheet.load(file_name);
         },
-        pixels, 0);
+        SheetWork::pixels_to_read(file_name), 0);
     return land_sheet_work(state) == Flow::ReenterLoop;
 }
 
@@ -290,6 +285,25 @@ Flow land_sheet_work(EditorState& state)
     const bool made = work.outcome == platform::SheetJob::Outcome::Made;
     // Its progress is over, and goes before any message.
     show_save_progress(state);
+    if (purpose.fill) {
+        // A large area comes filled on a sheet of its own, which takes the
+        // sheet's place as one step; a small one is painted now.
+        if (!made)
+            say_out_of_memory(state, platform::translate("SheetCommands", "塗りつぶし"));
+        else if (work.sheet->holds_image())
+            replace_sheet(state, StepKind::Stroke, *work.sheet);
+        else
+            pointer::paint_fill(state, *purpose.fill);
+        render::redraw_edit_view(state);
+        return Flow::Continue;
+    }
+    if (purpose.material) {
+        // The material list already names it; a file that could not be read
+        // shows as a blank sheet.
+        state.material_bitmap.release();
+        app::put_read_material_sheet(state, made ? work.sheet.get() : nullptr);
+        return Flow::ReenterLoop;
+    }
     Flow flow = Flow::Continue;
     switch (purpose.kind) {
     case StepKind::Clear:

@@ -1,5 +1,8 @@
 #include "editor/sheet_work.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "editor/commands.h"
@@ -60,10 +63,23 @@ bool SheetWork::refuses(std::string_view code) const
         return false;
     for (const std::string_view changing :
          {command::clear_sheet, command::copy_material, command::undo, command::redo, command::new_sheet_key,
-          command::canvas_size_key, command::new_sheet, command::resize_sheet, command::load_edit, command::fill})
+          command::canvas_size_key, command::new_sheet, command::resize_sheet, command::load_edit, command::fill,
+          command::load_material, command::add_materials, command::next_material, command::previous_material,
+          command::discard_material})
         if (code == changing)
             return true;
     return false;
+}
+
+std::int64_t SheetWork::pixels_to_read(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    if (const std::optional<std::int64_t> claimed = platform::claimed_pixels(path))
+        return *claimed;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(bytes);
 }
 
 void SheetWork::hold_jobs(bool hold)

@@ -1,9 +1,10 @@
 #pragma once
-// Whole-sheet work under way: a sheet cleared, made new, resized or copied
-// onto, or a file read for the edit sheet, prepared in a thread of its own
+// Whole-sheet work under way: a sheet cleared, made new, resized, copied
+// onto or filled, or a file read for a sheet, prepared in a thread of its own
 // while the window goes on answering. The sheet in place stays as it is
 // meanwhile: the commands that would change it are refused (refuses), and
-// painting waits. Once the work is done the dispatch puts its sheet in place
+// painting waits (not for a material being read, which the old one's
+// place keeps meanwhile). Once the work is done the dispatch puts its sheet in place
 // in one step and records it in the history (land_sheet_work).
 //
 // Work on at most in_place_pixels is done at once in the dispatch, as
@@ -20,6 +21,8 @@
 
 namespace editor {
 
+struct FillPlan;
+
 class SheetWork {
 public:
     static constexpr std::int64_t in_place_pixels = std::int64_t{1} << 20;
@@ -27,10 +30,15 @@ public:
     // What the sheet made stands for, and what putting it in place needs.
     struct Purpose {
         StepKind kind = StepKind::Clear;
-        int chip = 0;           // a new sheet's chips, in pixels
-        std::string file_name;  // a load's file
-        int width = 0;          // the size of the sheet made, for a message
+        int chip = 0;                // a new sheet's chips, in pixels
+        std::string file_name = {};  // a load's file
+        int width = 0;               // the size of the sheet made, for a message
         int height = 0;
+        bool material = false;  // the material sheet read, not the edit sheet
+        // A fill: the chips it reaches, found by the work. The sheet made
+        // holds the filled sheet when the area is large; a small one is
+        // painted chip by chip when the work is done.
+        std::shared_ptr<FillPlan> fill = nullptr;
     };
     // A job finished and taken out: its sheet, how it ended, and what for.
     struct Finished {
@@ -49,6 +57,8 @@ public:
     void start(Purpose purpose, platform::SheetJob::Make make, std::int64_t pixels, int rows);
 
     bool busy() const { return job_ != nullptr || finished_ready_; }
+    // Whether the work will replace the edit sheet (not the material).
+    bool replaces_edit_sheet() const { return busy() && !purpose_.material; }
     bool done() const { return finished_ready_ || (job_ && job_->done()); }
     // The work that is done, taken out; call only when done().
     Finished take();
@@ -60,10 +70,15 @@ public:
     // How long the work has run and how far it is (-1: not known).
     std::chrono::steady_clock::duration running_for() const;
     int percent() const;
-    StepKind kind() const { return purpose_.kind; }
+    const Purpose& purpose() const { return purpose_; }
+
+    // About how many pixels reading the file makes: what its first bytes
+    // claim, else its size in bytes; 0 for no file.
+    static std::int64_t pixels_to_read(const std::string& path);
 
     // Whether a command code is refused while work runs: one that would
-    // change the edit sheet, or ask how to (a size dialog).
+    // start whole-sheet work of its own, change the sheet the work was made
+    // from, or ask how to (a size dialog).
     bool refuses(std::string_view code) const;
 
     // Tests: the jobs started from now on wait to begin until let go.

@@ -175,6 +175,10 @@ bool save_over_file_at_name(editor::EditorState& state, platform::Form& owner)
 
 void choose_material_file(editor::EditorState& state, platform::Form& owner)
 {
+    if (state.sheet_work.busy()) {
+        state.pending_command.clear();
+        return;
+    }
     take_dialog_result(
         state, owner,
         owner.choose_open_file(platform::translate("FileDialogs", "素材の読込"), "*.*", sheet_file_filter(), 1),
@@ -218,8 +222,8 @@ void take_edit_file(editor::EditorState& state, platform::Form& owner, std::stri
 
 void choose_edit_file(editor::EditorState& state, platform::Form& owner)
 {
-    // No file is asked for while the sheet is being replaced: its load would
-    // be refused.
+    // No file is asked for while a sheet is being made or read: its load
+    // would be refused.
     if (state.sheet_work.busy()) {
         state.pending_command.clear();
         return;

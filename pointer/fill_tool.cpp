@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "editor/chip_fill.h"
 #include "platform/window/form.h"
@@ -101,38 +102,85 @@ void fill_chips(editor::EditorState& state)
         request = {editor::FillRequest::Kind::Area, sheet_col(state), sheet_row(state), 0, 0};
     }
     const auto chip = static_cast<std::int32_t>(state.chip_size);
-    editor::ChipMask mask;
     std::int32_t origin_col = request.col;
     std::int32_t origin_row = request.row;
-    if (request.kind == editor::FillRequest::Kind::Area) {
-        mask = editor::equal_chip_area(state.edit_bitmap, chip, request.col, request.row);
-    } else if (request.kind == editor::FillRequest::Kind::Rectangle) {
-        mask =
-            editor::chip_rectangle(state.edit_bitmap, chip, request.col, request.row, request.end_col, request.end_row);
+    if (request.kind == editor::FillRequest::Kind::Rectangle) {
         // A rectangle's stamp starts at its top-left chip, whichever way it was dragged.
         origin_col = std::min(request.col, request.end_col);
         origin_row = std::min(request.row, request.end_row);
     }
-    if (mask.count == 0)
-        return;
+    const auto find_chips = [chip, request](const auto& sheet) {
+        if (request.kind == editor::FillRequest::Kind::Area)
+            return editor::equal_chip_area(sheet, chip, request.col, request.row);
+        if (request.kind == editor::FillRequest::Kind::Rectangle)
+            return editor::chip_rectangle(sheet, chip, request.col, request.row, request.end_col, request.end_row);
+        return editor::ChipMask{};
+    };
 
-    // One step of its own, also in the middle of a stroke, written chip by
-    // chip through the history, which keeps each chip's pixels first.
+    // One step of its own, also in the middle of a stroke.
+    state.edit_history.end_stroke(state.edit_bitmap);
+    const bool erase = tools.erasing;
+    auto plan = std::make_shared<editor::FillPlan>(
+        editor::FillPlan{{},
+                         editor::StampTiles(erase ? editor::Stamp() : stamp_as_painted(state), chip, origin_col,
+                                            origin_row, state.stroke.composite),
+                         erase});
+    const platform::Bitmap& sheet = state.edit_bitmap;
+    const std::int64_t pixels = std::int64_t{sheet.width()} * sheet.height();
+    if (pixels <= editor::SheetWork::in_place_pixels) {
+        plan->mask = find_chips(sheet);
+        paint_fill(state, *plan);
+        return;
+    }
+    // On a large sheet the area is found in a thread, from a snapshot of the
+    // sheet, and a large area filled there on a copy, which is then the
+    // filled sheet.
+    state.sheet_work.start(
+        {.kind = editor::StepKind::Stroke, .width = sheet.width(), .height = sheet.height(), .fill = plan},
+        [from = sheet.share_pixels(), plan, find_chips, chip](platform::Bitmap& copy,
+                                                              platform::SheetJob::Progress& progress) {
+            plan->mask = find_chips(from);
+            const std::int64_t area = static_cast<std::int64_t>(plan->mask.count) * chip * chip;
+            if (area <= editor::SheetWork::in_place_pixels)
+                return;
+            platform::make_copied_over(copy, progress, from, from, 0, 0);
+            if (!copy.holds_image())
+                return;
+            // The copy was the first half of the work, the chips filled the second.
+            for (std::int32_t r = 0; r < plan->mask.rows && !progress.stop.load(std::memory_order_relaxed); ++r) {
+                progress.rows_done.store(copy.height() + std::min(copy.height(), r * chip), std::memory_order_relaxed);
+                for (std::int32_t c = 0; c < plan->mask.columns; ++c) {
+                    if (!plan->mask.contains(c, r))
+                        continue;
+                    if (plan->erase)
+                        editor::erase_chip(copy, chip, c, r);
+                    else
+                        plan->tiles.put(copy, c, r);
+                }
+            }
+        },
+        pixels, 2 * sheet.height());
+}
+
+void paint_fill(editor::EditorState& state, const editor::FillPlan& plan)
+{
+    if (plan.mask.count == 0)
+        return;
+    // Written chip by chip through the history, which keeps each chip's
+    // pixels first.
+    const auto chip = static_cast<std::int32_t>(state.chip_size);
     editor::EditHistory& history = state.edit_history;
     history.end_stroke(state.edit_bitmap);
-    const bool erase = tools.erasing;
-    const editor::StampTiles tiles(erase ? editor::Stamp() : stamp_as_painted(state), chip, origin_col, origin_row,
-                                   state.stroke.composite);
-    for (std::int32_t r = 0; r < mask.rows; ++r) {
-        for (std::int32_t c = 0; c < mask.columns; ++c) {
-            if (!mask.contains(c, r))
+    for (std::int32_t r = 0; r < plan.mask.rows; ++r) {
+        for (std::int32_t c = 0; c < plan.mask.columns; ++c) {
+            if (!plan.mask.contains(c, r))
                 continue;
             history.paint(state.edit_bitmap, std::int64_t{c} * chip, std::int64_t{r} * chip, chip, chip,
                           [&](platform::Bitmap& sheet) {
-                              if (erase)
+                              if (plan.erase)
                                   editor::erase_chip(sheet, chip, c, r);
                               else
-                                  tiles.put(sheet, c, r);
+                                  plan.tiles.put(sheet, c, r);
                           });
         }
     }

@@ -20,7 +20,11 @@ void end_fill_drag(editor::EditorState& state);
 void draw_fill_frame(editor::EditorState& state);
 
 // "FIL": fills as the request says, as one step of the history, and forgets
-// the request. Nothing happens where it reaches no chip of the sheet.
+// the request. Nothing happens where it reaches no chip of the sheet. On a
+// sheet of more than SheetWork::in_place_pixels the area is found, and a
+// large one filled, as sheet work in a thread; it is put in place when done.
 void fill_chips(editor::EditorState& state);
+// The chips of the mask filled through the history, one step.
+void paint_fill(editor::EditorState& state, const editor::FillPlan& plan);
 
 }  // namespace pointer

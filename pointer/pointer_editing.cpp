@@ -338,7 +338,7 @@ bool over_edit_chip(const editor::EditorState& state) { return hover_valid(state
 void paste_selection(editor::EditorState& state)
 {
     // A sheet being made to replace this one would lose what is painted now.
-    if (state.sheet_work.busy())
+    if (state.sheet_work.replaces_edit_sheet())
         return;
     if (state.tools.erasing) {
         erase_under_stamp(state);

@@ -6,7 +6,8 @@ set -euo pipefail
 # What building and running the program needs.
 QUILLOX_RUN_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-translations-l10n qt6-l10n-tools libx11-dev zlib1g-dev libspng-dev
+  qt6-base-dev qt6-translations-l10n qt6-l10n-tools libx11-dev zlib1g-dev libspng-dev libdeflate-dev
+  libfontconfig-dev
   fonts-ipafont-gothic
 )
 # And what the tests, benchmarks and fuzz targets need besides (python3 for

@@ -388,6 +388,10 @@ The file is not rewritten at exit either.</translation>
         <translation>Making the sheet</translation>
     </message>
     <message>
+        <source>塗りつぶし</source>
+        <translation>the fill</translation>
+    </message>
+    <message>
         <source>読込中</source>
         <translation>Loading</translation>
     </message>

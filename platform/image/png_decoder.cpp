@@ -14,6 +14,7 @@
 
 #include "platform/image/bmp_rows.h"
 #include "platform/image/png_encoder.h"
+#include "platform/image/png_rows.h"
 
 namespace platform::png {
 
@@ -107,6 +108,7 @@ struct Header {
     std::size_t palette_entries = 0;
     bool transparency = false;
     std::size_t transparency_bytes = 0;
+    std::size_t first_data = 0;  // where the first image data chunk starts, when there is one
 };
 
 Header read_header_chunks(std::span<const std::uint8_t> bytes)
@@ -119,7 +121,11 @@ Header read_header_chunks(std::span<const std::uint8_t> bytes)
     for (std::size_t at = 8; at + 8 <= bytes.size();) {
         const std::size_t length = be32(at);
         const std::uint8_t* type = bytes.data() + at + 4;
-        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            h.first_data = at;
+            break;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
             break;
         if (std::memcmp(type, "PLTE", 4) == 0)
             h.palette_entries = length / 3;
@@ -172,60 +178,7 @@ struct Chunk {
 bool chunk_intact(std::span<const std::uint8_t> bytes, const Chunk& c)
 {
     const std::uint8_t* from = bytes.data() + c.at + 4;
-    return crc32_z(crc32_z(0, nullptr, 0), from, c.length + 4) == be32(from + 4 + c.length);
-}
-
-// The predictor of the Paeth filter, without branches: on photographic or
-// noisy rows its choice is unpredictable, and mispredicted jumps would cost
-// more than the arithmetic.
-inline int paeth(int a, int b, int c)
-{
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    const int near_bc = pb <= pc ? b : c;
-    const int least_bc = pb <= pc ? pb : pc;
-    return pa <= least_bc ? a : near_bc;
-}
-
-// Each channel's bytes run in a chain of their own; with the pixel size
-// known to the compiler the chains of a pixel run side by side.
-template <std::size_t bpp>
-void undo_paeth(const std::uint8_t* f, const std::uint8_t* above, std::uint8_t* row, std::size_t n)
-{
-    for (std::size_t i = 0; i < bpp && i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(f[i] + above[i]);
-    for (std::size_t i = bpp; i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(f[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
-}
-
-// Undoes the row's filter into row, given the row above (zeros above the first).
-bool unfilter(const std::uint8_t* in, const std::uint8_t* above, std::uint8_t* row, std::size_t n, std::size_t bpp)
-{
-    const std::uint8_t* f = in + 1;
-    switch (in[0]) {
-    case 0:
-        std::memcpy(row, f, n);
-        return true;
-    case 1:
-        for (std::size_t i = 0; i < n; ++i)
-            row[i] = static_cast<std::uint8_t>(f[i] + (i >= bpp ? row[i - bpp] : 0));
-        return true;
-    case 2:
-        for (std::size_t i = 0; i < n; ++i)
-            row[i] = static_cast<std::uint8_t>(f[i] + above[i]);
-        return true;
-    case 3:
-        for (std::size_t i = 0; i < n; ++i)
-            row[i] = static_cast<std::uint8_t>(f[i] + (((i >= bpp ? row[i - bpp] : 0) + above[i]) >> 1));
-        return true;
-    case 4:
-        if (bpp == 4)
-            undo_paeth<4>(f, above, row, n);
-        else
-            undo_paeth<3>(f, above, row, n);
-        return true;
-    default:
-        return false;
-    }
+    return rows::crc32(0, from, c.length + 4) == be32(from + 4 + c.length);
 }
 
 struct Layout {
@@ -301,7 +254,7 @@ bool decode_strip(std::span<const std::uint8_t> bytes, const Layout& l, int k, z
     z.avail_in = static_cast<uInt>(c.length);
     const std::size_t n = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.channels);
     const int y0 = k * l.strip_rows, y1 = std::min(l.height, y0 + l.strip_rows);
-    adler = adler32_z(0, nullptr, 0);
+    adler = 1;
     // Zeros above the strip's first row.
     std::fill(rows[(y0 & 1) ^ 1].begin(), rows[(y0 & 1) ^ 1].end(), std::uint8_t{0});
     for (int y = y0; y < y1; ++y) {
@@ -318,22 +271,15 @@ bool decode_strip(std::span<const std::uint8_t> bytes, const Layout& l, int k, z
             if (result == Z_STREAM_END)
                 break;
         }
-        adler = adler32_z(adler, in.data(), n + 1);
+        adler = rows::adler32(static_cast<std::uint32_t>(adler), in.data(), n + 1);
         // Only a strip's first row may refer to no row above it.
         if (y == y0 && k > 0 && in[0] > 1)
             return false;
         std::uint8_t* row = rows[y & 1].data();
-        if (!unfilter(in.data(), rows[(y & 1) ^ 1].data(), row, n, static_cast<std::size_t>(l.channels)))
+        if (!rows::unfilter(in.data(), rows[(y & 1) ^ 1].data(), row, n, static_cast<std::size_t>(l.channels)))
             return false;
-        std::uint32_t* to = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(l.width);
-        if (l.channels == 4) {
-            for (int x = 0; x < l.width; ++x, row += 4)
-                to[x] = (std::uint32_t{row[3]} << 24) | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) |
-                        row[2];
-        } else {
-            for (int x = 0; x < l.width; ++x, row += 3)
-                to[x] = 0xFF000000u | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
-        }
+        rows::to_pixels(row, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(l.width), l.width,
+                        l.channels);
     }
     // What is left of the strip must be the end of its blocks and no more
     // data: the last strip ends the stream, the others end on a byte, between
@@ -368,8 +314,14 @@ Outcome decode(std::span<const std::uint8_t> bytes, Image& out, std::int64_t pix
     if (!read_layout(bytes, pixel_limit, l))
         return Outcome::not_ours;
     const std::size_t count = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
+    // In pages of the usual size, each thread faulting in the rows of the
+    // strip it takes (see rows::populate): a load this short was mostly the
+    // kernel making the sheet's memory, and on a machine short of free huge
+    // pages each fault of a huge page first compacts memory (a 4096 x 4096
+    // map took 0.16 s instead of 0.03 s in such rounds, and 0.03 s to 0.05 s
+    // in every round this way).
     std::vector<std::uint32_t> pixels;
-    bmp::reserve_huge(pixels, count);
+    pixels.reserve(count);
     std::uint32_t* const base = pixels.data();
     std::vector<uLong> adlers(static_cast<std::size_t>(l.strip_count));
     // Strips are taken in order, each with its rows made room for as it is
@@ -388,8 +340,9 @@ Outcome decode(std::span<const std::uint8_t> bytes, Image& out, std::int64_t pix
         }
         try {
             const std::size_t n = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.channels);
-            std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n)};
-            std::vector<std::uint8_t> in(n + 1);
+            std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(n + rows::slack),
+                                                 std::vector<std::uint8_t>(n + rows::slack)};
+            std::vector<std::uint8_t> in(n + 1 + rows::slack);
             while (!failed) {
                 int k;
                 {
@@ -397,10 +350,15 @@ Outcome decode(std::span<const std::uint8_t> bytes, Image& out, std::int64_t pix
                     if (next == l.strip_count)
                         break;
                     k = next++;
-                    const std::size_t end_row =
-                        std::min<std::size_t>(static_cast<std::size_t>(k + 1) * static_cast<std::size_t>(l.strip_rows),
-                                              static_cast<std::size_t>(l.height));
-                    pixels.resize(end_row * static_cast<std::size_t>(l.width));
+                }
+                const std::size_t row_pixels = static_cast<std::size_t>(l.width);
+                const std::size_t first_row = static_cast<std::size_t>(k) * static_cast<std::size_t>(l.strip_rows);
+                const std::size_t end_row =
+                    std::min(first_row + static_cast<std::size_t>(l.strip_rows), static_cast<std::size_t>(l.height));
+                rows::populate(base + first_row * row_pixels, (end_row - first_row) * row_pixels * 4, 0, 1);
+                {
+                    const std::lock_guard lock(mutex);
+                    pixels.resize(std::max(pixels.size(), end_row * row_pixels));
                 }
                 if (!decode_strip(bytes, l, k, z, rows, in, base, adlers[static_cast<std::size_t>(k)])) {
                     failed = true;
@@ -508,6 +466,28 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
                  : header.transparency_bytes != (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE ? 2u : 6u)))
         return fail(reason, "the transparency chunk does not fit the image", out);
 
+    // The common layouts, 8-bit colour with or without alpha, not
+    // interlaced, with no transparent colour, go to the reader that inflates
+    // and unfilters at once; it checks all that this reader does, and
+    // whatever it does not take this reader reads or refuses below. The
+    // library first reads and judges the chunks before the image data.
+    const bool interlaced = ihdr.interlace_method != 0;
+    if (!palette && ihdr.bit_depth == 8 && !interlaced && !header.transparency && header.first_data != 0 &&
+        (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR || ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)) {
+        spng_trns none{};
+        if (spng_get_trns(ctx.get(), &none) == SPNG_ECHUNKAVAIL) {
+            std::vector<std::uint32_t> pixels;
+            if (rows::decode_stream(bytes, header.first_data, static_cast<int>(width), static_cast<int>(height),
+                                    alpha_channel ? 4 : 3, pixels, done_with)) {
+                out.width = static_cast<int>(width);
+                out.height = static_cast<int>(height);
+                out.pixels = std::move(pixels);
+                out.alpha = alpha_channel;
+                return true;
+            }
+        }
+    }
+
     // Palette images come as indices, looked up here so that an index past
     // the palette is caught; the others as 8- or 16-bit RGBA with the
     // transparent colour applied.
@@ -537,7 +517,6 @@ bool decode(std::span<const std::uint8_t> bytes, Image& out, std::string* reason
     }
 
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool interlaced = ihdr.interlace_method != 0;
     std::vector<std::uint32_t> pixels;
     bmp::reserve_huge(pixels, count);
     // Rows are appended as they come; an interlaced image is filled in place

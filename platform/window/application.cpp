@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/fonts.h"
 #include "platform/window/translation.h"
 
 namespace platform {
 
 struct Application::Impl {
+    // Started first: the toolkit starts meanwhile.
+    FontConfigurationReader font_configuration;
     QApplication application;
     QTranslator toolkit_translations;
     std::optional<Translation> program_translation;
@@ -47,6 +50,8 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     for (const QString& language : QLocale::system().uiLanguages())
         languages.push_back(language.toStdString());
     impl_->program_translation.emplace(translation_language(languages), translation_folders());
+    // The first window's texts look for their faces next.
+    impl_->font_configuration.wait();
 }
 
 Application::~Application()

@@ -3,9 +3,24 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 #include <initializer_list>
 
 namespace platform {
+
+// The toolkit reads the same configuration the first time it looks for a
+// face; read once, it is the library's current one, and the toolkit's call
+// finds it ready. The library is safe to call from any thread.
+FontConfigurationReader::FontConfigurationReader() : reader_([] { FcInit(); }) {}
+
+FontConfigurationReader::~FontConfigurationReader() { wait(); }
+
+void FontConfigurationReader::wait()
+{
+    if (reader_.joinable())
+        reader_.join();
+}
 
 namespace {
 

@@ -30,10 +30,11 @@ namespace platform {
 
 namespace {
 
-// Settles the client image before the window paints from it.
+// Settles the client image before the window paints from it, and notes that
+// the window has painted.
 class PaintSettler final : public QObject {
 public:
-    PaintSettler(QWidget* window, ClientImage& image) : QObject(window), image_(image)
+    PaintSettler(QWidget* window, ClientImage& image, bool& painted) : QObject(window), image_(image), painted_(painted)
     {
         window->installEventFilter(this);
     }
@@ -41,13 +42,16 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && object == parent())
+        if (event->type() == QEvent::Paint && object == parent()) {
             image_.settle();
+            painted_ = true;
+        }
         return false;
     }
 
 private:
     ClientImage& image_;
+    bool& painted_;
 };
 
 }  // namespace
@@ -102,6 +106,7 @@ struct Form::Impl {
     // many events: only an event's handling asks for such a deletion.
     std::uint64_t deletions_sent_at = UINT64_MAX;
     bool closed = false;
+    bool painted = false;
     bool close_guarded = false;
     bool close_requested = false;
     std::string caption;
@@ -135,7 +140,7 @@ struct Form::Impl {
                 if (size.width() != image.width() || size.height() != image.height())
                     image.resize(size.width(), size.height());
             });
-        new PaintSettler(window.get(), image);
+        new PaintSettler(window.get(), image, painted);
         for (ControlDescription c : d.controls) {
             if (!d.text_context.empty() && !c.caption.empty())
                 c.caption = translate(d.text_context.c_str(), c.caption.c_str());
@@ -484,6 +489,8 @@ void Form::show_file_in_title(std::string_view file_name, bool modified)
 }
 
 bool Form::closed() const { return impl_->closed; }
+
+bool Form::painted() const { return impl_->painted; }
 
 void Form::set_close_guarded(bool guarded) { impl_->close_guarded = guarded; }
 

@@ -171,6 +171,8 @@ public:
     // True once the window was closed by other means than the program (its
     // close box, the window manager, the session).
     bool closed() const;
+    // True once the window has painted itself on the screen.
+    bool painted() const;
     // While guarded, such a close only asks: the window stays, and
     // take_close_request tells (once) that it was asked to close.
     void set_close_guarded(bool guarded);

@@ -45,11 +45,12 @@ TEST(StartUp, ScrollRangesFollowTheSheetSizes)
 {
     // The range's maximum is size / 32 - 11, rounded half away from zero;
     // below zero the bar gets it unchanged (and the toolkit clamps it to 0).
+    // Sheets of more than a million pixels are read once the window painted.
     const struct {
         int width, height, h_max, v_max;
     } cases[] = {
         {512, 512, 5, 5},     {496, 496, 5, 5}, {336, 336, -1, -1}, {320, 320, -1, -1},
-        {1024, 1024, 21, 21}, {640, 480, 9, 4}, {490, 352, 4, 0},
+        {1024, 1024, 21, 21}, {640, 480, 9, 4}, {490, 352, 4, 0},   {2048, 1088, 53, 23},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <thread>
 
+#include "app/recovery_copy.h"
 #include "editor/main_loop.h"
 #include "editor/sheet_commands.h"
 #include "editor/unsaved_changes.h"
+#include "platform/files/run_identity.h"
 #include "platform/image/bitmap.h"
 #include "support/program.h"
 #include "support/sheet_rig.h"
@@ -158,6 +161,42 @@ TEST_F(LargeSheets, ASaveMeanwhileNamesTheSheetItWrote)
     EXPECT_EQ(file.width(), 1088);
 }
 
+// The recovery copy follows the sheet in place: it is handed the new sheet
+// once that is in place, not while it is made.
+TEST(SheetWorkRecovery, TheRecoveryCopyIsHandedTheNewSheetOnceItIsInPlace)
+{
+    QTemporaryDir state_dir;
+    app::RecoveryCopy copy(state_dir.path().toStdString(), "/home/someone/maps", platform::current_run());
+    {
+        test::SheetRig t(
+            {.material_width = 64, .material_height = 64, .edit_width = 1088, .edit_height = 1088, .recovery = &copy});
+        editor::EditorState& state = t.state;
+        t.p.pass();
+        const std::uint64_t before = copy.told().position;
+        EXPECT_EQ(before, state.edit_history.position());
+        EXPECT_FALSE(copy.told().unsaved);
+
+        state.sheet_work.hold_jobs(true);
+        state.dialog_sheet_size = {40, 40, 0, 0};
+        state.pending_command = "NWS";
+        editor::dispatch_command(state);
+        t.p.pass();
+        t.p.pass();
+        EXPECT_EQ(copy.told().position, before) << "nothing new while it is made";
+
+        state.sheet_work.hold_jobs(false);
+        while (!state.sheet_work.wait_for(std::chrono::milliseconds(100))) {}
+        EXPECT_EQ(t.p.pass(), static_cast<int>(Flow::ReenterLoop));
+        t.p.pass();
+        EXPECT_NE(copy.told().position, before);
+        EXPECT_EQ(copy.told().position, state.edit_history.position());
+        EXPECT_TRUE(copy.told().unsaved);
+        copy.flush();
+        EXPECT_TRUE(copy.holds_unsaved_work());
+    }
+    copy.discard();
+}
+
 // The close box while work runs asks about the sheet in place; yes ends the
 // program without waiting for the work, which is let go.
 TEST_F(LargeSheets, TheCloseBoxMeanwhileAsksAboutTheSheetInPlace)
@@ -177,6 +216,68 @@ TEST_F(LargeSheets, TheCloseBoxMeanwhileAsksAboutTheSheetInPlace)
     EXPECT_EQ(p.pass(), static_cast<int>(Flow::EndProgram));
     EXPECT_NE(t.edit(40, 40), white) << "the sheet as it was";
     // The held job goes with the program (the fixture's end), without a hang.
+}
+
+// On a large sheet the fill finds its area in a thread: a large area comes
+// back filled, as one step that undo takes back whole; a small one is
+// painted chip by chip when found, one step too.
+TEST_F(LargeSheets, AFillOnALargeSheetIsWorkedOutMeanwhileAndIsOneStep)
+{
+    struct Case {
+        editor::FillRequest request;
+        int filled_x, filled_y;  // a pixel filled, and one left as it was
+        int kept_x, kept_y;
+    };
+    const Case cases[] = {
+        {{editor::FillRequest::Kind::Area, 3, 3, 0, 0}, 1087, 1087, -1, -1},
+        {{editor::FillRequest::Kind::Rectangle, 2, 2, 3, 3}, 127, 127, 128, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.kind == editor::FillRequest::Kind::Area ? "the whole area" : "four chips");
+        state.sheet_work.hold_jobs(true);
+        state.tools.fill_request = c.request;
+        EXPECT_EQ(dispatch("FIL"), Flow::Continue);
+        EXPECT_TRUE(state.sheet_work.busy());
+        EXPECT_EQ(t.edit(c.filled_x, c.filled_y), old_colour);
+        EXPECT_EQ(finish(), static_cast<int>(Flow::Continue));
+        EXPECT_FALSE(state.sheet_work.busy());
+        EXPECT_EQ(t.edit(c.filled_x, c.filled_y), test::chip_colour(0, 0));
+        if (c.kept_x >= 0) {
+            EXPECT_EQ(t.edit(c.kept_x, c.kept_y), old_colour);
+        }
+        EXPECT_EQ(state.edit_history.undo_count(), 1u);
+        EXPECT_TRUE(editor::has_unsaved_changes(state));
+        t.run("UND");
+        EXPECT_EQ(t.edit(c.filled_x, c.filled_y), old_colour);
+        EXPECT_FALSE(editor::has_unsaved_changes(state));
+    }
+}
+
+// A large material is read while the old one stays shown and painted from;
+// the list's other commands wait for it.
+TEST_F(LargeSheets, ALargeMaterialIsReadWhileTheOldOneStaysInUse)
+{
+    const std::string wide = p.work_dir.file("wide.bmp");
+    test::write_solid_bmp(wide, 1600, 800, 0x00336699u);
+    state.sheet_work.hold_jobs(true);
+    state.dialog_file_name = wide;
+    EXPECT_EQ(dispatch("RDR"), Flow::Continue);
+    EXPECT_TRUE(state.sheet_work.busy());
+    EXPECT_EQ(state.material_bitmap.width(), 1088);
+    EXPECT_EQ(state.edit2->text(), " 1/ 1");
+    EXPECT_EQ(dispatch("BAK"), Flow::Continue);
+    EXPECT_EQ(state.pending_command, "");
+    EXPECT_EQ(state.material_index, 1) << "refused meanwhile";
+    t.stroke({{1, 1}});
+    EXPECT_EQ(t.edit(40, 40), test::chip_colour(0, 0)) << "painted from the material still shown";
+
+    EXPECT_EQ(finish(), static_cast<int>(Flow::ReenterLoop));
+    EXPECT_EQ(state.material_bitmap.width(), 1600);
+    EXPECT_EQ(state.material_sheet_width, 1600);
+    EXPECT_EQ(state.material_bitmap.pixel(1599, 799), 0xFF336699u);
+    EXPECT_EQ(state.edit2->text(), " 2/ 2");
+    EXPECT_EQ(t.run("BAK"), Flow::ReenterLoop);
+    EXPECT_EQ(state.material_bitmap.width(), 1088);
 }
 
 TEST_F(LargeSheets, WorkPastHalfASecondShowsItsProgressUntilItIsInPlace)

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,6 +290,28 @@ TEST_F(BitmapTest, FilesThatAreNoImageLeaveTheObjectEmpty)
     } catch (const platform::RuntimeError& e) {
         EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
+}
+
+TEST_F(BitmapTest, APixelCountIsReadFromTheHeaderAlone)
+{
+    test::write_solid_bmp(dir.file("sheet.bmp"), 40, 24, 0x123456);
+    QImage image(70, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(dir.file("sheet.png")), "PNG"));
+    // Only the header is there: nothing past it is read.
+    const std::string huge_png_header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0", 29);
+    test::write_bytes(dir.file("huge.png"), huge_png_header);
+    test::write_bytes(dir.file("notes.txt"), "\"a.bmp\",END,\"b.bmp\"\r\n");
+    QDir(QString::fromStdString(dir.path())).mkdir("folder.bmp");
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> pixels;
+    } cases[] = {
+        {"sheet.bmp", 40 * 24},      {"sheet.png", 70 * 30},        {"huge.png", std::int64_t{100000} * 100000},
+        {"notes.txt", std::nullopt}, {"missing.bmp", std::nullopt}, {"folder.bmp", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::claimed_pixels(dir.file(c.name)), c.pixels) << c.name;
 }
 
 TEST_F(BitmapTest, LongFileNamesAreNoProblem)

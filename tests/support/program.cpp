@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/start_up.h"
@@ -28,7 +29,14 @@ ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath())
         throw std::runtime_error("cannot make a temporary working directory");
 }
 
-ScopedWorkDir::~ScopedWorkDir() { QDir::setCurrent(previous_); }
+ScopedWorkDir::~ScopedWorkDir()
+{
+    QDir::setCurrent(previous_);
+    // By bytes: the toolkit's own removal leaves names that are no valid text,
+    // and with them the folder.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), ignored);
+}
 
 std::string ScopedWorkDir::path() const { return QDir(dir_.path()).canonicalPath().toStdString(); }
 
