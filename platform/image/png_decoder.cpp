@@ -355,7 +355,7 @@ Outcome decode(std::span<const std::uint8_t> bytes, Image& out, std::int64_t pix
                 const std::size_t first_row = static_cast<std::size_t>(k) * static_cast<std::size_t>(l.strip_rows);
                 const std::size_t end_row =
                     std::min(first_row + static_cast<std::size_t>(l.strip_rows), static_cast<std::size_t>(l.height));
-                rows::populate(base + first_row * row_pixels, (end_row - first_row) * row_pixels * 4, 0, 1);
+                rows::populate(base + first_row * row_pixels, (end_row - first_row) * row_pixels * 4);
                 {
                     const std::lock_guard lock(mutex);
                     pixels.resize(std::max(pixels.size(), end_row * row_pixels));

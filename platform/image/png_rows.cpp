@@ -248,18 +248,13 @@ void to_pixels(const std::uint8_t* from, std::uint32_t* to, int width, int chann
     }
 }
 
-void populate([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t bytes, [[maybe_unused]] int part,
-              [[maybe_unused]] int parts)
+void populate([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from =
-        (start + bytes / static_cast<std::size_t>(parts) * static_cast<std::size_t>(part) + page - 1) / page * page;
-    const std::uintptr_t to =
-        (part + 1 == parts ? start + bytes
-                           : start + bytes / static_cast<std::size_t>(parts) * static_cast<std::size_t>(part + 1)) /
-        page * page;
+    const std::uintptr_t from = (start + page - 1) / page * page;
+    const std::uintptr_t to = (start + bytes) / page * page;
     if (from < to)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif

@@ -25,11 +25,11 @@ bool unfilter(const std::uint8_t* in, const std::uint8_t* above, std::uint8_t* r
 // A row of width 8-bit RGB (channels 3) or RGBA (4) samples as 0xAARRGGBB.
 void to_pixels(const std::uint8_t* from, std::uint32_t* to, int width, int channels);
 
-// Faults in the pages of one part of parts of [data, data + bytes) at once,
-// so that the threads of a decode share the kernel's making of a new sheet's
-// memory instead of taking it page by page in turn; a hint, that changes
-// nothing but the time.
-void populate(const void* data, std::size_t bytes, int part, int parts);
+// Faults in the whole pages of [data, data + bytes) at once, so that the
+// threads of a decode share the kernel's making of a new sheet's memory
+// instead of taking it page by page in turn; a hint, that changes nothing
+// but the time.
+void populate(const void* data, std::size_t bytes);
 
 // The checksums of the file format, as zlib computes them, only faster.
 std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t length);

@@ -111,6 +111,8 @@ TEST_F(LargeSheets, EachWholeSheetCommandPutsItsSheetInPlaceAndUndoGivesTheOldOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        // Held, or a quick job could be done by the time its dispatch looks.
+        state.sheet_work.hold_jobs(true);
         state.dialog_sheet_size = {36, 34, 1, 1};
         state.dialog_file_name = other;
         const Flow flow = dispatch(c.code);
