@@ -163,13 +163,17 @@ struct EditorState {
         bool set = false;
     } title_shown;
     // What the last pass of the loop began from: the events the window had
-    // seen and the sheets' generations; settled once it began, until it acts
-    // on a command or the loop is entered again. A pass that begins from the
-    // same, with no key or button down and nothing waiting, only pauses.
+    // seen, the sheets' generations and the history's place; settled once it
+    // began, until it acts on a command or the loop is entered again. A pass
+    // that begins from the same, with no key or button down and nothing
+    // waiting, only pauses.
     struct PassStart {
         std::uint64_t events = 0;
         std::uint64_t edit_generation = 0;
         std::uint64_t material_generation = 0;
+        // A stroke that ends changes the history, not always a pixel.
+        std::uint64_t history_position = 0;
+        bool stroke_open = false;
         bool settled = false;
     } last_pass;
 

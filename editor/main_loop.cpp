@@ -180,14 +180,19 @@ bool only_pauses(EditorState& state)
 {
     platform::Form& form = *state.main_form;
     EditorState::PassStart& last = state.last_pass;
-    const EditorState::PassStart now{form.events_seen(), state.edit_bitmap.generation(),
-                                     state.material_bitmap.generation(), true};
-    const bool resting = last.settled && now.events == last.events && now.edit_generation == last.edit_generation &&
-                         now.material_generation == last.material_generation && form.pause_enabled() &&
-                         state.pending_command.empty() && state.waiting_material_files.empty() &&
-                         state.tools.fill_request.kind == FillRequest::Kind::None && !form.event_waiting() &&
-                         !form.any_key_down() && !form.ctrl_chord_waiting() && !form.left_button_down() &&
-                         !form.right_button_down() && !(state.recovery && state.recovery->stop_report_waiting());
+    const EditorState::PassStart now{form.events_seen(),
+                                     state.edit_bitmap.generation(),
+                                     state.material_bitmap.generation(),
+                                     state.edit_history.position(),
+                                     state.edit_history.stroke_open(),
+                                     true};
+    const bool resting =
+        last.settled && now.events == last.events && now.edit_generation == last.edit_generation &&
+        now.material_generation == last.material_generation && now.history_position == last.history_position &&
+        now.stroke_open == last.stroke_open && form.pause_enabled() && state.pending_command.empty() &&
+        state.waiting_material_files.empty() && state.tools.fill_request.kind == FillRequest::Kind::None &&
+        !form.event_waiting() && !form.any_key_down() && !form.ctrl_chord_waiting() && !form.left_button_down() &&
+        !form.right_button_down() && !(state.recovery && state.recovery->stop_report_waiting());
     last = now;
     return resting;
 }

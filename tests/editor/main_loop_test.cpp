@@ -2,13 +2,16 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "app/recovery_copy.h"
 #include "editor/main_loop.h"
+#include "platform/files/run_identity.h"
 #include "platform/runtime_error.h"
 #include "platform/window/form.h"
 #include "render/view_geometry.h"
@@ -185,6 +188,32 @@ TEST_F(MainLoop, APassWithNothingNewOnlyPausesAndWhatChangesStillShows)
     EXPECT_EQ(program.state.edit_scroll_x, 1);
     program.passes(2);
     EXPECT_EQ(program.state.edit_scroll_x, 1);
+}
+
+// A stroke that ends where it last painted changes no pixel and takes no
+// event in the pass after, but it is a new step: that pass hands it to the
+// recovery copy, or a crash then would lose it.
+TEST_F(MainLoop, TheStepOfAStrokeEndedWithoutAMoveReachesTheRecoveryCopy)
+{
+    start_with_materials(1);
+    QTemporaryDir state_folder;
+    ASSERT_TRUE(state_folder.isValid());
+    app::RecoveryCopy copy(state_folder.path().toStdString(), program.work_dir.path(), platform::current_run());
+    program.state.recovery = &copy;
+    program.form.set_pause_enabled(true);
+    test::activate(program.form);
+    const render::View& edit = program.state.views.edit;
+    const int x = static_cast<int>(edit.left) + 40;
+    const int y = static_cast<int>(edit.top) + 40;
+    program.pass_with_pointer(x, y, false);
+    program.passes(2);
+    program.pass_with_pointer(x, y, true);
+    program.pass_with_pointer(x, y, true);
+    program.pass_with_pointer(x, y, false);
+    ASSERT_EQ(program.state.edit_history.undo_count(), 1u);
+    program.pass();
+    EXPECT_EQ(copy.told().position, program.state.edit_history.position());
+    program.state.recovery = nullptr;
 }
 
 TEST_F(MainLoop, ARuntimeErrorOutsideTheRecoveriesLeavesTheLoop)
